@@ -1,0 +1,50 @@
+// How the chip operations and the file loaders talk to the user. They live below
+// the kit, so they see only this interface: the program implements it with the
+// kit's message box, wait notice and progress window; the command-line front end
+// with the terminal; tests with scripted answers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// MessageBox flags: kind in bits 0-1, buttons above.
+inline constexpr uint16_t MfWarning = 0x0000;
+inline constexpr uint16_t MfError = 0x0001;
+inline constexpr uint16_t MfInformation = 0x0002;
+inline constexpr uint16_t MfConfirmation = 0x0003;
+inline constexpr uint16_t MfYesButton = 0x0100;
+inline constexpr uint16_t MfNoButton = 0x0200;
+inline constexpr uint16_t MfOKButton = 0x0400;
+inline constexpr uint16_t MfCancelButton = 0x0800;
+inline constexpr uint16_t MfYesNoCancel = MfYesButton | MfNoButton | MfCancelButton;
+inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
+
+// MessageBox results: the kit's command numbers.
+inline constexpr uint16_t CmOK = 10;
+inline constexpr uint16_t CmCancel = 11;
+inline constexpr uint16_t CmYes = 12;
+inline constexpr uint16_t CmNo = 13;
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // The text of a numbered string of the resource file ("" when there is none).
+    virtual std::string Text(int number) = 0;
+    // Shows a message (CR breaks lines) and returns the command of the button chosen.
+    virtual uint16_t MessageBox(const std::string& text, uint16_t flags) = 0;
+
+    virtual void OpenWaitNotice(const std::string& text) = 0;
+    virtual void CloseWaitNotice() = 0;
+    virtual void OpenProgress(const std::string& title) = 0;
+    virtual void OpenWorking() = 0; // OpenProgress with "Working ..." (string 2152)
+    virtual void SetProgress(int percent) = 0;
+    virtual void CloseProgress() = 0;
+
+    // True once when Esc was pressed since the last call (operations poll it).
+    virtual bool EscPressed() = 0;
+};
+
+// The interface in use; the program installs its own at start-up.
+UserInterface& User();
+void SetUser(UserInterface* ui);

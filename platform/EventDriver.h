@@ -1,0 +1,84 @@
+// The keyboard and mouse driver of the kit: BIOS key codes (scan code * 256 +
+// character, characters in Kamenický), the BIOS shift-state byte, the 16-entry ring
+// of mouse button changes with tick stamps, press/release/move/auto-repeat events,
+// the counted pointer hide/show, its shape, position, ranges and speed. Input comes
+// from the display (SDL window) or from the injector (tests, demo replay).
+#pragma once
+
+#include <cstdint>
+
+// Shift-state bits as the BIOS keeps them.
+inline constexpr uint8_t ShiftRight = 0x01;
+inline constexpr uint8_t ShiftLeft = 0x02;
+inline constexpr uint8_t ShiftCtrl = 0x04;
+inline constexpr uint8_t ShiftAlt = 0x08;
+
+// Mouse event kinds, the kit's numbers.
+inline constexpr uint16_t EvMouseDown = 0x0001;
+inline constexpr uint16_t EvMouseUp = 0x0002;
+inline constexpr uint16_t EvMouseMove = 0x0004;
+inline constexpr uint16_t EvMouseAuto = 0x0008;
+
+enum class PointerShape : uint8_t { Arrow, Hand, Hourglass, FourWay };
+
+struct MouseRecord {
+    uint16_t What = 0;    // one of the EvMouse kinds
+    uint8_t Buttons = 0;  // 1 left, 2 right
+    bool Double = false;  // double click (set, never tested by the kit)
+    int16_t X = 0;
+    int16_t Y = 0;
+};
+
+class EventDriver {
+public:
+    // --- keyboard ----------------------------------------------------------------
+    bool GetKey(uint16_t& code, uint8_t& shift); // next key, non-blocking
+    uint8_t ShiftState() const;                  // current shift byte
+    void FlushKeyboard();
+    static uint16_t AltCode(char letterOrDigit); // 0 when it has none
+
+    // --- mouse -------------------------------------------------------------------
+    // Next mouse event: a press or release from the ring first, then a move when the
+    // position changed, then an auto-repeat while a button is held. Non-blocking.
+    bool GetMouse(MouseRecord& record);
+    bool MousePresent() const { return true; }
+    int MouseX() const;
+    int MouseY() const;
+    uint8_t MouseButtons() const;
+    void ShowPointer();  // counted like the mouse driver: shown when the count is 0
+    void HidePointer();
+    bool PointerVisible() const;
+    int PointerHideCount() const;
+    void SetPointerShape(PointerShape shape);
+    PointerShape CurrentPointerShape() const;
+    void SetPointerPosition(int x, int y); // warps the OS pointer too
+    void SetRangeX(int minX, int maxX);
+    void SetRangeY(int minY, int maxY);
+    void SetMickeys(int horizontal, int vertical); // mickeys per 8 pixels (speed)
+
+    // --- waiting -----------------------------------------------------------------
+    // Asks Wait to return by `ms` from now at the latest (blink, animation, hint timer).
+    // The earliest request wins; Wait clears it.
+    void ScheduleWake(uint32_t ms);
+    // Blocks in the OS until input is pending or the scheduled wake is due (no
+    // request: until input). Returns at once when input is pending already.
+    void Wait();
+    bool InputPending() const;
+
+    // --- injection (tests, demo replay) and the display's feed -------------------
+    void InjectKey(uint16_t code, uint8_t shift = 0);
+    void InjectMouse(uint8_t buttons, int x, int y); // new button state and position
+    void SetShiftState(uint8_t shift);
+};
+
+// The program's one event driver.
+EventDriver& Events();
+
+// Hides the pointer for the life of the guard: every paint brackets itself with one.
+class PointerGuard {
+public:
+    PointerGuard() { Events().HidePointer(); }
+    ~PointerGuard() { Events().ShowPointer(); }
+    PointerGuard(const PointerGuard&) = delete;
+    PointerGuard& operator=(const PointerGuard&) = delete;
+};
