@@ -43,6 +43,12 @@ public:
 
     // True once when Esc was pressed since the last call (operations poll it).
     virtual bool EscPressed() = 0;
+
+    // The lock-bit dialog: returns the 0-based index of the choice, or -1 when the
+    // user left it without OK. The choices depend on the processor group and on
+    // whether the lock command or Auto asks (Auto adds "None").
+    enum class LockDialog : uint8_t { Lock51, Lock2051, Auto51, Auto2051 };
+    virtual int ChooseLockBits(LockDialog kind) = 0;
 };
 
 // The interface in use; the program installs its own at start-up.
