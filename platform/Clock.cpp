@@ -1,0 +1,110 @@
+// The time base of the program: a system clock counted from local midnight of the
+// day the run started (monotonic underneath, so changes of the wall clock never make
+// time jump), the BIOS tick count derived from it, and the switch to a test clock.
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Local time of day at the first reading, and the steady time that belongs to it.
+struct SystemStart {
+    uint64_t MsSinceMidnight;
+    SteadyClock::time_point Steady;
+};
+
+const SystemStart& StartOfRun()
+{
+    static const SystemStart start = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+        return SystemStart{seconds * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000, SteadyClock::now()};
+    }();
+    return start;
+}
+
+SystemClock& TheSystemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+Clock* currentClock = nullptr;
+
+// What the BIOS keeps between two readings of the tick count: the day of the last
+// reading, so that the next reading can report that midnight has passed.
+struct BiosTickState {
+    Clock* Source = nullptr;
+    uint64_t Day = 0;
+};
+BiosTickState biosTicks;
+
+constexpr uint64_t MsPerDay = 86400000;
+constexpr uint64_t TickNumerator = 1193180;   // PIT input clock in Hz
+constexpr uint64_t TickDenominator = 65536000; // 65536 counts per tick, in ms
+
+} // namespace
+
+uint64_t SystemClock::NowMs()
+{
+    const SystemStart& start = StartOfRun();
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start.Steady);
+    return start.MsSinceMidnight + static_cast<uint64_t>(elapsed.count());
+}
+
+void SystemClock::DelayMs(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+Clock& TheClock()
+{
+    return currentClock ? *currentClock : TheSystemClock();
+}
+
+void SetClock(Clock* clock)
+{
+    currentClock = clock;
+}
+
+uint64_t TicksFromMs(uint64_t ms)
+{
+    return ms * TickNumerator / TickDenominator;
+}
+
+// Rounded up, so that waiting this long lets the ticks really pass.
+uint64_t MsFromTicks(uint64_t ticks)
+{
+    return (ticks * TickDenominator + TickNumerator - 1) / TickNumerator;
+}
+
+uint32_t ReadBiosTicks(bool& midnight)
+{
+    Clock& clock = TheClock();
+    uint64_t now = clock.NowMs();
+    uint64_t day = now / MsPerDay;
+    if (biosTicks.Source != &clock) {
+        // A new clock starts without a pending midnight.
+        biosTicks.Source = &clock;
+        biosTicks.Day = day;
+    }
+    midnight = day != biosTicks.Day;
+    biosTicks.Day = day;
+    uint64_t ticks = TicksFromMs(now % MsPerDay);
+    // The last milliseconds of a day would give 0x1800B0, which the BIOS never shows.
+    if (ticks >= TicksPerDay)
+        ticks = TicksPerDay - 1;
+    return static_cast<uint32_t>(ticks);
+}
+
+void DelayMs(uint32_t ms)
+{
+    TheClock().DelayMs(ms);
+}
