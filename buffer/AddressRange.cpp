@@ -1,0 +1,46 @@
+// Keeping loads and saves inside the buffer.
+#include "buffer/AddressRange.h"
+
+#include "buffer/Buffer.h"
+#include "buffer/UserInterface.h"
+
+namespace {
+
+constexpr int LastAddress = BufferSize - 1;
+
+// Our own texts (the string list has none for these); lines fit the message box.
+constexpr const char* OutsideLoadText = "Start address lies outside\rthe buffer (0000-1FFF).";
+constexpr const char* OutsideSaveText = "Address range reaches past\rthe buffer (0000-1FFF).";
+constexpr const char* ReversedSaveText = "Last address lies below\rthe first address.";
+
+bool Refuse(const char* text)
+{
+    User().MessageBox(text, MfError | MfOKButton);
+    return false;
+}
+
+} // namespace
+
+bool LoadAddressAllowed(int startAddress)
+{
+    return startAddress >= 0 && startAddress <= LastAddress;
+}
+
+bool SaveRangeAllowed(int first, int last)
+{
+    return first >= 0 && last <= LastAddress && first <= last;
+}
+
+bool CheckLoadAddress(int startAddress)
+{
+    return LoadAddressAllowed(startAddress) || Refuse(OutsideLoadText);
+}
+
+bool CheckSaveRange(int first, int last)
+{
+    if (first < 0 || last > LastAddress)
+        return Refuse(OutsideSaveText);
+    if (last < first)
+        return Refuse(ReversedSaveText);
+    return true;
+}

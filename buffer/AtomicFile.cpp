@@ -1,0 +1,184 @@
+// Whole-or-nothing file replacement: temporary file beside the target, fsync,
+// rename, fsync of the directory.
+#include "buffer/AtomicFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    static const char chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<int> pick(0, 35);
+    std::string s(6, '0');
+    for (char& c : s)
+        c = chars[pick(generator)];
+    return s;
+}
+
+// The file a name stands for: a symbolic link to an existing file is followed so
+// that the link survives the save and the file it points to is replaced.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+void SyncDirectory(const std::string& directory)
+{
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // the rename is done; a failure here cannot be undone
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+bool AtomicFile::Fail(const char* what, int error)
+{
+    if (!failed_)
+        error_ = std::string(what) + ": " + std::strerror(error);
+    failed_ = true;
+    return false;
+}
+
+bool AtomicFile::Open()
+{
+    if (fd_ >= 0 || failed_)
+        return !failed_;
+    if (path_.empty())
+        return Fail("open", ENOENT);
+    path_ = ResolveTarget(path_);
+
+    struct stat st;
+    bool exists = ::stat(path_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return Fail("open", EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe cannot be replaced by a rename: write it in place.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0)
+            return Fail("open", errno);
+        inPlace_ = true;
+        return true;
+    }
+
+    std::string directory = DirectoryOf(path_);
+    std::string prefix = (directory == "/" ? "" : directory) + "/." + BaseNameOf(path_) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + RandomSuffix() + "~";
+        // 0666 less the umask, as for any new file; a replaced file keeps its mode.
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            tempPath_ = candidate;
+            if (exists)
+                ::fchmod(fd_, st.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail("create", errno);
+    }
+    return Fail("create", EEXIST);
+}
+
+bool AtomicFile::Write(std::string_view data)
+{
+    if (failed_ || fd_ < 0)
+        return failed_ ? false : Fail("write", EBADF);
+    while (!data.empty()) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail("write", n < 0 ? errno : ENOSPC);
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (fd_ < 0 && !failed_)
+        Fail("commit", EBADF); // never opened
+    if (failed_) {
+        Discard();
+        return false;
+    }
+    if (!inPlace_ && ::fsync(fd_) != 0) {
+        Fail("sync", errno);
+        Discard();
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        Fail("close", errno);
+        Discard();
+        return false;
+    }
+    if (inPlace_)
+        return true;
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        Fail("rename", errno);
+        Discard();
+        return false;
+    }
+    tempPath_.clear();
+    SyncDirectory(DirectoryOf(path_));
+    return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents)
+{
+    AtomicFile file(path);
+    return file.Open() && file.Write(contents) && file.Commit();
+}

@@ -1,0 +1,51 @@
+// Replacing a file as a whole or not at all. The new contents go to a temporary
+// file created exclusively beside the target; Commit flushes it to the disk and
+// renames it over the target, so a failed save (full disk, no permission, a
+// size limit) leaves the old file exactly as it was.
+//
+//     AtomicFile file("PROG.HEX");
+//     if (!file.Open() || !file.Write(text) || !file.Commit())
+//         ... the old PROG.HEX is untouched; file.Error() says why
+//
+// A symbolic link is followed: the file it points to is replaced and the link
+// stays. An existing target that is not a regular file (a device, a pipe) cannot
+// be renamed over: it is written in place. A directory is refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string path);
+    ~AtomicFile(); // an uncommitted temporary file is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file (mode as a new file would get, or the mode of the
+    // file it replaces). False when it cannot be created.
+    bool Open();
+    // Appends data; false (and every later call false) once a write failed.
+    bool Write(std::string_view data);
+    // Flushes, renames over the target and flushes the directory. False when any
+    // step failed; the target is then unchanged and the temporary file removed.
+    bool Commit();
+    // Drops what was written; the target stays as it was.
+    void Discard();
+
+    // The reason of the first failure (strerror text), empty while all went well.
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(const char* what, int error);
+
+    std::string path_;      // the file to replace (a link resolved)
+    std::string tempPath_;  // the temporary beside it, while it exists
+    int fd_ = -1;
+    bool inPlace_ = false;  // writing a device or pipe directly
+    bool failed_ = false;
+    std::string error_;
+};
+
+// Open + Write + Commit in one call.
+bool WriteFileAtomically(const std::string& path, std::string_view contents);

@@ -1,0 +1,16 @@
+// Raw binary files: a byte-for-byte image of a buffer range.
+#pragma once
+
+#include <string>
+
+// Copies the file into the buffer from the start address on; what does not fit
+// before 2000h is ignored. A start address outside the buffer is refused with a
+// message before the file is opened. A file that cannot be opened or read shows
+// "Cannot find and/or read file." (13058) and leaves the buffer unchanged.
+bool LoadBinary(const std::string& fileName, int startAddress);
+
+// Writes the buffer's bytes first..last to the file, replacing it atomically. A
+// range outside the buffer is refused with a message before anything is written.
+// False on any failure (the old file then stays as it was); the caller shows
+// "Cannot write to file.".
+bool SaveBinary(const std::string& fileName, int first, int last);

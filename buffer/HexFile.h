@@ -1,0 +1,54 @@
+// Intel HEX files of the 8-bit Intel family (16-bit addresses) to and from the
+// buffer.
+//
+// Written: one record a line, CR LF, capital digits:
+//   ":" count(2) address(4) "00" data(2 each) checksum(2)     count <= 16
+//   checksum = 0 - (count + address high + address low + type + data) mod 256
+//   and last the end record ":00000001FF".
+//
+// Read: lines of at most 255 characters ending in CR LF, CR or LF; the file ends at
+// its physical end or at a Ctrl-Z. Every line must be a record: ":" then capital
+// hex digits only, length exactly 2 * count + 11, pairs summing to 0 mod 256. A
+// record of count 0 must be of type 01 and must be the last thing in the file.
+// Data records (type 00) are loaded; other types are accepted and ignored.
+#pragma once
+
+#include "buffer/Buffer.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Result flags of the readers.
+inline constexpr uint16_t HexReadFailed = 0x0001;   // could not be opened or read
+inline constexpr uint16_t HexBeyondBuffer = 0x0002; // data at 2000h or above, dropped
+inline constexpr uint16_t HexBadFormat = 0x0004;    // a rule above is broken
+
+inline constexpr int HexMaxLineLength = 255;
+
+// Checks the whole file, then loads its data records into the buffer, telling the
+// user what went wrong: "Cannot find and/or read file." (13058) and "Invalid Intel
+// HEX file\rformat." (13060) refuse the file and leave the buffer unchanged;
+// "Addresses beyond buffer size\rwill be ignored." (13062) only informs. The check
+// runs under the wait notice "Checking Intel HEX file\rformat." (13065).
+bool LoadHex(const std::string& fileName);
+
+// Writes the buffer's bytes first..last as Intel HEX, replacing the file
+// atomically. A range outside the buffer is refused with a message before anything
+// is written. False on any failure (the old file then stays as it was); the caller
+// shows "Cannot write to file.".
+bool SaveHex(const std::string& fileName, int first, int last);
+
+// HexReadFailed and HexBadFormat. A name ending in ".EXE" or ".COM" (exactly so, in
+// capitals) is a format error without being opened.
+uint16_t CheckHexFile(const std::string& fileName);
+// HexReadFailed and HexBeyondBuffer. Loads the data records of a file that
+// CheckHexFile accepted; it never writes outside the buffer whatever the file
+// holds, and a file that cannot be read to its end leaves the buffer unchanged.
+uint16_t LoadHexRecords(const std::string& fileName);
+
+// The same rules on text in memory (the file readers use them).
+uint16_t CheckHexText(std::string_view text);
+uint16_t LoadHexText(std::string_view text, BufferImage& image);
+// The file SaveHex writes for image[first..last] (0 <= first <= last <= 1FFFh).
+std::string HexText(const BufferImage& image, int first, int last);
