@@ -2,6 +2,7 @@
 // The graphics layer draws into it; presenters show it; tests read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
