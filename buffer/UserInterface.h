@@ -19,11 +19,15 @@ inline constexpr uint16_t MfCancelButton = 0x0800;
 inline constexpr uint16_t MfYesNoCancel = MfYesButton | MfNoButton | MfCancelButton;
 inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
 
-// MessageBox results: the kit's command numbers.
+// MessageBox results: the kit's command numbers (kit/Commands.h defines the same
+// four under the same guard, so a file may include both).
+#ifndef VEL52_RESULT_COMMANDS
+#define VEL52_RESULT_COMMANDS
 inline constexpr uint16_t CmOK = 10;
 inline constexpr uint16_t CmCancel = 11;
 inline constexpr uint16_t CmYes = 12;
 inline constexpr uint16_t CmNo = 13;
+#endif
 
 class UserInterface {
 public:

@@ -1,0 +1,28 @@
+// The kit's command numbers, carried by command events. The program's own commands
+// (1001 and up) are defined by the application.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint16_t CmQuit = 1;        // ends the application's loop
+inline constexpr uint16_t CmQuitKey = 2;     // the same, posted for Alt-X
+inline constexpr uint16_t CmMenu = 3;        // opens the menu bar (F10)
+inline constexpr uint16_t CmClose = 4;       // the desktop closes its top window
+inline constexpr uint16_t CmZoom = 5;        // normal <-> zoomed (F5)
+inline constexpr uint16_t CmNextWindow = 7;  // bottom window to the top (F6, Alt-F6)
+inline constexpr uint16_t CmHelp = 9;        // help (F1)
+inline constexpr uint16_t CmTile = 25;
+inline constexpr uint16_t CmCascade = 26;
+inline constexpr uint16_t CmDosShell = 36;
+inline constexpr uint16_t CmMenuDone = 51;   // internal to menus: one level finished
+
+// The dialog results are also what the layers below the kit see as MessageBox results
+// (buffer/UserInterface.h defines the same four). A header that defines them first
+// sets VEL52_RESULT_COMMANDS so that a file may include both.
+#ifndef VEL52_RESULT_COMMANDS
+#define VEL52_RESULT_COMMANDS
+inline constexpr uint16_t CmOK = 10;
+inline constexpr uint16_t CmCancel = 11;     // also the result of executing no view
+inline constexpr uint16_t CmYes = 12;
+inline constexpr uint16_t CmNo = 13;
+#endif

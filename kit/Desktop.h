@@ -1,0 +1,84 @@
+// The window manager between the menu bar and the status line. Non-modal windows are
+// not its children: it keeps them in a list, bottom first, the last being the top
+// window, and restacks them by hiding the affected windows from the top down (each
+// hide puts back the pixels its window covered) and showing them again in the new
+// order. A title is a window's identity: a second window with a title already held
+// is refused and the present one is raised. Modal dialogs run through ExecView as
+// ordinary children for the duration.
+//
+// Ownership: the desktop owns the windows in its list (Owner is the desktop, the
+// pointer lives in Windows, not in the child ring) and destroys those still there
+// when it is destroyed. RemoveWindow hands a window back to the caller.
+#pragma once
+
+#include "kit/Group.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Window;
+
+class Desktop : public Group {
+public:
+    static constexpr int MaxTitleCompare = 79;
+
+    Desktop(); // bounds (0, 0)-(639, 479); the application sizes it
+    ~Desktop() override;
+
+    // --- virtual operations added by Desktop --------------------------------------------
+    virtual bool CloseWindowByTitle(const std::string& title);  // remove and destroy
+    virtual bool RemoveWindowByTitle(const std::string& title); // remove, not destroyed
+    virtual void CloseAll();
+    // ExecView, then destroys the dialog; returns the ending command.
+    virtual uint16_t ExecDialog(View* dialog);
+    virtual void RemoveWindow(int index);
+
+    // --- overrides ------------------------------------------------------------------------
+    void Draw() override; // nothing: the application paints the background
+    void HandleEvent(Event& event) override;
+    uint16_t ExecView(View* view) override;
+    uint16_t GetHelpCtx() override;
+    void Redraw() override;
+    // Also forgets a window of the list that is destroyed while still in it.
+    void Delete(View* child) override;
+
+    // --- other operations -------------------------------------------------------------
+    // Opens the window unless one with the same title is open; then that one is
+    // raised and the answer is false (the caller keeps the new window).
+    bool InsertWindow(Window* window);
+    void OpenWindow(Window* window);
+    Window* TopWindow() const;
+    int IndexOfTitle(const std::string& title) const; // -1 when not found
+    // Raises window k; answers whether any window had to be hidden for it.
+    bool BringToFront(int index);
+    bool BringToFrontByTitle(const std::string& title);
+    void BringWindowToFront(Window* window);
+    Window* TakeTop(); // the top window, removed but not destroyed
+    bool CloseTop();   // false when there was no window
+    void NextWindow(); // the bottom window comes to the top
+    void Cascade();
+    void Tile();
+    // True when rect meets any window's Bounds grown by 2 pixels.
+    bool IsAreaCovered(const Rect& rect) const;
+    // The windows above k whose saved backgrounds hold pixels of k, directly or
+    // through another window of the list (ascending indexes).
+    std::vector<int> OverlapSet(int index) const;
+    int WindowCount() const { return static_cast<int>(Windows.size()); }
+
+    // --- fields -----------------------------------------------------------------------
+    std::vector<Window*> Windows; // bottom first
+    uint16_t ModalDepth = 0;      // modal executions in progress (dialogs, menu loop)
+    // The tables OpenWindow and ExecView give windows with WindowOptions 0x0001.
+    const ColourTable* StandardWindowColours = &WindowColours;
+    const ColourTable* ModalColours = &DialogColours;
+
+private:
+    void Deselect(Window* window);
+    void Reselect(Window* window);
+    void HideOverlapSet(const std::vector<int>& set);
+    void ShowHidden();
+    void HideAll();
+    void ShowAll();
+    bool RaiseWindowUnder(Event& event);
+};
