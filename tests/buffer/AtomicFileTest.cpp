@@ -1,0 +1,215 @@
+// Whole-or-nothing saves: a save that fails on a full disk, a size limit or a
+// locked directory leaves the old file exactly as it was.
+#include "buffer/AtomicFile.h"
+#include "buffer/BinaryFile.h"
+#include "buffer/Buffer.h"
+#include "buffer/DifferenceList.h"
+#include "buffer/DumpFile.h"
+#include "buffer/HexFile.h"
+#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class AtomicFileTest : public ScratchDirTest {
+protected:
+    ScriptedUser user;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheContentsAndLeavesNoTemporary)
+{
+    WriteWholeFile(Path("F"), std::string(5000, 'o'));
+    ASSERT_TRUE(WriteFileAtomically(Path("F"), "new"));
+    EXPECT_EQ(ReadWholeFile(Path("F")), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"F"});
+}
+
+TEST_F(AtomicFileTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
+{
+    WriteWholeFile(Path("OLD"), "x");
+    ::chmod(Path("OLD").c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomically(Path("OLD"), "y"));
+    EXPECT_EQ(ModeOf(Path("OLD")), 0640u);
+
+    mode_t old = ::umask(022);
+    bool written = WriteFileAtomically(Path("NEW"), "z");
+    ::umask(old);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ModeOf(Path("NEW")), 0644u);
+}
+
+TEST_F(AtomicFileTest, LinkIsFollowedAndKept)
+{
+    WriteWholeFile(Path("real.hex"), "old");
+    std::filesystem::create_symlink("real.hex", Path("link.hex"));
+    ASSERT_TRUE(WriteFileAtomically(Path("link.hex"), "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.hex")));
+    EXPECT_EQ(ReadWholeFile(Path("real.hex")), "new");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.hex", "real.hex"}));
+}
+
+TEST_F(AtomicFileTest, DirectoryIsRefused)
+{
+    std::filesystem::create_directory(Path("D"));
+    AtomicFile file(Path("D"));
+    EXPECT_FALSE(file.Open());
+    EXPECT_FALSE(file.Error().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(Path("D")));
+}
+
+TEST_F(AtomicFileTest, DeviceIsWrittenInPlaceAndItsFailureReported)
+{
+    EXPECT_TRUE(WriteFileAtomically("/dev/null", "discarded"));
+    EXPECT_FALSE(WriteFileAtomically("/dev/full", "no room"));
+    std::filesystem::create_symlink("/dev/full", Path("full.bin"));
+    EXPECT_FALSE(SaveBinary(Path("full.bin"), 0, 0xFF));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("full.bin")));
+}
+
+TEST_F(AtomicFileTest, UncommittedFileIsDiscarded)
+{
+    WriteWholeFile(Path("F"), "old");
+    {
+        AtomicFile file(Path("F"));
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("half a sa"));
+    }
+    EXPECT_EQ(ReadWholeFile(Path("F")), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"F"});
+}
+
+// Every kind of save under one failure, each onto an existing file of its own.
+struct Saver {
+    const char* name;
+    std::function<bool(const std::string&)> save;
+};
+
+std::vector<Saver> AllSavers()
+{
+    return {
+        {"SaveBinary", [](const std::string& p) { return SaveBinary(p, 0, 0x1FFF); }},
+        {"SaveHex", [](const std::string& p) { return SaveHex(p, 0, 0x1FFF); }},
+        {"WriteDump", [](const std::string& p) { return WriteDump(TheBuffer().data(), p, BufferSize); }},
+        {"DifferenceList", [](const std::string& p) {
+             DifferenceList list;
+             for (int a = 0; a < 2000; ++a)
+                 list.Add(a, 0xFF, "00");
+             return list.Write(p);
+         }},
+    };
+}
+
+const std::string OldContents = "the old contents\r\n";
+
+TEST_F(AtomicFileTest, SaveBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    // RLIMIT_FSIZE makes writes fail with EFBIG, as a full disk does with ENOSPC,
+    // and works for root too.
+    for (const Saver& s : AllSavers())
+        WriteWholeFile(Path(s.name), OldContents);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<std::pair<const char*, bool>> results;
+    for (const Saver& s : AllSavers())
+        results.emplace_back(s.name, s.save(Path(s.name)));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    for (auto [name, ok] : results) {
+        EXPECT_FALSE(ok) << name;
+        EXPECT_EQ(ReadWholeFile(Path(name)), OldContents) << name;
+    }
+    std::vector<std::string> expectedNames;
+    for (const Saver& s : AllSavers())
+        expectedNames.push_back(s.name);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(Names(), expectedNames); // no temporaries left behind
+}
+
+// Runs `body` in a child process with a private 64 KB tmpfs mounted on `dir`.
+// Returns the child's exit code, or 77 when the mount is not possible here.
+int RunOnSmallTmpfs(const std::string& dir, const std::function<int()>& body)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(AtomicFileTest, SaveOntoAFullFileSystemKeepsTheOldFile)
+{
+    std::string mountPoint = Path("small");
+    std::filesystem::create_directory(mountPoint);
+    int result = RunOnSmallTmpfs(mountPoint, [&] {
+        std::vector<Saver> savers = AllSavers();
+        for (const Saver& s : savers)
+            WriteWholeFile(mountPoint + "/" + s.name, OldContents);
+        // Fill what is left.
+        std::string filler = mountPoint + "/filler";
+        std::FILE* f = std::fopen(filler.c_str(), "wb");
+        if (!f)
+            return 2;
+        std::string block(512, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+        int code = 0;
+        for (size_t i = 0; i < savers.size(); ++i) {
+            std::string target = mountPoint + "/" + savers[i].name;
+            if (savers[i].save(target))
+                code |= 1 << (2 * i + 2); // reported success on a full disk
+            if (ReadWholeFile(target) != OldContents)
+                code |= 1 << (2 * i + 3); // damaged the old file
+        }
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(mountPoint))
+            ++entries;
+        if (entries != static_cast<int>(savers.size()) + 1)
+            code |= 1 << 1; // a temporary was left behind
+        return code;
+    });
+    if (result == 77)
+        GTEST_SKIP() << "cannot mount a private tmpfs here";
+    EXPECT_EQ(result, 0) << "bits: 1 stray temporary; 2+2i saver i succeeded; 3+2i saver i damaged the file";
+}
+
+TEST_F(AtomicFileTest, SaveIntoALockedDirectoryKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any directory";
+    WriteWholeFile(Path("OLD.BIN"), OldContents);
+    ::chmod(dir_.c_str(), 0555);
+    bool ok = SaveBinary(Path("OLD.BIN"), 0, 15);
+    ::chmod(dir_.c_str(), 0755);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadWholeFile(Path("OLD.BIN")), OldContents);
+}
+
+} // namespace

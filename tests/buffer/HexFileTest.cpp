@@ -1,0 +1,329 @@
+// Intel HEX: the format check, loading records into the buffer, the messages of
+// a load, and the files a save writes.
+#include "buffer/Buffer.h"
+#include "buffer/HexFile.h"
+#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const std::string End = ":00000001FF";
+const std::string Record01020304 = ":0400000001020304F2";
+
+// A record of `count` data bytes (all `value`) at `address`, checksum right.
+std::string DataRecord(int count, int address, int value, int type = 0)
+{
+    char buf[8];
+    std::string record = ":";
+    auto hex2 = [&](int v) {
+        std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+        record += buf;
+    };
+    hex2(count);
+    hex2(address >> 8);
+    hex2(address);
+    hex2(type);
+    int sum = count + (address >> 8) + (address & 0xFF) + type;
+    for (int k = 0; k < count; ++k) {
+        hex2(value);
+        sum += value;
+    }
+    hex2(-sum);
+    return record;
+}
+
+struct CheckCase {
+    const char* name;
+    std::string text;
+    uint16_t flags;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HexCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(HexCheckTest, FormatRules)
+{
+    EXPECT_EQ(CheckHexText(GetParam().text), GetParam().flags);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, HexCheckTest, ::testing::Values(
+    CheckCase{"RecordAndEnd", Record01020304 + "\r\n" + End + "\r\n", 0},
+    CheckCase{"WrongChecksum", ":0400000001020304F3\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"CapitalLettersInData", ":02000000ABCD86\r\n" + End + "\r\n", 0},
+    CheckCase{"SmallLettersInData", ":02000000abcd86\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"SmallLetterInChecksum", ":0400000001020304f2\r\n", HexBadFormat},
+    CheckCase{"EmptyFile", "", 0},
+    CheckCase{"NoEndRecord", Record01020304 + "\r\n", 0},
+    CheckCase{"LastLineWithoutLineEnd", Record01020304 + "\r\n" + End, 0},
+    CheckCase{"EndThenEmptyLine", Record01020304 + "\r\n" + End + "\r\n\r\n", HexBadFormat},
+    CheckCase{"EndThenLoneLf", End + "\r\n\n", HexBadFormat},
+    CheckCase{"EndThenRecord", End + "\r\n" + Record01020304 + "\r\n", HexBadFormat},
+    CheckCase{"EndThenCtrlZ", Record01020304 + "\r\n" + End + "\r\n\x1A", 0},
+    CheckCase{"EndAndCtrlZOnTheSameLine", End + "\x1A", 0},
+    CheckCase{"NothingCountsAfterCtrlZ", End + "\r\n\x1A" "garbage\r\n", 0},
+    CheckCase{"CtrlZInsideARecord", ":04000000010\x1A" "20304F2\r\n", HexBadFormat},
+    CheckCase{"OnlyAnEmptyLine", "\r\n", HexBadFormat},
+    CheckCase{"EmptyLineBetweenRecords", Record01020304 + "\r\n\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"CountZeroOfTypeData", ":0000000000\r\n", HexBadFormat},
+    CheckCase{"ExtendedSegmentAddress", ":020000021000EC\r\n" + End + "\r\n", 0},
+    CheckCase{"ExtendedLinearAddress", ":020000040000FA\r\n" + End + "\r\n", 0},
+    CheckCase{"EightCharacters", ":0000000\r\n", HexBadFormat},
+    CheckCase{"NineCharactersButCountZeroNeedsEleven", ":00000001\r\n", HexBadFormat},
+    CheckCase{"NoColon", "00000001FF\r\n", HexBadFormat},
+    CheckCase{"OtherStartCharacter", ";0400000001020304F2\r\n", HexBadFormat},
+    CheckCase{"LengthShortOfCount", ":0400000001020304\r\n", HexBadFormat},
+    CheckCase{"LengthBeyondCount", ":03000000010203040506\r\n", HexBadFormat},
+    CheckCase{"TrailingSpace", Record01020304 + " \r\n", HexBadFormat},
+    CheckCase{"LeadingSpace", " " + Record01020304 + "\r\n", HexBadFormat},
+    CheckCase{"LfLineEnds", Record01020304 + "\n" + End + "\n", 0},
+    CheckCase{"CrLineEnds", Record01020304 + "\r" + End + "\r", 0},
+    CheckCase{"MixedLineEnds", Record01020304 + "\n" + DataRecord(2, 8, 0x55) + "\r" + End + "\r\n", 0},
+    CheckCase{"LfCrMakesAnEmptyLine", Record01020304 + "\n\r" + End + "\n", HexBadFormat},
+    CheckCase{"Line255Characters", DataRecord(122, 0x100, 0x5A) + "\r\n" + End + "\r\n", 0},
+    CheckCase{"Line255CharactersLast", DataRecord(122, 0x100, 0x5A), 0},
+    CheckCase{"Line257Characters", DataRecord(123, 0x100, 0x5A) + "\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"Line521Characters", DataRecord(255, 0, 0x01) + "\r\n", HexBadFormat},
+    CheckCase{"AThousandCharactersWithoutLineEnd", ":" + std::string(1000, '0'), HexBadFormat},
+    CheckCase{"NulByte", std::string(":04000000010203\0" "04F2\r\n", 22), HexBadFormat}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+class HexLoadTest : public ScratchDirTest {
+protected:
+    std::string File(const std::string& text, const std::string& name = "PROG.HEX")
+    {
+        WriteWholeFile(Path(name), text);
+        return Path(name);
+    }
+    ScriptedUser user;
+};
+
+TEST_F(HexLoadTest, RecordStoresItsBytesAndNothingElse)
+{
+    ASSERT_TRUE(LoadHex(File(Record01020304 + "\r\n" + End + "\r\n")));
+    BufferImage expected;
+    expected.fill(0xFF);
+    expected[0] = 1, expected[1] = 2, expected[2] = 3, expected[3] = 4;
+    EXPECT_EQ(TheBuffer(), expected);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.waitNotices, std::vector<std::string>{user.Text(13065)});
+    EXPECT_FALSE(user.waitOpen);
+}
+
+TEST_F(HexLoadTest, LoadKeepsBytesTheFileDoesNotSupply)
+{
+    TheBuffer().fill(0xA5);
+    ASSERT_TRUE(LoadHex(File(DataRecord(2, 0x0800, 0x00) + "\n")));
+    EXPECT_EQ(TheBuffer()[0x07FF], 0xA5);
+    EXPECT_EQ(TheBuffer()[0x0800], 0x00);
+    EXPECT_EQ(TheBuffer()[0x0801], 0x00);
+    EXPECT_EQ(TheBuffer()[0x0802], 0xA5);
+}
+
+TEST_F(HexLoadTest, RecordAt1FF8StoresItsFirstHalfAndReportsTheRest)
+{
+    EXPECT_EQ(LoadHexText(DataRecord(16, 0x1FF8, 0x11) + "\r\n", TheBuffer()), HexBeyondBuffer);
+    EraseBuffer();
+    ASSERT_TRUE(LoadHex(File(DataRecord(16, 0x1FF8, 0x11) + "\r\n" + End + "\r\n")));
+    for (int a = 0x1FF8; a <= 0x1FFF; ++a)
+        EXPECT_EQ(TheBuffer()[static_cast<size_t>(a)], 0x11);
+    EXPECT_EQ(TheBuffer()[0x1FF7], 0xFF);
+    EXPECT_EQ(TheBuffer()[0x0000], 0xFF); // nothing wrapped round
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text, user.Text(13062));
+    EXPECT_EQ(user.messages[0].flags, 0x0402);
+}
+
+TEST_F(HexLoadTest, RecordAtFFF8WrapsToTheBufferStart)
+{
+    EXPECT_EQ(LoadHexText(DataRecord(16, 0xFFF8, 0x22) + "\r\n", TheBuffer()), HexBeyondBuffer);
+    for (int a = 0; a <= 7; ++a)
+        EXPECT_EQ(TheBuffer()[static_cast<size_t>(a)], 0x22);
+    EXPECT_EQ(TheBuffer()[8], 0xFF);
+    EXPECT_EQ(TheBuffer()[0x1FFF], 0xFF);
+}
+
+TEST_F(HexLoadTest, OtherRecordTypesHaveNoEffect)
+{
+    std::string text = ":020000021000EC\r\n:020000040000FA\r\n" + DataRecord(4, 0, 0x33, 3) + "\r\n" + End + "\r\n";
+    ASSERT_EQ(CheckHexText(text), 0);
+    ASSERT_TRUE(LoadHex(File(text)));
+    BufferImage erased;
+    erased.fill(0xFF);
+    EXPECT_EQ(TheBuffer(), erased);
+}
+
+TEST_F(HexLoadTest, EmptyFileChangesNothing)
+{
+    TheBuffer()[5] = 0x12;
+    BufferImage before = TheBuffer();
+    ASSERT_TRUE(LoadHex(File("")));
+    EXPECT_EQ(TheBuffer(), before);
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(HexLoadTest, LineEndsOfEveryKindLoadAlike)
+{
+    std::vector<std::string> records = {DataRecord(16, 0x0000, 0x10), DataRecord(16, 0x0010, 0x20),
+                                        DataRecord(7, 0x1000, 0x30), End};
+    BufferImage reference;
+    bool first = true;
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        EraseBuffer();
+        std::string text;
+        for (const std::string& r : records)
+            text += r + lineEnd;
+        ASSERT_TRUE(LoadHex(File(text))) << "line end " << static_cast<int>(lineEnd[0]);
+        if (first)
+            reference = TheBuffer();
+        first = false;
+        EXPECT_EQ(TheBuffer(), reference);
+    }
+    EXPECT_EQ(reference[0x1006], 0x30);
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(HexLoadTest, LongestRecordLoads)
+{
+    ASSERT_TRUE(LoadHex(File(DataRecord(122, 0x0100, 0x5A) + "\r\n" + End + "\r\n")));
+    EXPECT_EQ(TheBuffer()[0x0100], 0x5A);
+    EXPECT_EQ(TheBuffer()[0x0100 + 121], 0x5A);
+    EXPECT_EQ(TheBuffer()[0x0100 + 122], 0xFF);
+}
+
+TEST_F(HexLoadTest, FormatErrorShowsOneMessageAndLeavesTheBuffer)
+{
+    // A good record before the bad one: the check runs before anything is loaded.
+    std::string name = File(DataRecord(16, 0, 0x00) + "\r\n:0400000001020304F3\r\n" + End + "\r\n");
+    EXPECT_FALSE(LoadHex(name));
+    BufferImage erased;
+    erased.fill(0xFF);
+    EXPECT_EQ(TheBuffer(), erased);
+    std::vector<std::string> expectedLog = {"wait: " + user.Text(13065), "wait closed",
+                                            "message 0401: " + user.Text(13060)};
+    EXPECT_EQ(user.log, expectedLog);
+}
+
+TEST_F(HexLoadTest, MissingFileCannotBeRead)
+{
+    EXPECT_EQ(CheckHexFile(Path("NONE.HEX")), HexReadFailed);
+    EXPECT_EQ(LoadHexRecords(Path("NONE.HEX")), HexReadFailed);
+    EXPECT_FALSE(LoadHex(Path("NONE.HEX")));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text, user.Text(13058));
+    EXPECT_EQ(user.messages[0].flags, 0x0401);
+}
+
+TEST_F(HexLoadTest, DirectoryCannotBeRead)
+{
+    std::filesystem::create_directory(Path("DIR.HEX"));
+    EXPECT_EQ(CheckHexFile(Path("DIR.HEX")), HexReadFailed);
+    EXPECT_FALSE(LoadHex(Path("DIR.HEX")));
+    ASSERT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13058)});
+}
+
+TEST_F(HexLoadTest, ExeAndComNamesAreRefusedUnread)
+{
+    // The files do not exist: opening them would give a read failure instead.
+    EXPECT_EQ(CheckHexFile(Path("PROG.EXE")), HexBadFormat);
+    EXPECT_EQ(CheckHexFile(Path("PROG.COM")), HexBadFormat);
+    EXPECT_EQ(CheckHexFile(Path("PROG.HEX.EXE")), HexBadFormat);
+    // Only the capitals count, and only the last extension.
+    EXPECT_EQ(CheckHexFile(Path("PROG.exe")), HexReadFailed);
+    EXPECT_EQ(CheckHexFile(Path("PROG.EXE.HEX")), HexReadFailed);
+
+    std::string exe = File(Record01020304 + "\r\n" + End + "\r\n", "PROG.EXE");
+    EXPECT_FALSE(LoadHex(exe));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13060)});
+    EXPECT_EQ(TheBuffer()[0], 0xFF);
+}
+
+TEST_F(HexLoadTest, LoaderStaysInsideTheBufferOnUncheckedText)
+{
+    // LoadHexRecords trusts the check; fed garbage it must still stay in bounds.
+    std::vector<std::string> garbage = {
+        ":FF0000000102",          // count beyond the line
+        ":10FFFF00AABB",          // wrapping address, short line
+        ":G0000000",              // not hex at all
+        ":0\r\n:\r\n\r\n",        // stubs
+        ":FFFFFF00" + std::string(600, 'F'),
+    };
+    for (const std::string& text : garbage) {
+        BufferImage image;
+        image.fill(0xFF);
+        LoadHexText(text, image); // must not crash or write past the image
+    }
+    BufferImage image;
+    image.fill(0xFF);
+    EXPECT_EQ(LoadHexText(":10FFFF00AABB\r\n", image), HexBeyondBuffer);
+    EXPECT_EQ(image[0], 0xBB); // FFFFh dropped, 0000h from the next pair
+    EXPECT_EQ(image[1], 0xFF);
+}
+
+class HexSaveTest : public ScratchDirTest {
+protected:
+    ScriptedUser user;
+};
+
+TEST_F(HexSaveTest, Range0000To0023MakesThreeRecordsAndTheEnd)
+{
+    for (int i = 0; i <= 0x23; ++i)
+        TheBuffer()[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x0000, 0x0023));
+    EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")),
+              ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+              ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
+              ":040020002021222356\r\n"
+              ":00000001FF\r\n");
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(HexSaveTest, OneByteAt1FFF)
+{
+    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x1FFF, 0x1FFF));
+    EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")), ":011FFF00FFE2\r\n:00000001FF\r\n");
+}
+
+TEST_F(HexSaveTest, WholeBufferRoundTrips)
+{
+    BufferImage image;
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>((i * 131) ^ (i >> 5));
+    TheBuffer() = image;
+    ASSERT_TRUE(SaveHex(Path("ALL.HEX"), 0, 0x1FFF));
+    std::string text = ReadWholeFile(Path("ALL.HEX"));
+    EXPECT_EQ(text.size(), 512u * 45 + 13);
+    EXPECT_EQ(CheckHexFile(Path("ALL.HEX")), 0);
+    EraseBuffer();
+    ASSERT_TRUE(LoadHex(Path("ALL.HEX")));
+    EXPECT_EQ(TheBuffer(), image);
+}
+
+TEST_F(HexSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
+{
+    WriteWholeFile(Path("OLD.HEX"), "old");
+    struct Range {
+        int first, last;
+    };
+    for (Range r : {Range{0, 0x2000}, Range{0, 0xFFFF}, Range{0x2000, 0x2000}, Range{0x10, 0x0F}, Range{-1, 5}}) {
+        user.ClearRecord();
+        EXPECT_FALSE(SaveHex(Path("OLD.HEX"), r.first, r.last)) << r.first << "-" << r.last;
+        EXPECT_FALSE(SaveHex(Path("NEW.HEX"), r.first, r.last));
+        ASSERT_EQ(user.messages.size(), 2u);
+        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_FALSE(user.messages[0].text.empty());
+    }
+    EXPECT_EQ(ReadWholeFile(Path("OLD.HEX")), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"OLD.HEX"});
+}
+
+} // namespace
