@@ -108,6 +108,8 @@ public:
     // --- text ------------------------------------------------------------------------
     // Installs the bitmap font under a user font name ("EQUI"); returns its font number.
     int InstallUserFont(const std::string& name, const BitmapFont& font);
+    // The number InstallUserFont gave the font of that name (any case); -1 when none.
+    int UserFontNumber(const std::string& name) const;
     void SetTextStyle(int font, int direction, int charSize);
     void SetUserCharSize(int multX, int divX, int multY, int divY); // whole multiples, at least 1
     // Draws text with its top-left at (x, y + 2 * scaleY): the font's cells sit two

@@ -66,6 +66,14 @@ int Graphics::InstallUserFont(const std::string& name, const BitmapFont& font)
     return static_cast<int>(fonts_.size());
 }
 
+int Graphics::UserFontNumber(const std::string& name) const
+{
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (SameName(fonts_[i].first, name))
+            return static_cast<int>(i) + 1;
+    return -1;
+}
+
 void Graphics::SetTextStyle(int font, int direction, int charSize)
 {
     (void)direction; // text is always horizontal
