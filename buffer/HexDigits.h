@@ -14,12 +14,24 @@ inline void AppendHexDigits(std::string& out, uint32_t value, int digits)
         out.push_back(HexDigitChars[(value >> shift) & 0xF]);
 }
 
+namespace HexDigitsDetail {
+struct Table {
+    int8_t value[256];
+    constexpr Table() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i)
+            value['A' + i] = static_cast<int8_t>(10 + i);
+    }
+};
+inline constexpr Table CapitalDigits;
+} // namespace HexDigitsDetail
+
 // 0-15 for a capital hex digit, -1 for anything else (small letters included).
 inline int CapitalHexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexDigitsDetail::CapitalDigits.value[static_cast<uint8_t>(c)];
 }

@@ -28,10 +28,18 @@ constexpr int MinRecordLength = 9; // ":" count address type, before the checksu
 //             ":"  count  address  type  data pairs    checksum
 constexpr size_t CountAt = 1, AddressAt = 3, TypeAt = 7, DataAt = 9;
 
-// A field read the way every hexadecimal text of the program is read.
+// A field read the way every hexadecimal text of the program is read. Capital
+// digits, all a checked file holds, take a shortcut with the same result.
 int32_t Field(std::string_view line, size_t at, size_t digits)
 {
-    return HexToNumber(line.substr(at, digits));
+    int32_t value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        int digit = CapitalHexDigitValue(line[at + i]);
+        if (digit < 0)
+            return HexToNumber(line.substr(at, digits));
+        value = value * 16 + digit;
+    }
+    return value;
 }
 
 int PairValue(std::string_view line, size_t at)
@@ -48,23 +56,28 @@ bool HasForbiddenExtension(const std::string& fileName)
     return extension == ".EXE" || extension == ".COM";
 }
 
-// One line of the format check: true when it is a well-formed record.
+// One line of the format check: true when it is a well-formed record. One pass
+// checks the digits and sums the pairs (a valid record has an odd length, so
+// every character after the colon belongs to a pair).
 bool RecordIsValid(std::string_view line, int& count)
 {
-    if (line.size() < MinRecordLength || line[0] != ':')
+    if (line.size() < MinRecordLength || line[0] != ':' || line.size() % 2 == 0)
         return false;
-    for (size_t i = 1; i < line.size(); ++i)
-        if (CapitalHexDigitValue(line[i]) < 0)
-            return false;
+    unsigned sum = 0;
+    int bad = 0;
+    for (size_t i = 1; i + 1 < line.size(); i += 2) {
+        int high = CapitalHexDigitValue(line[i]), low = CapitalHexDigitValue(line[i + 1]);
+        bad |= high | low; // negative once any character is not a capital digit
+        sum += static_cast<unsigned>(high * 16 + low);
+    }
+    if (bad < 0)
+        return false;
     count = PairValue(line, CountAt);
     int type = PairValue(line, TypeAt);
     if (line.size() != static_cast<size_t>(2 * count + 11))
         return false;
     if (count == 0 && type != EndRecord)
         return false;
-    unsigned sum = 0;
-    for (size_t i = 1; i + 1 < line.size(); i += 2)
-        sum += static_cast<unsigned>(PairValue(line, i));
     return (sum & 0xFF) == 0;
 }
 

@@ -18,6 +18,15 @@ bool IsLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// Offset of the first CR or LF in the n bytes at p, n when there is none.
+size_t FindLineEnd(const char* p, size_t n)
+{
+    const void* cr = std::memchr(p, '\r', n);
+    size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : n;
+    const void* lf = std::memchr(p, '\n', end);
+    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : end;
+}
+
 } // namespace
 
 TextLineReader::TextLineReader(int fd) : fd_(fd)
@@ -100,13 +109,11 @@ TextLineReader::Status TextLineReader::Next(std::string_view& line, bool& tooLon
     if (pos_ >= data_.size())
         return Status::End;
 
-    size_t limit = std::min(data_.size(), pos_ + MaxLine + 1);
-    for (size_t i = pos_; i < limit; ++i) {
-        if (IsLineEnd(data_[i])) {
-            line = data_.substr(pos_, i - pos_);
-            SkipLineEnd(i);
-            return Status::Line;
-        }
+    size_t span = std::min(data_.size() - pos_, MaxLine + 1);
+    if (size_t end = FindLineEnd(data_.data() + pos_, span); end < span) {
+        line = data_.substr(pos_, end);
+        SkipLineEnd(pos_ + end);
+        return Status::Line;
     }
     if (eof_ && data_.size() - pos_ <= MaxLine) { // the last line, without a line end
         line = data_.substr(pos_);

@@ -1,0 +1,141 @@
+// Intel HEX against an independent implementation: srec_cat reads what we save,
+// and we load what srec_cat writes, for random images in several record sizes.
+#include "buffer/Buffer.h"
+#include "buffer/HexFile.h"
+#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a program with arguments (no shell); its exit code, or -1.
+int RunProgram(const std::vector<std::string>& args)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveSrecCat()
+{
+    static const bool have = RunProgram({"sh", "-c", "command -v srec_cat >/dev/null 2>&1"}) == 0;
+    return have;
+}
+
+std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+std::string Hex(int value)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", value);
+    return buf;
+}
+
+class SrecordInteropTest : public ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        if (!HaveSrecCat())
+            GTEST_SKIP() << "srec_cat is not installed";
+        ScratchDirTest::SetUp();
+    }
+    ScriptedUser user;
+};
+
+TEST_F(SrecordInteropTest, SrecCatReadsWhatWeSave)
+{
+    std::string image = RandomBytes(BufferSize, 1);
+    std::copy(image.begin(), image.end(), TheBuffer().begin());
+    struct Range {
+        int first, last;
+    };
+    for (Range r : {Range{0, 0x1FFF}, Range{0x0123, 0x1ABC}, Range{0x1FFF, 0x1FFF}, Range{0x0010, 0x001F}}) {
+        std::string hex = Path("OUT.HEX"), bin = Path("OUT.BIN");
+        ASSERT_TRUE(SaveHex(hex, r.first, r.last));
+        ASSERT_EQ(RunProgram({"srec_cat", hex, "-intel", "-offset", "-" + Hex(r.first), "-o", bin, "-binary"}), 0);
+        EXPECT_EQ(ReadWholeFile(bin), image.substr(static_cast<size_t>(r.first), static_cast<size_t>(r.last - r.first + 1)))
+            << Hex(r.first) << "-" << Hex(r.last);
+    }
+}
+
+TEST_F(SrecordInteropTest, WeLoadWhatSrecCatWrites)
+{
+    // Three pieces with gaps between them, one ending at the buffer's last byte.
+    struct Piece {
+        int address;
+        size_t size;
+    };
+    const Piece pieces[] = {{0x0000, 0x0345}, {0x0800, 0x0011}, {0x1C01, 0x03FF}};
+    std::vector<std::string> common;
+    BufferImage expected;
+    expected.fill(0xFF);
+    for (size_t i = 0; i < std::size(pieces); ++i) {
+        std::string data = RandomBytes(pieces[i].size, 10 + static_cast<unsigned>(i));
+        std::string name = Path("piece" + std::to_string(i) + ".bin");
+        WriteWholeFile(name, data);
+        common.insert(common.end(), {name, "-binary", "-offset", Hex(pieces[i].address)});
+        std::copy(data.begin(), data.end(), expected.begin() + pieces[i].address);
+    }
+    struct Variant {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Variant variants[] = {
+        {"1-byte records", {"-address-length=2", "-output_block_size=1"}},
+        {"8-byte records", {"-address-length=2", "-output_block_size=8"}},
+        {"16-byte records", {"-address-length=2", "-output_block_size=16"}},
+        {"32-byte records", {"-address-length=2", "-output_block_size=32"}},
+        {"122-byte records", {"-address-length=2", "-output_block_size=122"}},
+        {"with a type 04 record", {"-output_block_size=16"}},
+    };
+    for (const Variant& v : variants) {
+        std::vector<std::string> args = {"srec_cat"};
+        args.insert(args.end(), common.begin(), common.end());
+        args.insert(args.end(), {"-o", Path("IN.HEX"), "-intel"});
+        args.insert(args.end(), v.options.begin(), v.options.end());
+        ASSERT_EQ(RunProgram(args), 0) << v.name;
+        EraseBuffer();
+        user.ClearRecord();
+        EXPECT_TRUE(LoadHex(Path("IN.HEX"))) << v.name;
+        EXPECT_TRUE(user.messages.empty()) << v.name;
+        EXPECT_EQ(TheBuffer(), expected) << v.name;
+    }
+}
+
+TEST_F(SrecordInteropTest, DataBeyondTheBufferFromSrecCatIsReportedAndDropped)
+{
+    std::string data = RandomBytes(0x200, 7);
+    WriteWholeFile(Path("top.bin"), data);
+    ASSERT_EQ(RunProgram({"srec_cat", Path("top.bin"), "-binary", "-offset", "0x1F00", "-o", Path("TOP.HEX"), "-intel",
+                   "-address-length=2", "-output_block_size=32"}),
+              0);
+    EXPECT_TRUE(LoadHex(Path("TOP.HEX")));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)});
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 0x100, TheBuffer().begin() + 0x1F00,
+                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+    EXPECT_EQ(TheBuffer()[0], 0xFF);
+}
+
+} // namespace
