@@ -69,9 +69,11 @@ Clock& TheClock()
     return currentClock ? *currentClock : TheSystemClock();
 }
 
+// A new clock starts without a pending midnight.
 void SetClock(Clock* clock)
 {
     currentClock = clock;
+    biosTicks.Source = nullptr;
 }
 
 uint64_t TicksFromMs(uint64_t ms)
@@ -91,7 +93,6 @@ uint32_t ReadBiosTicks(bool& midnight)
     uint64_t now = clock.NowMs();
     uint64_t day = now / MsPerDay;
     if (biosTicks.Source != &clock) {
-        // A new clock starts without a pending midnight.
         biosTicks.Source = &clock;
         biosTicks.Day = day;
     }
@@ -107,4 +108,10 @@ uint32_t ReadBiosTicks(bool& midnight)
 void DelayMs(uint32_t ms)
 {
     TheClock().DelayMs(ms);
+}
+
+uint32_t BiosTicksNow()
+{
+    uint64_t ticks = TicksFromMs(TheClock().NowMs() % MsPerDay);
+    return static_cast<uint32_t>(ticks >= TicksPerDay ? TicksPerDay - 1 : ticks);
 }

@@ -41,6 +41,9 @@ void SetClock(Clock* clock); // nullptr: back to the system clock
 // BIOS tick count of today (0 .. 0x1800AF) as interrupt 1Ah function 0 gives it.
 // `midnight` is set when midnight has passed since the previous reading.
 uint32_t ReadBiosTicks(bool& midnight);
+// The same count read without taking the midnight flag (as code reading the BIOS
+// data area does: the mouse ring's stamps).
+uint32_t BiosTicksNow();
 inline constexpr uint32_t TicksPerDay = 0x1800B0;
 // Ticks in ms and back, at 1193180/65536 ticks a second.
 uint64_t TicksFromMs(uint64_t ms);

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class Display;
 
 // Shift-state bits as the BIOS keeps them.
 inline constexpr uint8_t ShiftRight = 0x01;
@@ -27,15 +30,31 @@ struct MouseRecord {
     bool Double = false;  // double click (set, never tested by the kit)
     int16_t X = 0;
     int16_t Y = 0;
+    uint32_t Ticks = 0;   // BIOS tick count: the ring's stamp for press/release, else now
 };
+
+// Why the program is asked to end from outside (see EventDriver::RequestQuit).
+enum class QuitReason : uint8_t { None, WindowClosed, Signal };
 
 class EventDriver {
 public:
+    static constexpr int MouseRingSize = 16; // button changes kept until fetched
+    static constexpr int KeyBufferSize = 32; // keys kept from the keyboard (FeedKey)
+
+    EventDriver();
+    ~EventDriver();
+    EventDriver(const EventDriver&) = delete;
+    EventDriver& operator=(const EventDriver&) = delete;
+
     // --- keyboard ----------------------------------------------------------------
     bool GetKey(uint16_t& code, uint8_t& shift); // next key, non-blocking
     uint8_t ShiftState() const;                  // current shift byte
     void FlushKeyboard();
     static uint16_t AltCode(char letterOrDigit); // 0 when it has none
+    // Looks at the next key without taking it; RemoveKey takes the first key with
+    // this code out of the queue and leaves the others in order.
+    bool PeekKey(uint16_t& code, uint8_t& shift) const;
+    bool RemoveKey(uint16_t code);
 
     // --- mouse -------------------------------------------------------------------
     // Next mouse event: a press or release from the ring first, then a move when the
@@ -55,6 +74,7 @@ public:
     void SetRangeX(int minX, int maxX);
     void SetRangeY(int minY, int maxY);
     void SetMickeys(int horizontal, int vertical); // mickeys per 8 pixels (speed)
+    void GetMickeys(int& horizontal, int& vertical) const;
 
     // --- waiting -----------------------------------------------------------------
     // Asks Wait to return by `ms` from now at the latest (blink, animation, hint timer).
@@ -66,9 +86,38 @@ public:
     bool InputPending() const;
 
     // --- injection (tests, demo replay) and the display's feed -------------------
+    // Safe from any thread: each makes a blocked Wait return.
     void InjectKey(uint16_t code, uint8_t shift = 0);
     void InjectMouse(uint8_t buttons, int x, int y); // new button state and position
     void SetShiftState(uint8_t shift);
+    // A key from the keyboard: dropped when KeyBufferSize keys are waiting already,
+    // so a key held through a long operation does not run on after it.
+    void FeedKey(uint16_t code, uint8_t shift);
+    // Relative motion in mickeys, scaled by SetMickeys (8 mickeys per 8 pixels moves
+    // one pixel per mickey; 4 moves two). Positions from the window (InjectMouse)
+    // follow the OS pointer and are not scaled.
+    void InjectMouseMotion(int dxMickeys, int dyMickeys);
+    // Asks the program to end (window closed, SIGTERM/SIGINT): sets the reason and
+    // queues Alt-X (0x2D00), which the application answers as the user's Alt-X.
+    void RequestQuit(QuitReason reason);
+    QuitReason QuitRequested() const;
+    // Makes a blocked Wait return without input (any thread).
+    void Wake();
+
+    // --- the display -------------------------------------------------------------
+    // Wait blocks in the display's OS wait and polls it for input; without a display
+    // (tests) Wait blocks on injected input alone. The display must outlive its use.
+    void AttachDisplay(Display* display);
+    Display* AttachedDisplay() const;
+
+    // Back to the state after start: no keys, no mouse changes, pointer hidden once,
+    // arrow shape, position (0, 0), ranges of a 640 x 480 screen, no quit request.
+    void Reset();
+
+private:
+    void Notify();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The program's one event driver.
