@@ -1,0 +1,393 @@
+// The program's resource file, its string list, the object loaders, and the driver
+// and font registration for the graphics layer.
+#include "services/Resources.h"
+
+#include "platform/BitmapFont.h"
+#include "platform/Graphics.h"
+#include "services/ResourceFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+uint16_t Word(std::span<const uint8_t> data, size_t at)
+{
+    return static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+struct RegisteredFontBlock {
+    BitmapFont Font;
+    int Number = -1;
+};
+
+// What lives from OpenResources to CloseResources, and the registrations.
+struct ResourceState {
+    ResourceFile File;
+    std::unique_ptr<StringList> Strings;
+    std::map<uint16_t, ResourceLoader> Loaders;
+    std::vector<AdapterMode> Driver;
+    std::map<int, std::unique_ptr<RegisteredFontBlock>> Fonts;
+};
+
+ResourceState& State()
+{
+    static ResourceState state;
+    return state;
+}
+
+struct FontKey {
+    int Selector;
+    const char* Key;
+    const char* UserName;
+};
+constexpr FontKey FontKeys[] = {
+    {FontSelector::Equidistant, "EquidistantFont", "EQUI"},
+    {FontSelector::Script, "ScriptFont", "SCRI"},
+    {FontSelector::SansSerif, "SansSerifFont", "SANS"},
+    {FontSelector::Small, "SmallFont", "SMAL"},
+};
+
+} // namespace
+
+// --- objects --------------------------------------------------------------------------------
+
+std::unique_ptr<StringList> StringList::Load(std::span<const uint8_t> data)
+{
+    if (data.size() < 2)
+        return nullptr;
+    const size_t areaSize = Word(data, 0);
+    if (data.size() < 2 + areaSize + 2)
+        return nullptr;
+    const size_t count = Word(data, 2 + areaSize);
+    const size_t recordsAt = 2 + areaSize + 2;
+    if (data.size() < recordsAt + 6 * count)
+        return nullptr;
+    auto list = std::make_unique<StringList>();
+    list->area_.assign(data.begin() + 2, data.begin() + 2 + static_cast<ptrdiff_t>(areaSize));
+    list->records_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = recordsAt + 6 * i;
+        list->records_.push_back({Word(data, at), Word(data, at + 2), Word(data, at + 4)});
+    }
+    return list;
+}
+
+std::string StringList::Get(uint32_t number) const
+{
+    // Records are searched in ascending order; the first that covers the number wins.
+    for (const Record& record : records_) {
+        if (number < record.First || number >= uint32_t{record.First} + record.Count)
+            continue;
+        size_t at = record.Offset;
+        for (uint32_t skip = number - record.First; skip > 0; --skip) {
+            if (at >= area_.size())
+                return {};
+            at += 1 + area_[at];
+        }
+        if (at >= area_.size() || area_.size() - at - 1 < area_[at])
+            return {};
+        return std::string(area_.begin() + static_cast<ptrdiff_t>(at) + 1,
+                           area_.begin() + static_cast<ptrdiff_t>(at) + 1 + area_[at]);
+    }
+    return {};
+}
+
+std::vector<uint16_t> StringList::Numbers() const
+{
+    std::vector<uint16_t> numbers;
+    for (const Record& record : records_)
+        for (uint32_t n = record.First; n < uint32_t{record.First} + record.Count && n <= 0xFFFF;
+             ++n)
+            numbers.push_back(static_cast<uint16_t>(n));
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::unique_ptr<IconImages> IconImages::Load(std::span<const uint8_t> data)
+{
+    if (data.size() != 2 + 3 * ImageBytes || Word(data, 0) != ImageBytes)
+        return nullptr;
+    auto icon = std::make_unique<IconImages>();
+    for (size_t i = 0; i < 3; ++i) {
+        const auto image = data.subspan(2 + i * ImageBytes, ImageBytes);
+        // Each image must be the 32 x 32 picture the size promises.
+        if (Word(image, 0) != Side - 1 || Word(image, 2) != Side - 1)
+            return nullptr;
+        icon->images_[i].assign(image.begin(), image.end());
+    }
+    return icon;
+}
+
+std::span<const uint8_t> IconImages::Image(int scheme) const
+{
+    if (scheme < 0 || scheme > 2)
+        return {};
+    return images_[static_cast<size_t>(scheme)];
+}
+
+std::unique_ptr<FontData> FontData::Load(uint16_t type, std::span<const uint8_t> data)
+{
+    if (data.size() < 2 || data.size() - 2 < Word(data, 0))
+        return nullptr;
+    auto font = std::make_unique<FontData>(type);
+    font->data_.assign(data.begin() + 2, data.begin() + 2 + Word(data, 0));
+    return font;
+}
+
+std::unique_ptr<DriverSet> DriverSet::Load(std::span<const uint8_t> data)
+{
+    constexpr size_t RowBytes = 10;
+    if (data.size() < 2 || data.size() != 2 + RowBytes * Word(data, 0))
+        return nullptr;
+    auto set = std::make_unique<DriverSet>();
+    for (size_t at = 2; at < data.size(); at += RowBytes)
+        set->modes_.push_back({Word(data, at), Word(data, at + 2), Word(data, at + 4),
+                               Word(data, at + 6), Word(data, at + 8)});
+    return set;
+}
+
+std::vector<AdapterMode> DriverSet::ForDriver(int driver) const
+{
+    std::vector<AdapterMode> modes;
+    std::copy_if(modes_.begin(), modes_.end(), std::back_inserter(modes),
+                 [&](const AdapterMode& m) { return m.Driver == driver; });
+    std::stable_sort(modes.begin(), modes.end(),
+                     [](const AdapterMode& a, const AdapterMode& b) { return a.Mode < b.Mode; });
+    return modes;
+}
+
+std::unique_ptr<ColourTables> ColourTables::Load(std::span<const uint8_t> data)
+{
+    if (data.size() != Bytes)
+        return nullptr;
+    auto tables = std::make_unique<ColourTables>();
+    std::copy(data.begin(), data.end(), tables->bytes_.begin());
+    return tables;
+}
+
+ColourTableBytes ColourTables::Entry(int row, int scheme) const
+{
+    ColourTableBytes entry{};
+    if (row < FirstRow || row >= FirstRow + Rows || scheme < 0 || scheme > 2)
+        return entry;
+    const size_t at = 48 * static_cast<size_t>(row - FirstRow) + 16 * static_cast<size_t>(scheme);
+    std::copy_n(bytes_.begin() + static_cast<ptrdiff_t>(at), entry.size(), entry.begin());
+    return entry;
+}
+
+ColourTable ColourTables::Table(int row, int scheme) const
+{
+    const ColourTableBytes entry = Entry(row, scheme);
+    return ColourTable::FromStored(entry);
+}
+
+// --- loaders ------------------------------------------------------------------------------
+
+void RegisterLoader(uint16_t type, ResourceLoader loader)
+{
+    State().Loaders[type] = std::move(loader);
+}
+
+namespace {
+
+std::map<uint16_t, ResourceLoader> StandardLoaders()
+{
+    std::map<uint16_t, ResourceLoader> loaders;
+    loaders[ObjectType::StringList] = [](uint16_t, std::span<const uint8_t> d) {
+        return StringList::Load(d);
+    };
+    loaders[ObjectType::Icon] = [](uint16_t, std::span<const uint8_t> d) {
+        return IconImages::Load(d);
+    };
+    for (uint16_t type = ObjectType::FirstFont; type <= ObjectType::Font; ++type)
+        loaders[type] = [](uint16_t t, std::span<const uint8_t> d) { return FontData::Load(t, d); };
+    loaders[ObjectType::DriverSet] = [](uint16_t, std::span<const uint8_t> d) {
+        return DriverSet::Load(d);
+    };
+    loaders[ObjectType::ColourTables] = [](uint16_t, std::span<const uint8_t> d) {
+        return ColourTables::Load(d);
+    };
+    return loaders;
+}
+
+} // namespace
+
+void RegisterObjectLoaders()
+{
+    for (auto& [type, loader] : StandardLoaders())
+        RegisterLoader(type, std::move(loader));
+}
+
+// --- the resource file --------------------------------------------------------------------
+
+namespace {
+
+// Where the resources of `name` are, and whether that is a stand-alone file (the
+// container from its first byte) or an executable (the container behind its code).
+std::string LocateResources(const std::string& name, bool& standalone)
+{
+    std::string found = FindCompanion(name, ".RES");
+    standalone = !found.empty();
+    if (standalone)
+        return found;
+    return name == ProgramName() ? ProgramPath() : ProgramDir() + name;
+}
+
+} // namespace
+
+std::string ResourcePath(const std::string& name)
+{
+    bool standalone = false;
+    return LocateResources(name, standalone);
+}
+
+std::string HelpFilePath() { return FindCompanion(ProgramName(), ".HLP"); }
+
+std::string ResourceFaultText(const std::string& name)
+{
+    return "\nResource fault ! \n(File " + name + ".RES corrupted.)\n\n";
+}
+
+bool TryOpenResources(const std::string& name)
+{
+    ResourceState& state = State();
+    CloseResources();
+    // Loaders registered beforehand for a type stay; the others get the standard one.
+    for (auto& [type, loader] : StandardLoaders())
+        state.Loaders.try_emplace(type, std::move(loader));
+
+    bool standalone = false;
+    const std::string path = LocateResources(name, standalone);
+    const ResourceFile::Status status =
+        standalone ? state.File.OpenStandalone(path) : state.File.OpenAppended(path);
+    if (status == ResourceFile::Status::Damaged)
+        return false;
+    state.Strings = GetResourceAs<StringList>("Strings");
+    return true;
+}
+
+void OpenResources(const std::string& name)
+{
+    if (TryOpenResources(name))
+        return;
+    // Graphics are not started yet: this reaches the terminal.
+    std::fputs(ResourceFaultText(name).c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void CloseResources()
+{
+    State().Strings.reset();
+    State().File.Close();
+}
+
+std::string GetString(uint32_t number)
+{
+    const auto& strings = State().Strings;
+    return strings ? strings->Get(number) : std::string();
+}
+
+std::unique_ptr<ResourceObject> GetResource(std::string_view key)
+{
+    ResourceState& state = State();
+    std::optional<ResourceItem> item = state.File.Read(key);
+    if (!item)
+        return nullptr;
+    const auto loader = state.Loaders.find(item->Type);
+    if (loader == state.Loaders.end() || !loader->second)
+        return nullptr;
+    return loader->second(item->Type, item->Data);
+}
+
+ColourTable LoadColourTable(int row, int scheme)
+{
+    const auto tables = GetResourceAs<ColourTables>("Palettes");
+    return tables ? tables->Table(row, scheme) : ColourTable::FromStored(ColourTableBytes{});
+}
+
+// --- drivers and fonts ----------------------------------------------------------------------
+
+int DetectAdapter()
+{
+    const char* value = std::getenv("VEL52_ADAPTER");
+    const std::string_view wanted = Trimmed(value ? value : "");
+    if (wanted.empty() || SameIgnoringCase(wanted, "VGA"))
+        return Bgi::Vga;
+    if (SameIgnoringCase(wanted, "EGA"))
+        return Bgi::Ega;
+    return 0;
+}
+
+bool RegisterDrivers()
+{
+    ReleaseDrivers();
+    const int driver = DetectAdapter();
+    const auto set = GetResourceAs<DriverSet>("BGIdrivers");
+    if (driver == 0 || !set)
+        return false;
+    // The table must describe exactly the modes the graphics layer drives.
+    std::vector<AdapterMode> modes = set->ForDriver(driver);
+    const std::vector<GraphicsMode>& driven = Graphics::AdapterModes(driver);
+    if (modes.empty() || modes.size() != driven.size())
+        return false;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const AdapterMode& m = modes[i];
+        if (m.Mode != i || m.Width != driven[i].Width || m.Height != driven[i].Height ||
+            m.BiosMode != driven[i].BiosVideoMode)
+            return false;
+    }
+    State().Driver = std::move(modes);
+    return true;
+}
+
+void ReleaseDrivers() { State().Driver.clear(); }
+
+const std::vector<AdapterMode>& RegisteredDriver() { return State().Driver; }
+
+int RegisterFont(int font)
+{
+    const auto key = std::find_if(std::begin(FontKeys), std::end(FontKeys),
+                                  [&](const FontKey& k) { return k.Selector == font; });
+    if (key == std::end(FontKeys))
+        return -1;
+    const auto data = GetResourceAs<FontData>(key->Key);
+    auto block = std::make_unique<RegisteredFontBlock>();
+    if (!data || !block->Font.Load(data->Data()))
+        return -1;
+    block->Number = Gfx().InstallUserFont(key->UserName, block->Font);
+    const int number = block->Number;
+    State().Fonts[font] = std::move(block);
+    return number;
+}
+
+void ReleaseFont(int font) { State().Fonts.erase(font); }
+
+int RegisteredFont(int font)
+{
+    const auto& fonts = State().Fonts;
+    const auto found = fonts.find(font);
+    return found == fonts.end() ? -1 : found->second->Number;
+}

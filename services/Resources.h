@@ -1,0 +1,217 @@
+// The program's resources: finding and opening the resource file, the numbered
+// texts, and the objects stored under keys (icons, fonts, the adapter table, the
+// colour tables), each built by the loader registered for its object type.
+// The path functions of the companion files are here as well.
+#pragma once
+
+#include "kit/ColourTable.h"
+#include "platform/Paths.h" // ProgramName, ProgramDir, TempDir, RandomFileName
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Object types of the stored items.
+namespace ObjectType {
+inline constexpr uint16_t StringList = 52;
+inline constexpr uint16_t Icon = 990;
+inline constexpr uint16_t FirstFont = 994; // 994-997 share the font layout
+inline constexpr uint16_t Font = 997;
+inline constexpr uint16_t DriverSet = 998;
+inline constexpr uint16_t ColourTables = 999;
+} // namespace ObjectType
+
+// Font selectors of RegisterFont / ReleaseFont.
+namespace FontSelector {
+inline constexpr int Small = 2;
+inline constexpr int SansSerif = 3;
+inline constexpr int Script = 254;      // installed as the user font "SCRI"
+inline constexpr int Equidistant = 255; // the kit's font, installed as "EQUI"
+} // namespace FontSelector
+
+// --- objects ------------------------------------------------------------------------------
+
+class ResourceObject {
+public:
+    explicit ResourceObject(uint16_t type) : type_(type) {}
+    virtual ~ResourceObject() = default;
+    uint16_t Type() const { return type_; }
+
+private:
+    uint16_t type_;
+};
+
+// Type 52: the numbered texts.
+//   16-bit area size S, S bytes of strings (length byte + bytes), 16-bit record
+//   count N, N records (first number, count of consecutive numbers, offset of the
+//   run's first string in the area), in ascending order of first number.
+class StringList : public ResourceObject {
+public:
+    StringList() : ResourceObject(ObjectType::StringList) {}
+    struct Record {
+        uint16_t First;
+        uint16_t Count;
+        uint16_t Offset;
+    };
+    // nullptr when the stored form is inconsistent.
+    static std::unique_ptr<StringList> Load(std::span<const uint8_t> data);
+    // The text of the number, "" when no record covers it (or it is damaged).
+    std::string Get(uint32_t number) const;
+    // Every number a record covers, ascending.
+    std::vector<uint16_t> Numbers() const;
+    const std::vector<Record>& Records() const { return records_; }
+
+private:
+    std::vector<uint8_t> area_;
+    std::vector<Record> records_;
+};
+
+// Type 990: a 32 x 32 icon, one BGI image per colour scheme (mono, grey, colour).
+//   16-bit image size (518), then the three images.
+class IconImages : public ResourceObject {
+public:
+    IconImages() : ResourceObject(ObjectType::Icon) {}
+    static constexpr int Side = 32;
+    static constexpr size_t ImageBytes = 518;
+    static std::unique_ptr<IconImages> Load(std::span<const uint8_t> data);
+    // The image of colour scheme 0, 1 or 2, ready for Graphics::PutImage; empty for
+    // any other scheme.
+    std::span<const uint8_t> Image(int scheme) const;
+
+private:
+    std::array<std::vector<uint8_t>, 3> images_;
+};
+
+// Types 994-997: a font. 16-bit size, then the font data: the kit's bitmap font in
+// its stored form (BitmapFont::Bytes bytes).
+class FontData : public ResourceObject {
+public:
+    explicit FontData(uint16_t type) : ResourceObject(type) {}
+    static std::unique_ptr<FontData> Load(uint16_t type, std::span<const uint8_t> data);
+    const std::vector<uint8_t>& Data() const { return data_; }
+
+private:
+    std::vector<uint8_t> data_;
+};
+
+// Type 998: the display adapters the program can drive, standing in for the
+// graphics drivers. 16-bit row count, then per row five 16-bit values: driver
+// number, mode number, width, height, BIOS video mode.
+struct AdapterMode {
+    uint16_t Driver;
+    uint16_t Mode;
+    uint16_t Width;
+    uint16_t Height;
+    uint16_t BiosMode;
+    bool operator==(const AdapterMode&) const = default;
+};
+
+class DriverSet : public ResourceObject {
+public:
+    DriverSet() : ResourceObject(ObjectType::DriverSet) {}
+    static std::unique_ptr<DriverSet> Load(std::span<const uint8_t> data);
+    const std::vector<AdapterMode>& Modes() const { return modes_; }
+    // The modes of one driver in mode order.
+    std::vector<AdapterMode> ForDriver(int driver) const;
+
+private:
+    std::vector<AdapterMode> modes_;
+};
+
+// Type 999: 25 rows (1000-1024) of three 16-byte colour tables, for the colour
+// schemes 0, 1, 2. Row k, scheme s lies at 48 * (k - 1000) + 16 * s. A table is a
+// length byte (15, or 0 for an empty row) and the colours of indexes 1-15.
+using ColourTableBytes = std::array<uint8_t, 16>;
+
+class ColourTables : public ResourceObject {
+public:
+    ColourTables() : ResourceObject(ObjectType::ColourTables) {}
+    static constexpr int FirstRow = 1000;
+    static constexpr int Rows = 25;
+    static constexpr size_t Bytes = Rows * 3 * 16; // 1200
+    static std::unique_ptr<ColourTables> Load(std::span<const uint8_t> data);
+    // The table of row k (1000-1024) for scheme s (0-2); all zero (an empty table)
+    // for any other row or scheme.
+    ColourTableBytes Entry(int row, int scheme) const;
+    // The same as the kit's colour table.
+    ColourTable Table(int row, int scheme) const;
+
+private:
+    std::array<uint8_t, Bytes> bytes_{};
+};
+
+// --- loaders ----------------------------------------------------------------------------
+// A loader builds the object of its type from the stored form after the type word;
+// nullptr when the stored form is damaged.
+using ResourceLoader =
+    std::function<std::unique_ptr<ResourceObject>(uint16_t type, std::span<const uint8_t> data)>;
+void RegisterLoader(uint16_t type, ResourceLoader loader);
+// The loaders of the types above (52, 990, 994-997, 998, 999). OpenResources calls it.
+void RegisterObjectLoaders();
+
+// --- the resource file ------------------------------------------------------------------
+// NAME.RES (extension in any case) in the current directory, then in ProgramDir();
+// else the executable NAME in ProgramDir(), the program itself for its own name.
+std::string ResourcePath(const std::string& name);
+// ProgramName() + ".HLP" found by the same search; empty when there is none.
+std::string HelpFilePath();
+
+// Opens the resource file of ResourcePath(name) and loads the string list. When the
+// file cannot be read, writes an empty line, "Resource fault ! ",
+// "(File NAME.RES corrupted.)" and an empty line to standard output and ends the
+// program with exit code 1. A file without resources opens with every item missing.
+void OpenResources(const std::string& name);
+// The same, but returns false instead of ending the program (and prints nothing).
+bool TryOpenResources(const std::string& name);
+// The lines OpenResources writes on failure.
+std::string ResourceFaultText(const std::string& name);
+// Disposes of the string list and closes the file.
+void CloseResources();
+
+// The text of that number in the Kamenický code page; "" when there is none.
+std::string GetString(uint32_t number);
+// The object stored under the key, built by its type's loader; the caller owns it.
+// nullptr when the key is missing, its type has no loader or the item is damaged.
+std::unique_ptr<ResourceObject> GetResource(std::string_view key);
+
+template <class T>
+std::unique_ptr<T> GetResourceAs(std::string_view key)
+{
+    std::unique_ptr<ResourceObject> object = GetResource(key);
+    if (auto* typed = dynamic_cast<T*>(object.get())) {
+        object.release();
+        return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
+}
+
+// The colour table of row k, scheme s from the "Palettes" item; an empty table
+// (length 0) when the item is missing. Loading many rows: take the ColourTables
+// object once with GetResourceAs<ColourTables>("Palettes").
+ColourTable LoadColourTable(int row, int scheme);
+
+// --- drivers and fonts -------------------------------------------------------------------
+// The adapter VEL52_ADAPTER asks for, as the graphics layer detects it (any case,
+// blanks around ignored): 9 (VGA, also when unset or empty), 3 (EGA), 0 (none).
+int DetectAdapter();
+// Takes the modes of the detected adapter from "BGIdrivers" and keeps them. False
+// when there is no adapter, the item is missing or damaged, or its modes are not
+// those the graphics layer drives: graphics must then not be started.
+bool RegisterDrivers();
+void ReleaseDrivers();
+// The modes kept by RegisterDrivers (empty before or after).
+const std::vector<AdapterMode>& RegisteredDriver();
+
+// Loads the font of the selector (Equidistant 255 "EquidistantFont", Script 254
+// "ScriptFont", SansSerif 3 "SansSerifFont", Small 2 "SmallFont") and installs it
+// into Gfx() as a user font ("EQUI", "SCRI", "SANS", "SMAL"). Returns the graphics
+// font number, -1 when the item is missing or damaged.
+int RegisterFont(int font);
+void ReleaseFont(int font);
+// The graphics font number of a registered font, -1 when it is not registered.
+int RegisteredFont(int font);
