@@ -1,0 +1,10 @@
+// Steps that reading, programming and the scans share: the block exchange with
+// its "try again" question, and the Esc test after a block.
+#pragma once
+
+#include <string>
+
+// Sends the command text and reads its reply with the 90-tick limit. An empty
+// reply asks "No communication.\rTry again ?"; Yes sends the same command again.
+// False when the user gave up.
+bool BlockExchange(const std::string& commandText, std::string& reply);

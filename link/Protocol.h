@@ -1,0 +1,78 @@
+// The programmer's command protocol: command lines with their checksum, the test
+// of a reply for a programmer error, the identification exchange that every
+// processor operation runs first, the closing exchange and the start-up line
+// check.
+//
+// Command line:  2 capital letters + fixed-width hex fields + 4 hex digits of
+//                checksum (16-bit sum of the command text's codes) + CR LF
+// Reply line:    position 1 not examined; position 2 "#" marks an error, whose
+//                code stands in positions 3-4 (06 adds an address in 5-8)
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Idle limits of SerialReadLine, in clock ticks.
+inline constexpr int LimitLineCheck = 9;  // about 0.5 s
+inline constexpr int LimitIdentify = 54;  // about 3 s
+inline constexpr int LimitExchange = 90;  // about 5 s
+
+// The numbered texts the protocol and the processor operations show.
+namespace LinkText {
+inline constexpr int NoCommunication = 13000;
+inline constexpr int SameContents = 13002;
+inline constexpr int ProcessorBlank = 13004;
+inline constexpr int AutoQuestion = 13005;
+inline constexpr int AutoRepeat = 13006;
+inline constexpr int WrongVersion = 13010;
+inline constexpr int NoCommunicationBlock = 13020;
+inline constexpr int ProgrammingInterrupted = 13022;
+inline constexpr int ReadingInterrupted = 13023;
+inline constexpr int ProgrammingTitle = 13024;
+inline constexpr int ReadingTitle = 13030;
+inline constexpr int VerifyingTitle = 13031;
+inline constexpr int ComparingTitle = 13032;
+inline constexpr int InvalidBlockAddress = 13035;
+inline constexpr int BlockLengthMismatch = 13037;
+inline constexpr int CannotVerifyType = 13040;
+inline constexpr int EraseQuestion = 13041;
+inline constexpr int NoAnswer = 13042;
+inline constexpr int Erased = 13043;
+inline constexpr int LockBitsSet = 13055;
+inline constexpr int SettingLockBits = 13056;
+inline constexpr int ProgrammerError = 13100; // + the error code 00-07
+inline constexpr int CannotWriteAt = 13106;
+inline constexpr int NotBlank = 13110;
+inline constexpr int CannotWriteFile = 11050;
+} // namespace LinkText
+
+// The port the protocol talks on. The configuration registers its COM port here;
+// until something does, the port is 2 (the configuration's default).
+int LinkPort();
+void SetLinkPortSource(std::function<int()> source); // nullptr: back to 2
+
+// The text with its four checksum digits appended: "OT" -> "OT00A3".
+std::string FrameCommand(const std::string& text);
+// True when the reply reports a programmer error; its message has then been shown.
+bool CheckReply(const std::string& reply);
+// The message an error reply shows.
+std::string ProgrammerErrorMessage(const std::string& reply);
+
+// Frames the command text, sends it on LinkPort() and reads the reply line.
+// Returns SerialReadLine's result (true: a complete line).
+bool Exchange(const std::string& commandText, std::string& reply, int limit);
+
+// Version and signature exchanges: the number of 64-byte blocks of the selected
+// processor (16, 32, 64 or 128), or 0 when the operation must stop. Asks and
+// tells the user itself.
+int Identify();
+// After block operations, whatever their outcome: "OT", its reply, CheckReply.
+void ClosingExchange();
+// The start-up line check: the version exchange with limit 9 until "IOVEL"
+// answers or the user gives up. True when the programmer answered.
+bool StartUpLineCheck();
+
+// Position p (counted from 1) of a reply, or NUL past its end; a field of the
+// reply, as far as it exists.
+char ReplyAt(const std::string& reply, size_t position);
+std::string ReplyField(const std::string& reply, size_t position, size_t length);

@@ -1,0 +1,104 @@
+// Reading the processor into a memory area, and programming it from the buffer.
+#include "buffer/Buffer.h"
+#include "buffer/UserInterface.h"
+#include "link/BlockReply.h"
+#include "link/ChipOperations.h"
+#include "link/OperationSupport.h"
+#include "link/Processor.h"
+#include "link/ProgressWindow.h"
+#include "link/Protocol.h"
+
+namespace {
+
+constexpr uint16_t ErrorOK = MfError | MfOKButton; // 0401h
+constexpr uint16_t WarningOK = MfWarning | MfOKButton; // 0400h
+
+// One block of a read: false when the operation stops (its message shown).
+bool ReadBlock(int block, std::span<uint8_t> target)
+{
+    int address = block * BlockBytes;
+    std::string reply;
+    if (!BlockExchange(ReadCommand(address), reply))
+        return false;
+    // The order matters: a programmer error is reported by CheckReply alone, and
+    // a reply wrong in address and length is an address fault.
+    if (CheckReply(reply))
+        return false;
+    switch (CheckReadReply(reply, address)) {
+    case ReadReplyCheck::BadAddress:
+        User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
+        return false;
+    case ReadReplyCheck::BadLength:
+        User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
+        return false;
+    case ReadReplyCheck::Good:
+        break;
+    }
+    for (int j = 0; j < BlockBytes; ++j)
+        target[static_cast<size_t>(address + j)] = static_cast<uint8_t>(ReadReplyValue(reply, j) & 0xFF);
+    return true;
+}
+
+// One block of programming: any non-empty reply without the error mark is an
+// acknowledgement, a reply cut short by the idle limit included.
+bool WriteBlock(int block)
+{
+    int address = block * BlockBytes;
+    std::string reply;
+    if (!BlockExchange(WriteCommand(TheBuffer().data() + address, address), reply))
+        return false;
+    return !CheckReply(reply);
+}
+
+// After a block: one look at the keyboard. Esc closes the progress window and
+// says the operation was interrupted.
+bool Interrupted(ProgressWindow& progress, int messageString)
+{
+    if (!User().EscPressed())
+        return false;
+    progress.Close();
+    User().MessageBox(User().Text(messageString), WarningOK);
+    return true;
+}
+
+} // namespace
+
+bool ReadProcessor(std::span<uint8_t> target)
+{
+    if (target.size() < static_cast<size_t>(FlashSize()))
+        return false;
+    int blocks = Identify();
+    if (blocks == 0)
+        return false;
+    ProgressWindow progress(LinkText::ReadingTitle);
+    bool done = true;
+    for (int i = 0; i < blocks; ++i) {
+        progress.Set(i * 100 / blocks);
+        if (!ReadBlock(i, target) || Interrupted(progress, LinkText::ReadingInterrupted)) {
+            done = false;
+            break;
+        }
+    }
+    ClosingExchange();
+    progress.Close();
+    return done;
+}
+
+bool ProgramProcessor()
+{
+    int blocks = Identify();
+    if (blocks == 0)
+        return false;
+    ProgressWindow progress(LinkText::ProgrammingTitle);
+    bool done = true;
+    for (int i = 0; i < blocks; ++i) {
+        progress.Set(i * 100 / blocks);
+        if (!WriteBlock(i) || Interrupted(progress, LinkText::ProgrammingInterrupted)) {
+            done = false;
+            break;
+        }
+    }
+    ClosingExchange();
+    progress.Close();
+    return done;
+}

@@ -1,0 +1,144 @@
+// Verify and blank check: the processor read block by block as reading does, the
+// data compared with the buffer (differences listed in COMP.TMP) or with FFh.
+#include "buffer/Buffer.h"
+#include "buffer/DifferenceList.h"
+#include "buffer/UserInterface.h"
+#include "link/BlockReply.h"
+#include "link/ChipOperations.h"
+#include "link/OperationSupport.h"
+#include "link/ProgressWindow.h"
+#include "link/Protocol.h"
+#include "platform/Utility.h"
+
+#include <optional>
+
+namespace {
+
+constexpr uint16_t ErrorOK = MfError | MfOKButton;             // 0401h
+constexpr uint16_t WarningOK = MfWarning | MfOKButton;         // 0400h
+constexpr uint16_t InformationOK = MfInformation | MfOKButton; // 0402h
+
+enum class BlockOutcome : uint8_t { Next, Stop };
+
+struct ScanState {
+    ScanMode Mode;
+    std::optional<DifferenceList> Differences; // compare mode only
+    bool DifferenceSeen = false;
+};
+
+// Compares one checked block with the buffer or with FFh.
+BlockOutcome ExamineBlock(ScanState& scan, const std::string& reply, int address)
+{
+    const BufferImage& buffer = TheBuffer();
+    for (int j = 0; j < BlockBytes; ++j) {
+        int a = address + j;
+        int32_t value = ReadReplyValue(reply, j);
+        if (scan.Mode == ScanMode::Blank) {
+            if (value != 0xFF) {
+                User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) + " at address " +
+                        NumberToHex(static_cast<uint32_t>(a), 4),
+                    InformationOK);
+                return BlockOutcome::Stop; // the rest of the block is not examined
+            }
+        } else if (value != buffer[static_cast<size_t>(a)]) {
+            scan.DifferenceSeen = true;
+            scan.Differences->Add(a, buffer[static_cast<size_t>(a)], ReadReplyChars(reply, j));
+        }
+    }
+    return BlockOutcome::Next;
+}
+
+BlockOutcome ScanBlock(ScanState& scan, int block)
+{
+    int address = block * BlockBytes;
+    std::string reply;
+    if (!BlockExchange(ReadCommand(address), reply))
+        return BlockOutcome::Stop;
+    if (CheckReply(reply))
+        return BlockOutcome::Stop;
+    switch (CheckReadReply(reply, address)) {
+    case ReadReplyCheck::BadAddress:
+        User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
+        return BlockOutcome::Stop;
+    case ReadReplyCheck::BadLength:
+        User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
+        return BlockOutcome::Stop;
+    case ReadReplyCheck::Good:
+        break;
+    }
+    return ExamineBlock(scan, reply, address);
+}
+
+// COMP.TMP that cannot be written would show a stale list as this comparison's:
+// the user is told, and the caller is kept from showing it.
+bool WriteDifferences(const DifferenceList& list)
+{
+    if (list.Write())
+        return true;
+    User().MessageBox(User().Text(LinkText::CannotWriteFile), ErrorOK);
+    return false;
+}
+
+} // namespace
+
+bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
+{
+    ScanState scan{mode, std::nullopt, false};
+    if (mode == ScanMode::Compare) {
+        startedMark = ScanNotStarted;
+        scan.Differences.emplace();
+        // Replaced before the programmer is asked anything: header and rule.
+        if (!WriteDifferences(*scan.Differences))
+            return false;
+    }
+    int blocks = Identify();
+    if (blocks == 0)
+        return false;
+    startedMark = 0;
+    ProgressWindow progress(mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
+    bool done = true;
+    for (int i = 0; i < blocks; ++i) {
+        progress.Set(i * 100 / blocks);
+        if (ScanBlock(scan, i) == BlockOutcome::Stop) {
+            done = false;
+            break;
+        }
+        if (User().EscPressed()) {
+            progress.Close();
+            User().MessageBox(User().Text(LinkText::ReadingInterrupted), WarningOK);
+            done = false;
+            break;
+        }
+    }
+    ClosingExchange();
+    progress.Close();
+    if (mode == ScanMode::Compare) {
+        if (!WriteDifferences(*scan.Differences)) {
+            startedMark = ScanNotStarted;
+            return false;
+        }
+        if (scan.DifferenceSeen)
+            return false;
+    }
+    return done;
+}
+
+bool CompareWithBuffer(bool verbose, uint16_t& startedMark)
+{
+    if (!ScanProcessor(ScanMode::Compare, startedMark))
+        return false;
+    if (verbose)
+        User().MessageBox(User().Text(LinkText::SameContents), InformationOK);
+    startedMark = 0;
+    return true;
+}
+
+bool BlankCheck(bool verbose)
+{
+    uint16_t mark = 0;
+    if (!ScanProcessor(ScanMode::Blank, mark))
+        return false;
+    if (verbose)
+        User().MessageBox(User().Text(LinkText::ProcessorBlank), InformationOK);
+    return true;
+}

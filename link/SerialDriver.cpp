@@ -1,0 +1,392 @@
+// The port slots: opening, line parameters, the rings and the data pump.
+#include "link/SerialDriver.h"
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr size_t MinimumRing = 16;
+// A transmit ring that stays full this long (a peer that never reads) loses the
+// byte and records an overrun instead of holding the program forever.
+constexpr uint64_t TransmitRoomWaitMs = 2000;
+
+constexpr uint32_t BaudOfIndex[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200};
+
+std::vector<std::string> SplitWords(const char* text)
+{
+    std::vector<std::string> words;
+    if (!text)
+        return words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+std::string SimulatorProgram()
+{
+    const char* path = std::getenv("VEL52_SIM");
+    if (path && *path)
+        return path;
+    return ProgramDir() + "vel52-sim";
+}
+
+} // namespace
+
+bool LineParams::Decode(uint16_t params, SerialLineSettings& settings)
+{
+    int index = (params >> 5) & 0x0F;
+    if (index >= static_cast<int>(std::size(BaudOfIndex)))
+        return false;
+    settings.Baud = BaudOfIndex[index];
+    settings.DataBits = 5 + (params & 0x03);
+    settings.StopBits = (params & 0x04) ? 2 : 1;
+    settings.Parity = (params & 0x08) ? ((params & 0x10) ? 'E' : 'O') : 'N';
+    return true;
+}
+
+SerialDriver::SerialDriver()
+{
+    // COM1 and COM2 as the PC has them; the others have no defaults.
+    slots_[0].DefaultBase = 0x3F8;
+    slots_[0].DefaultLine = 4;
+    slots_[1].DefaultBase = 0x2F8;
+    slots_[1].DefaultLine = 3;
+}
+
+SerialDriver::~SerialDriver()
+{
+    for (int i = 0; i < SlotCount; ++i)
+        if (slots_[i].Open)
+            Close(i, 0);
+}
+
+std::string SerialDriver::DevicePath(int slot)
+{
+    std::string variable = "VEL52_COM" + std::to_string(slot + 1);
+    const char* value = std::getenv(variable.c_str());
+    if (value && *value)
+        return value;
+    return "/dev/ttyS" + std::to_string(slot);
+}
+
+SerialOpenResult SerialDriver::DefaultOpener(int slot)
+{
+    std::string path = DevicePath(slot);
+    if (path == "sim")
+        return SerialDevice::StartSimulator(SimulatorProgram(), SplitWords(std::getenv("VEL52_SIM_ARGS")));
+    return SerialDevice::OpenTerminal(path);
+}
+
+void SerialDriver::SetDeviceOpener(DeviceOpener opener) { opener_ = std::move(opener); }
+
+uint8_t SerialDriver::Finish(PortSlot& slot, uint8_t status)
+{
+    slot.Status = status;
+    return status;
+}
+
+uint8_t SerialDriver::DataStatus(const PortSlot& slot) const
+{
+    return (slot.Overflow || slot.Errors) ? SerialStatus::LineError : SerialStatus::Done;
+}
+
+uint8_t SerialDriver::Open(int slotNumber, uint16_t baseAndLine, uint16_t receiveSize, uint16_t transmitSize)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (slot.Open)
+        return Finish(slot, SerialStatus::AlreadyOpen);
+    int line = baseAndLine >> 12;
+    if (line == 0)
+        line = slot.DefaultLine;
+    if (line > 7)
+        return Finish(slot, SerialStatus::BadArgument);
+    // The rings are checked before the device is touched: a refused open must not
+    // start a simulator or take a lock for nothing.
+    if (receiveSize < MinimumRing || transmitSize < MinimumRing)
+        return Finish(slot, SerialStatus::BadArgument);
+    SerialLineSettings settings;
+    if (!LineParams::Decode(slot.Params, settings))
+        return Finish(slot, SerialStatus::BadArgument);
+
+    SerialOpenResult opened = opener_ ? opener_(slotNumber) : DefaultOpener(slotNumber);
+    slot.OpenError = opened.Error;
+    slot.OpenDetail = opened.Detail;
+    if (!opened.Device) {
+        if (slot.OpenError == SerialOpenError::None)
+            slot.OpenError = SerialOpenError::Failed;
+        return Finish(slot, SerialStatus::NoUart);
+    }
+    if (!opened.Device->Configure(settings)) {
+        slot.OpenError = SerialOpenError::Failed;
+        slot.OpenDetail = opened.Device->Name() + ": the line settings are refused";
+        return Finish(slot, SerialStatus::BadArgument);
+    }
+    uint16_t base = baseAndLine & 0x0FFF;
+    slot.Base = base ? base : slot.DefaultBase;
+    slot.Line = static_cast<uint8_t>(line);
+    slot.Receive = ByteRing(receiveSize);
+    slot.Transmit = ByteRing(transmitSize);
+    slot.Errors = 0;
+    slot.Overflow = false;
+    slot.Device = std::move(opened.Device);
+    // Whatever the line carried before the open is not ours to read.
+    slot.Device->DiscardInput();
+    slot.Open = true;
+    return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::SetLineParams(int slotNumber, uint16_t params)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    SerialLineSettings settings;
+    if (!LineParams::Decode(params, settings))
+        return Finish(slot, SerialStatus::BadArgument);
+    slot.Params = params;
+    if (slot.Open && !slot.Device->Configure(settings))
+        return Finish(slot, SerialStatus::BadArgument);
+    return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::Queue(int slotNumber, uint8_t byte, bool sendNow)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    if (slot.Transmit.Full()) {
+        PumpOutput(slot);
+        uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
+        while (slot.Transmit.Full() && TheClock().NowMs() < deadline && !slot.Device->HungUp()) {
+            slot.Device->Wait(true, deadline);
+            Pump(slot);
+        }
+    }
+    if (!slot.Transmit.Put(byte))
+        slot.Errors |= LineOverrun;
+    if (sendNow)
+        PumpOutput(slot);
+    return Finish(slot, DataStatus(slot));
+}
+
+uint8_t SerialDriver::Send(int slotNumber)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    PumpOutput(slot);
+    return Finish(slot, DataStatus(slot));
+}
+
+uint8_t SerialDriver::Take(int slotNumber, uint8_t& byte, uint64_t deadlineMs)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    Pump(slot);
+    while (slot.Receive.Empty()) {
+        // Without a deadline a dead line would hold the caller for ever.
+        if (slot.Device->HungUp() && deadlineMs == NoDeadline) {
+            NoteHangUp(slot);
+            return Finish(slot, SerialStatus::TimedOut | SerialStatus::LineError);
+        }
+        if (TheClock().NowMs() >= deadlineMs)
+            return Finish(slot, SerialStatus::TimedOut | DataStatus(slot));
+        WaitDevice(slot, !slot.Transmit.Empty(), deadlineMs);
+        Pump(slot);
+    }
+    slot.Receive.Take(byte);
+    return Finish(slot, DataStatus(slot));
+}
+
+uint8_t SerialDriver::WaitReceive(int slotNumber, uint64_t deadlineMs)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount) {
+        SleepUntil(deadlineMs);
+        return SerialStatus::BadSlot;
+    }
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open) {
+        SleepUntil(deadlineMs);
+        return Finish(slot, SerialStatus::NotOpen);
+    }
+    Pump(slot);
+    while (slot.Receive.Empty() && TheClock().NowMs() < deadlineMs) {
+        WaitDevice(slot, !slot.Transmit.Empty(), deadlineMs);
+        Pump(slot);
+    }
+    return Finish(slot, DataStatus(slot));
+}
+
+uint8_t SerialDriver::Count(int slotNumber, uint16_t& count)
+{
+    count = 0;
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    Pump(slot);
+    count = static_cast<uint16_t>(slot.Receive.Count());
+    return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::FlushReceive(int slotNumber)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    // What the OS holds has arrived as surely as what the ring holds.
+    slot.Device->DiscardInput();
+    slot.Receive.Clear();
+    return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::FlushTransmit(int slotNumber)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    slot.Transmit.Clear();
+    return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::Close(int slotNumber, uint8_t flags)
+{
+    if (slotNumber < 0 || slotNumber >= SlotCount)
+        return SerialStatus::BadSlot;
+    PortSlot& slot = slots_[slotNumber];
+    if (!slot.Open)
+        return Finish(slot, SerialStatus::NotOpen);
+    if (flags & CloseDrainOutput) {
+        uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
+        PumpOutput(slot);
+        while (!slot.Transmit.Empty() && !slot.Device->HungUp() && TheClock().NowMs() < deadline) {
+            slot.Device->Wait(true, deadline);
+            Pump(slot);
+        }
+    }
+    if (flags & CloseRefuseInput) {
+        PumpInput(slot);
+        if (!slot.Receive.Empty())
+            return Finish(slot, SerialStatus::InputNotEmpty);
+    }
+    slot.Device.reset(); // closes the fd (and its lock), or hangs up the simulator
+    slot.Open = false;
+    slot.Receive = ByteRing();
+    slot.Transmit = ByteRing();
+    slot.Errors = 0;
+    slot.Overflow = false;
+    return Finish(slot, SerialStatus::Done);
+}
+
+void SerialDriver::Pump(PortSlot& slot)
+{
+    PumpOutput(slot);
+    PumpInput(slot);
+}
+
+void SerialDriver::PumpInput(PortSlot& slot)
+{
+    uint8_t chunk[512];
+    for (;;) {
+        size_t n = slot.Device->Read(chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        for (size_t i = 0; i < n; ++i)
+            if (!slot.Receive.Put(chunk[i]))
+                slot.Overflow = true; // a full ring drops the byte, as the UART's did
+    }
+    if (slot.Device->HungUp())
+        NoteHangUp(slot);
+}
+
+void SerialDriver::PumpOutput(PortSlot& slot)
+{
+    while (!slot.Transmit.Empty()) {
+        size_t length = 0;
+        const uint8_t* front = slot.Transmit.Front(length);
+        size_t taken = slot.Device->Write(front, length);
+        if (taken == 0)
+            break;
+        slot.Transmit.Drop(taken);
+    }
+    if (slot.Device->HungUp())
+        NoteHangUp(slot);
+}
+
+void SerialDriver::NoteHangUp(PortSlot& slot)
+{
+    slot.Errors |= LineBreak;
+}
+
+void SerialDriver::WaitDevice(PortSlot& slot, bool wantRoom, uint64_t deadlineMs)
+{
+    if (slot.Device->Wait(wantRoom, deadlineMs) == SerialDevice::WaitResult::HungUp) {
+        NoteHangUp(slot);
+        SleepUntil(deadlineMs);
+    }
+}
+
+void SerialDriver::SleepUntil(uint64_t deadlineMs)
+{
+    if (deadlineMs == NoDeadline)
+        return;
+    Clock& clock = TheClock();
+    uint64_t now = clock.NowMs();
+    while (now < deadlineMs) {
+        clock.DelayMs(static_cast<uint32_t>(std::min<uint64_t>(deadlineMs - now, UINT32_MAX)));
+        now = clock.NowMs();
+    }
+}
+
+bool SerialDriver::IsOpen(int slot) const { return slot >= 0 && slot < SlotCount && slots_[slot].Open; }
+uint8_t SerialDriver::LastStatus(int slot) const { return slot >= 0 && slot < SlotCount ? slots_[slot].Status : SerialStatus::BadSlot; }
+uint8_t SerialDriver::LineErrors(int slot) const { return IsOpen(slot) ? slots_[slot].Errors : 0; }
+bool SerialDriver::Overflowed(int slot) const { return IsOpen(slot) && slots_[slot].Overflow; }
+uint16_t SerialDriver::Params(int slot) const { return slot >= 0 && slot < SlotCount ? slots_[slot].Params : 0; }
+
+int SerialDriver::OpenCount() const
+{
+    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const PortSlot& s) { return s.Open; }));
+}
+
+SerialOpenError SerialDriver::LastOpenError(int slot) const
+{
+    return slot >= 0 && slot < SlotCount ? slots_[slot].OpenError : SerialOpenError::Failed;
+}
+
+std::string SerialDriver::LastOpenDetail(int slot) const
+{
+    return slot >= 0 && slot < SlotCount ? slots_[slot].OpenDetail : std::string();
+}
+
+std::string SerialDriver::DeviceName(int slot) const
+{
+    return IsOpen(slot) ? slots_[slot].Device->Name() : std::string();
+}
+
+SerialDriver& TheSerialDriver()
+{
+    static SerialDriver driver;
+    return driver;
+}

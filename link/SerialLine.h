@@ -1,0 +1,59 @@
+// The line layer over the serial driver, in terms of the port number (1 for COM1,
+// 2 for COM2; the driver's slot is port - 1): open and close with 4096-byte rings,
+// flushes, counts, single bytes, and whole text lines with an idle time-out
+// counted in clock ticks (about 18.2 a second).
+#pragma once
+
+#include "platform/SerialDevice.h"
+
+#include <cstdint>
+#include <string>
+
+// Baud index and ring size the system always opens with.
+inline constexpr int SerialBaud19200 = 8;
+inline constexpr uint16_t SerialRingSize = 4096;
+// A received line keeps at most this many characters (the last ones).
+inline constexpr size_t SerialLineMax = 255;
+
+// The driver is reachable from SerialInstall until SerialRemove; SerialRemove
+// also closes every port still open, so nothing is held after the program ends.
+void SerialInstall();
+void SerialRemove();
+
+// True when the port is open. Fails without opening when the heap cannot hold
+// both rings, or when the device cannot be opened (SerialOpenStatus says why).
+bool SerialOpen(int port, int baudIndex, uint16_t inputSize, uint16_t outputSize);
+void SerialClose(int port);
+bool SerialIsOpen(int port);
+
+// Why the last SerialOpen of the port failed, for a front end that can say so:
+// the reason and a detail (the device path and the system's words).
+struct SerialOpenStatus {
+    SerialOpenError Error = SerialOpenError::None;
+    uint8_t DriverStatus = 0;
+    std::string Detail;
+};
+SerialOpenStatus SerialLastOpenStatus(int port);
+// "COM1: /dev/ttyS0: device busy (used by another program)" and the like.
+std::string SerialDescribeOpenFailure(int port);
+
+void SerialFlushInput(int port);
+void SerialFlushOutput(int port);
+uint16_t SerialInputCount(int port);
+
+// True when the driver's status is 0. The byte is delivered also when the status
+// reports a recorded line error. Waits for a byte without limit on a live line;
+// on a closed or dead one it returns false at once.
+bool SerialGetByte(int port, uint8_t& byte);
+bool SerialPutByte(int port, uint8_t byte);
+
+// Sends the text followed by CR LF; the text with its line end holds at most 255
+// characters (longer text is cut).
+void SerialSendLine(int port, const std::string& text);
+
+// Reads one line. True when a complete line arrived: the text without its line
+// end, which is CR LF or LF CR. A CR or LF followed by anything else is dropped
+// together with that byte. `limit` bounds the silence between two bytes, in
+// ticks; the wait for a line end's partner byte has the same bound. On a time-out
+// the text holds what arrived (the last 255 characters), perhaps nothing.
+bool SerialReadLine(int port, std::string& text, int limit);

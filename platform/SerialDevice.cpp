@@ -1,0 +1,395 @@
+// Terminal devices and the simulator's pseudo-terminal behind SerialDevice.
+#include "platform/SerialDevice.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::atomic<uint32_t> virtualGraceMs{1000};
+
+std::string SystemText(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+SerialOpenError ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+        return SerialOpenError::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return SerialOpenError::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return SerialOpenError::Busy;
+    default:
+        return SerialOpenError::Failed;
+    }
+}
+
+speed_t SpeedFor(uint32_t baud, bool& ok)
+{
+    ok = true;
+    switch (baud) {
+    case 110: return B110;
+    case 150: return B150;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: ok = false; return B19200;
+    }
+}
+
+// Raw bytes both ways: no echo, no line editing, no CR/LF translation, no
+// software or hardware flow control, modem lines ignored (CLOCAL).
+bool ApplySettings(int fd, const SerialLineSettings& settings)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD;
+    switch (settings.DataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    default: tio.c_cflag |= CS8; break;
+    }
+    if (settings.StopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    if (settings.Parity == 'E' || settings.Parity == 'O') {
+        tio.c_cflag |= PARENB;
+        if (settings.Parity == 'O')
+            tio.c_cflag |= PARODD;
+    }
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    bool known = false;
+    speed_t speed = SpeedFor(settings.Baud, known);
+    if (!known)
+        return false;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+void SetRawNow(int fd)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+// A terminal device or a pty master. One class for both: they differ only in
+// how they are opened and in the child process a simulator line owns.
+class TtyDevice final : public SerialDevice {
+public:
+    TtyDevice(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~TtyDevice() override { Shut(); }
+
+    void SetSavedSettings(const termios& saved) { saved_ = saved; haveSaved_ = true; }
+    void SetChild(pid_t pid) { child_ = pid; }
+    void SetTerminalLines(bool terminal) { terminal_ = terminal; }
+
+    size_t Read(uint8_t* data, size_t size) override
+    {
+        if (hungUp_ || size == 0)
+            return 0;
+        for (;;) {
+            ssize_t n = ::read(fd_, data, size);
+            if (n > 0)
+                return static_cast<size_t>(n);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return 0;
+            // 0 on a slave whose master went away, EIO on a master whose slave
+            // closed, EIO on an unplugged adapter: the line is gone.
+            hungUp_ = true;
+            return 0;
+        }
+    }
+
+    size_t Write(const uint8_t* data, size_t size) override
+    {
+        if (hungUp_)
+            return size;
+        for (;;) {
+            ssize_t n = ::write(fd_, data, size);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return 0;
+            hungUp_ = true;
+            return size;
+        }
+    }
+
+    WaitResult Wait(bool wantRoom, uint64_t deadlineMs) override
+    {
+        Clock& clock = TheClock();
+        for (;;) {
+            if (hungUp_)
+                return WaitResult::HungUp;
+            uint64_t now = clock.NowMs();
+            if (deadlineMs != NoDeadline && now >= deadlineMs)
+                return WaitResult::Deadline;
+            uint64_t remaining = deadlineMs == NoDeadline ? UINT64_MAX : deadlineMs - now;
+            uint64_t slice = remaining;
+            if (clock.IsVirtual())
+                slice = std::min<uint64_t>(remaining, VirtualWaitGrace());
+            int timeout = slice > INT_MAX ? -1 : static_cast<int>(slice);
+            pollfd pfd{fd_, static_cast<short>(POLLIN | (wantRoom ? POLLOUT : 0)), 0};
+            int rc = ::poll(&pfd, 1, timeout);
+            if (rc < 0) {
+                if (errno == EINTR)
+                    continue;
+                hungUp_ = true;
+                return WaitResult::HungUp;
+            }
+            if (rc == 0) {
+                if (clock.IsVirtual()) {
+                    // Nothing came within the grace: the line is silent, so the
+                    // rest of the wait passes in virtual time at once.
+                    if (deadlineMs == NoDeadline)
+                        continue;
+                    clock.DelayMs(static_cast<uint32_t>(std::min<uint64_t>(remaining, UINT32_MAX)));
+                    return WaitResult::Deadline;
+                }
+                continue; // the real clock decides whether the deadline has come
+            }
+            if (pfd.revents & POLLIN)
+                return WaitResult::Ready;
+            if (wantRoom && (pfd.revents & POLLOUT))
+                return WaitResult::Ready;
+            if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                hungUp_ = true;
+                return WaitResult::HungUp;
+            }
+        }
+    }
+
+    bool HungUp() const override { return hungUp_; }
+
+    bool Configure(const SerialLineSettings& settings) override
+    {
+        if (!ApplySettings(fd_, settings))
+            return false;
+        if (terminal_) {
+            // Power for the programmer's line interface. A pty has no modem lines
+            // and answers ENOTTY or EINVAL: nothing to raise there.
+            int lines = TIOCM_DTR | TIOCM_RTS;
+            ::ioctl(fd_, TIOCMBIS, &lines);
+        }
+        return true;
+    }
+
+    void DiscardInput() override
+    {
+        tcflush(fd_, TCIFLUSH);
+        uint8_t scratch[512];
+        while (Read(scratch, sizeof scratch) > 0) {
+        }
+    }
+
+    std::string Name() const override { return name_; }
+
+private:
+    void Shut()
+    {
+        if (fd_ >= 0) {
+            if (terminal_) {
+                int lines = TIOCM_DTR | TIOCM_RTS;
+                ::ioctl(fd_, TIOCMBIC, &lines);
+                ::ioctl(fd_, TIOCNXCL);
+                if (haveSaved_)
+                    tcsetattr(fd_, TCSANOW, &saved_);
+            }
+            ::close(fd_); // releases the flock too
+            fd_ = -1;
+        }
+        if (child_ > 0)
+            ReapChild();
+    }
+
+    // The simulator sees the hang-up and ends by itself; one that does not within
+    // two seconds is killed, so closing a port never hangs the program.
+    void ReapChild()
+    {
+        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        bool exited = false;
+        if (pidfd >= 0) {
+            pollfd pfd{pidfd, POLLIN, 0};
+            int rc;
+            do {
+                rc = ::poll(&pfd, 1, 2000);
+            } while (rc < 0 && errno == EINTR);
+            exited = rc > 0;
+            ::close(pidfd);
+        }
+        if (!exited)
+            ::kill(child_, SIGKILL);
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+
+    int fd_;
+    std::string name_;
+    bool hungUp_ = false;
+    bool terminal_ = false;
+    bool haveSaved_ = false;
+    termios saved_{};
+    pid_t child_ = -1;
+};
+
+SerialOpenResult Failure(SerialOpenError error, std::string detail)
+{
+    SerialOpenResult result;
+    result.Error = error;
+    result.Detail = std::move(detail);
+    return result;
+}
+
+} // namespace
+
+const char* SerialOpenErrorText(SerialOpenError error)
+{
+    switch (error) {
+    case SerialOpenError::None: return "open";
+    case SerialOpenError::NoSuchDevice: return "no such device";
+    case SerialOpenError::PermissionDenied: return "permission denied";
+    case SerialOpenError::Busy: return "device busy (used by another program)";
+    case SerialOpenError::NotATerminal: return "not a serial device";
+    case SerialOpenError::SimulatorMissing: return "programmer simulator not found";
+    case SerialOpenError::Failed: return "cannot open the device";
+    }
+    return "cannot open the device";
+}
+
+void SerialDevice::SetVirtualWaitGrace(uint32_t ms) { virtualGraceMs = ms; }
+uint32_t SerialDevice::VirtualWaitGrace() { return virtualGraceMs; }
+
+SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        return Failure(ErrorFromErrno(error), SystemText(path, error));
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        return Failure(SerialOpenError::NotATerminal, path + ": not a terminal device");
+    }
+    // TIOCEXCL keeps other programs out (root is exempt from it), the flock
+    // keeps out every process that plays by the same rule, root included.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(fd);
+        return Failure(error == EWOULDBLOCK ? SerialOpenError::Busy : ErrorFromErrno(error),
+            SystemText(path, error));
+    }
+    ::ioctl(fd, TIOCEXCL);
+    termios saved{};
+    bool haveSaved = tcgetattr(fd, &saved) == 0;
+    auto device = std::make_unique<TtyDevice>(fd, path);
+    device->SetTerminalLines(true);
+    if (haveSaved)
+        device->SetSavedSettings(saved);
+    if (!device->Configure(SerialLineSettings{})) {
+        int error = errno;
+        return Failure(SerialOpenError::Failed, SystemText(path + ": cannot set 19200 8N1", error));
+    }
+    SerialOpenResult result;
+    result.Device = std::move(device);
+    return result;
+}
+
+SerialOpenResult SerialDevice::StartSimulator(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+        return Failure(SerialOpenError::SimulatorMissing, program + ": cannot be run");
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0)
+        return Failure(SerialOpenError::Failed, SystemText("pseudo-terminal", errno));
+    // Raw at once, or the first bytes the simulator sends are echoed back to it.
+    SetRawNow(master);
+    char slaveName[128] = {};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        int error = errno;
+        ::close(master);
+        return Failure(SerialOpenError::Failed, SystemText("pseudo-terminal", error));
+    }
+    int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        int error = errno;
+        ::close(master);
+        return Failure(SerialOpenError::Failed, SystemText(slaveName, error));
+    }
+    SetRawNow(slave);
+
+    std::vector<std::string> words{program, "--fd", "3"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 3); // dup2 clears close-on-exec
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    // The child holds the slave now; our copy would hide its hang-up from us.
+    ::close(slave);
+    if (rc != 0) {
+        ::close(master);
+        return Failure(SerialOpenError::SimulatorMissing, SystemText(program, rc));
+    }
+    auto device = std::make_unique<TtyDevice>(master, std::string("simulator on ") + slaveName);
+    device->SetChild(pid);
+    SerialOpenResult result;
+    result.Device = std::move(device);
+    return result;
+}

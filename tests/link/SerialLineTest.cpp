@@ -1,0 +1,276 @@
+// The driver's statuses and the line layer's framing, over a fake line in
+// virtual time.
+#include "tests/link/LinkFixture.h"
+
+namespace {
+
+class SerialLineTest : public LinkTest {};
+
+// Ticks of the virtual clock since `startMs`.
+uint64_t TicksSince(uint64_t startMs) { return TicksFromMs(TheClock().NowMs()) - TicksFromMs(startMs); }
+
+TEST_F(SerialLineTest, OpensComPortsOnTheirSlotsAt19200EightNOne)
+{
+    ASSERT_TRUE(OpenPort(2));
+    EXPECT_EQ(openedSlot, 1);
+    EXPECT_TRUE(SerialIsOpen(2));
+    EXPECT_EQ(line->settings.Baud, 19200u);
+    EXPECT_EQ(line->settings.DataBits, 8);
+    EXPECT_EQ(line->settings.StopBits, 1);
+    EXPECT_EQ(line->settings.Parity, 'N');
+    EXPECT_EQ(TheSerialDriver().Params(1), 0x0103);
+}
+
+TEST_F(SerialLineTest, OpeningAnOpenPortAnswersFourAndChangesNothing)
+{
+    ASSERT_TRUE(OpenPort());
+    EXPECT_FALSE(OpenPort());
+    EXPECT_EQ(TheSerialDriver().LastStatus(0), SerialStatus::AlreadyOpen);
+    EXPECT_EQ(opens, 1);
+    EXPECT_TRUE(SerialIsOpen(1));
+    line->Reply("STILL");
+    std::string text;
+    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "STILL");
+}
+
+TEST_F(SerialLineTest, RingsShorterThanSixteenBytesAreRefused)
+{
+    SerialDriver& driver = TheSerialDriver();
+    EXPECT_EQ(driver.Open(0, 0, 15, 4096), SerialStatus::BadArgument);
+    EXPECT_EQ(driver.Open(0, 0, 4096, 15), SerialStatus::BadArgument);
+    EXPECT_EQ(opens, 0) << "a refused open must not touch the device";
+    EXPECT_FALSE(SerialOpen(1, SerialBaud19200, 15, 4096));
+    EXPECT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+}
+
+TEST_F(SerialLineTest, SlotsAndInterruptLinesOutOfRangeAreRefused)
+{
+    SerialDriver& driver = TheSerialDriver();
+    EXPECT_EQ(driver.Open(8, 0, 4096, 4096), SerialStatus::BadSlot);
+    EXPECT_EQ(driver.Open(0, 0x8000, 4096, 4096), SerialStatus::BadArgument);
+    EXPECT_FALSE(SerialOpen(9, SerialBaud19200, 4096, 4096));
+    EXPECT_FALSE(SerialOpen(0, SerialBaud19200, 4096, 4096));
+}
+
+TEST_F(SerialLineTest, OperationsOnAClosedPortAnswerThree)
+{
+    SerialDriver& driver = TheSerialDriver();
+    uint8_t byte = 0;
+    EXPECT_EQ(driver.Queue(0, 'A'), SerialStatus::NotOpen);
+    EXPECT_EQ(driver.Take(0, byte), SerialStatus::NotOpen);
+    EXPECT_EQ(driver.Close(0, 0), SerialStatus::NotOpen);
+    EXPECT_FALSE(SerialGetByte(1, byte));
+    EXPECT_FALSE(SerialPutByte(1, 'A'));
+}
+
+TEST_F(SerialLineTest, AClosedPortIsASilentLineUntilTheLimit)
+{
+    std::string text = "old";
+    uint64_t start = clock.NowMs();
+    EXPECT_FALSE(SerialReadLine(1, text, 54));
+    EXPECT_EQ(text, "");
+    EXPECT_GT(TicksSince(start), 54u);
+    EXPECT_LE(TicksSince(start), 56u);
+}
+
+TEST_F(SerialLineTest, OpenFailuresKeepTheirReason)
+{
+    openError = SerialOpenError::Busy;
+    EXPECT_FALSE(OpenPort(1));
+    SerialOpenStatus status = SerialLastOpenStatus(1);
+    EXPECT_EQ(status.DriverStatus, SerialStatus::NoUart);
+    EXPECT_EQ(status.Error, SerialOpenError::Busy);
+    EXPECT_NE(SerialDescribeOpenFailure(1).find("busy"), std::string::npos) << SerialDescribeOpenFailure(1);
+    openError = SerialOpenError::None;
+    EXPECT_TRUE(OpenPort(1)) << "the next open starts afresh";
+}
+
+TEST_F(SerialLineTest, NotEnoughHeapForTheRingsFailsWithoutOpening)
+{
+    Memory::SetLimit(8000);
+    EXPECT_FALSE(OpenPort());
+    Memory::SetLimit(-1);
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(SerialIsOpen(1));
+}
+
+TEST_F(SerialLineTest, SendLineAppendsCrLf)
+{
+    ASSERT_TRUE(OpenPort());
+    SerialSendLine(1, "OT00A3");
+    EXPECT_EQ(line->written, "OT00A3\r\n");
+    SerialSendLine(1, std::string(300, 'X'));
+    EXPECT_EQ(line->written.size(), 8u + 255u) << "text and line end hold at most 255 characters";
+    EXPECT_EQ(line->written.substr(line->written.size() - 2), "\r\n");
+}
+
+struct FramingCase {
+    const char* name;
+    std::string bytes;
+    bool complete;
+    std::string text;
+};
+
+class LineFraming : public SerialLineTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(LineFraming, YieldsTheTextBetweenLineEnds)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver(GetParam().bytes, 1);
+    std::string text;
+    EXPECT_EQ(SerialReadLine(1, text, 9), GetParam().complete);
+    EXPECT_EQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineFraming,
+    ::testing::Values(FramingCase{"CrLf", "ABC\r\n", true, "ABC"},
+        FramingCase{"LfCr", "ABC\n\r", true, "ABC"},
+        FramingCase{"LoneCrDroppedWithItsPartner", "AB\rXC\r\n", true, "ABC"},
+        FramingCase{"TwoCrsDroppedTogether", "AB\r\rC\n\r", true, "ABC"},
+        FramingCase{"EmptyLine", "\r\n", true, ""},
+        FramingCase{"NoLineEnd", "ABC", false, "ABC"},
+        FramingCase{"LoneCrThenSilence", "AB\r", false, "AB"},
+        FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
+    [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
+
+TEST_F(SerialLineTest, ThreeHundredBytesWithoutLineEndKeepTheLast255)
+{
+    ASSERT_TRUE(OpenPort());
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(static_cast<char>('A' + i % 26));
+    line->Deliver(bytes, 1);
+    std::string text;
+    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, bytes.substr(45));
+}
+
+TEST_F(SerialLineTest, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
+{
+    ASSERT_TRUE(OpenPort());
+    std::string text = "old";
+    uint64_t start = clock.NowMs();
+    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "");
+    EXPECT_GT(TicksSince(start), 9u);
+    EXPECT_LE(TicksSince(start), 11u);
+}
+
+TEST_F(SerialLineTest, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
+{
+    ASSERT_TRUE(OpenPort());
+    std::string bytes = "IR0000FFFFFFFFFFFFFFFFFFFF\r\n";
+    line->Deliver(bytes, 100, MsFromTicks(6)); // 6 ticks between bytes, limit 9
+    uint64_t start = clock.NowMs();
+    std::string text;
+    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "IR0000FFFFFFFFFFFFFFFFFFFF");
+    EXPECT_GT(TicksSince(start), 100u) << "the whole line took far longer than the limit";
+}
+
+TEST_F(SerialLineTest, AGapLongerThanTheLimitEndsTheLine)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver("AB", 1);
+    line->Deliver("C\r\n", MsFromTicks(12));
+    std::string text;
+    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "AB");
+}
+
+TEST_F(SerialLineTest, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver("OK\r", 1);
+    uint64_t start = clock.NowMs();
+    std::string text;
+    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    EXPECT_EQ(text, "OK");
+    EXPECT_LE(TicksSince(start), 92u);
+    // A partner that comes late, but within the limit, still completes the line.
+    line->Deliver("OK\r", 1);
+    line->Deliver("\n", MsFromTicks(5));
+    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "OK");
+}
+
+TEST_F(SerialLineTest, AFullReceiveRingDropsBytesAndReportsEightyHex)
+{
+    SerialDriver& driver = TheSerialDriver();
+    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    line->Deliver("0123456789ABCDEFGHIJ");
+    uint16_t count = 0;
+    EXPECT_EQ(driver.Count(0, count), SerialStatus::Done);
+    EXPECT_EQ(count, 16);
+    EXPECT_TRUE(driver.Overflowed(0));
+    uint8_t byte = 0;
+    EXPECT_EQ(driver.Take(0, byte), SerialStatus::LineError) << "the byte is delivered all the same";
+    EXPECT_EQ(byte, '0');
+    EXPECT_FALSE(SerialGetByte(1, byte));
+    EXPECT_EQ(byte, '1');
+    EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::LineError);
+    EXPECT_EQ(driver.Close(0, 0), SerialStatus::Done);
+    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::Done) << "a new open starts with a clean record";
+}
+
+TEST_F(SerialLineTest, FlushInputDropsWhatHasArrived)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver("STALE\r\n");
+    EXPECT_EQ(SerialInputCount(1), 7);
+    SerialFlushInput(1);
+    EXPECT_EQ(SerialInputCount(1), 0);
+    line->Reply("FRESH");
+    std::string text;
+    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_EQ(text, "FRESH");
+}
+
+TEST_F(SerialLineTest, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
+{
+    SerialDriver& driver = TheSerialDriver();
+    ASSERT_TRUE(OpenPort());
+    line->Deliver("X");
+    EXPECT_EQ(driver.Close(0, CloseRefuseInput), SerialStatus::InputNotEmpty);
+    EXPECT_TRUE(SerialIsOpen(1));
+    SerialClose(1);
+    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_TRUE(line->destroyed) << "closing releases the device";
+}
+
+TEST_F(SerialLineTest, AHungUpLineIsSilentAndRecordsALineError)
+{
+    ASSERT_TRUE(OpenPort());
+    line->hungUp = true;
+    std::string text;
+    uint64_t start = clock.NowMs();
+    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    EXPECT_GT(TicksSince(start), 90u) << "silent for the idle limit, not an instant failure";
+    EXPECT_LE(TicksSince(start), 92u);
+    uint8_t byte = 0;
+    EXPECT_EQ(TheSerialDriver().Take(0, byte), SerialStatus::TimedOut | SerialStatus::LineError)
+        << "a take without deadline on a dead line must not wait for ever";
+    EXPECT_EQ(TheSerialDriver().LineErrors(0) & LineBreak, LineBreak);
+}
+
+TEST_F(SerialLineTest, SettingsTheDeviceRefusesFailTheOpen)
+{
+    line->refuseSettings = true;
+    EXPECT_FALSE(OpenPort());
+    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_TRUE(line->destroyed);
+    EXPECT_EQ(TheSerialDriver().SetLineParams(0, 0x01E3), SerialStatus::BadArgument) << "baud index 15 does not exist";
+}
+
+TEST_F(SerialLineTest, RemoveClosesEveryPort)
+{
+    ASSERT_TRUE(OpenPort(1));
+    ASSERT_TRUE(OpenPort(2));
+    EXPECT_EQ(TheSerialDriver().OpenCount(), 2);
+    SerialRemove();
+    EXPECT_EQ(TheSerialDriver().OpenCount(), 0);
+}
+
+} // namespace
