@@ -100,6 +100,11 @@ bool AtomicFile::Open()
         return true;
     }
 
+    // A rename needs only the directory's permission; a file the user made
+    // read-only must still refuse to be overwritten, as an ordinary write would.
+    if (exists && ::access(path_.c_str(), W_OK) != 0)
+        return Fail("open", errno);
+
     std::string directory = DirectoryOf(path_);
     std::string prefix = (directory == "/" ? "" : directory) + "/." + BaseNameOf(path_) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -108,8 +113,11 @@ bool AtomicFile::Open()
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             tempPath_ = candidate;
-            if (exists)
+            if (exists) {
+                // Best effort: the owner can only be kept when we may give it away.
+                [[maybe_unused]] int owned = ::fchown(fd_, st.st_uid, st.st_gid);
                 ::fchmod(fd_, st.st_mode & 07777);
+            }
             return true;
         }
         if (errno != EEXIST)

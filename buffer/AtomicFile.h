@@ -7,6 +7,8 @@
 //     if (!file.Open() || !file.Write(text) || !file.Commit())
 //         ... the old PROG.HEX is untouched; file.Error() says why
 //
+// A file the user may not write is refused, as a plain overwrite would be. The
+// replacement keeps the old file's mode (and owner, where allowed).
 // A symbolic link is followed: the file it points to is replaced and the link
 // stays. An existing target that is not a regular file (a device, a pipe) cannot
 // be renamed over: it is written in place. A directory is refused.

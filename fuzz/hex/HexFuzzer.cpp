@@ -1,5 +1,6 @@
-// Fuzzes the Intel HEX reader. The input goes to a file behind a padding of valid
-// records that puts it across the reader's first 64 KB block boundary; then:
+// Fuzzes the Intel HEX reader. The input goes to a file, some inputs behind a
+// padding of valid records that puts them across the reader's first 64 KB block
+// boundary; then:
 //  - the file reader and the in-memory reader agree on the check and on the load;
 //  - a file the check accepts loads exactly what a plain reference reading of its
 //    records gives, and the buffer changes nowhere else;
@@ -94,8 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string fileName = TempFileName();
     std::string input(reinterpret_cast<const char*>(data), size);
-    size_t shift = size ? data[0] : 0;
-    std::string text = Padding(65536 - 300 + shift) + input;
+    // One input in sixteen (by its first byte) goes behind the padding: the block
+    // boundary is worth reaching, but the padding costs time on every pass.
+    std::string text = input;
+    if (size && (data[0] & 0x0F) == 0)
+        text = Padding(65536 - 300 + data[0]) + input;
 
     std::FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f)

@@ -200,6 +200,17 @@ TEST_F(AtomicFileTest, SaveOntoAFullFileSystemKeepsTheOldFile)
     EXPECT_EQ(result, 0) << "bits: 1 stray temporary; 2+2i saver i succeeded; 3+2i saver i damaged the file";
 }
 
+TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any file";
+    WriteWholeFile(Path("RO.HEX"), OldContents);
+    ::chmod(Path("RO.HEX").c_str(), 0444);
+    EXPECT_FALSE(SaveHex(Path("RO.HEX"), 0, 15));
+    EXPECT_EQ(ReadWholeFile(Path("RO.HEX")), OldContents);
+    EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
+}
+
 TEST_F(AtomicFileTest, SaveIntoALockedDirectoryKeepsTheOldFile)
 {
     if (::geteuid() == 0)
