@@ -100,6 +100,12 @@ inline std::string ReadWholeFile(const std::string& path)
 }
 
 class LinkTest : public ::testing::Test {
+public:
+    // The simulator's model answers every command line on the fake line. A
+    // tamper hook sees (1-based command number, command, reply) and may change
+    // the reply, or return nullopt to leave the command unanswered.
+    using Tamper = std::function<std::optional<std::string>(int number, const std::string& command, const std::string& reply)>;
+
 protected:
     void SetUp() override
     {
@@ -144,10 +150,6 @@ protected:
 
     bool OpenPort(int port = 1) { return SerialOpen(port, SerialBaud19200, SerialRingSize, SerialRingSize); }
 
-    // The simulator's model answers every command line on the fake line. A
-    // tamper hook sees (1-based command number, command, reply) and may change
-    // the reply, or return nullopt to leave the command unanswered.
-    using Tamper = std::function<std::optional<std::string>(int number, const std::string& command, const std::string& reply)>;
     ProgrammerSim& UseSimulator(const std::string& chip, Tamper tamperWith = nullptr)
     {
         const SimChipType* type = FindSimChip(chip);

@@ -1,0 +1,538 @@
+// The processor operations against the simulator's programmer model on a fake
+// line: the order of the tests on each reply, the messages and their flags, the
+// progress, Esc, COMP.TMP, lock steps and Auto.
+#include "tests/link/LinkFixture.h"
+
+#include "buffer/DumpFile.h"
+#include "link/ChipOperations.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+class OperationsTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        ASSERT_TRUE(OpenPort());
+    }
+
+    // Addresses of the block commands sent (OR or OW), in order.
+    std::vector<int> BlockAddresses(const std::string& command) const
+    {
+        std::vector<int> addresses;
+        for (const std::string& text : CommandTexts())
+            if (text.rfind(command, 0) == 0)
+                addresses.push_back(std::stoi(text.substr(4, 4), nullptr, 16));
+        return addresses;
+    }
+
+    static void FillPattern(std::vector<uint8_t>& memory)
+    {
+        for (size_t i = 0; i < memory.size(); ++i)
+            memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+
+    std::vector<std::string> DifferenceFileLines() const
+    {
+        std::string text = ReadWholeFile(DifferenceListName);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+};
+
+// Replaces the reply to the n-th command (1-based).
+OperationsTest::Tamper ReplaceReply(int number, std::optional<std::string> replacement)
+{
+    return [number, replacement](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        return n == number ? replacement : std::optional<std::string>(reply);
+    };
+}
+
+// The commands of an operation on an AT89C51: OT, OS, then the blocks; command
+// 3 + i is block i.
+constexpr int BlockCommand(int block) { return 3 + block; }
+
+TEST_F(OperationsTest, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes)
+{
+    SelectProcessor("AT89C2051");
+    FillPattern(UseSimulator("AT89C2051").Memory());
+    std::vector<uint8_t> target(8192, 0x55);
+    EXPECT_TRUE(ReadProcessor(target));
+    std::vector<int> expected;
+    for (int a = 0; a < 2048; a += 64)
+        expected.push_back(a);
+    EXPECT_EQ(BlockAddresses("OR"), expected);
+    EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), target.begin()));
+    EXPECT_TRUE(std::all_of(target.begin() + 2048, target.end(), [](uint8_t b) { return b == 0x55; }));
+    EXPECT_EQ(CommandTexts().back(), "OT") << "the closing exchange";
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Reading (Esc)"});
+    EXPECT_EQ(user.progressValues.front(), 0);
+    EXPECT_EQ(user.progressValues.back(), 31 * 100 / 32);
+    EXPECT_FALSE(user.progressOpen);
+    EXPECT_EQ(user.strayProgressCloses, 0);
+}
+
+TEST_F(OperationsTest, ReadRefusesATargetSmallerThanTheProcessor)
+{
+    UseSimulator("AT89C51");
+    std::vector<uint8_t> target(1024);
+    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_TRUE(line->commands.empty());
+}
+
+TEST_F(OperationsTest, ReadAcceptsASmallLetterBlockAddress)
+{
+    UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        if (n != BlockCommand(3))
+            return reply;
+        std::string lower = reply;
+        lower[4] = 'c'; // 00C0 -> 00c0
+        return lower;
+    });
+    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+struct BadReplyCase {
+    const char* name;
+    std::function<std::string(const std::string&)> change;
+    const char* message;
+};
+
+class ReadReplyFault : public OperationsTest, public ::testing::WithParamInterface<BadReplyCase> {};
+
+TEST_P(ReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
+{
+    UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        return n == BlockCommand(3) ? GetParam().change(reply) : reply;
+    });
+    std::vector<uint8_t> target(8192, 0x55);
+    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x000, 0x040, 0x080, 0x0C0}));
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    EXPECT_EQ(target[0xBF], 0xFF) << "the blocks read so far stay";
+    EXPECT_EQ(target[0xC0], 0x55);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadReplyFault,
+    ::testing::Values(
+        BadReplyCase{"WrongAddress", [](std::string r) { r[5] = '1'; return r; }, "Invalid block address."},
+        BadReplyCase{"NonHexAddress", [](std::string r) { r.replace(2, 4, "0G00"); return r; }, "Invalid block address."},
+        BadReplyCase{"WrongAddressAndLength", [](std::string r) { r[5] = '1'; return r + "X"; }, "Invalid block address."},
+        BadReplyCase{"TooShortForAnAddress", [](std::string) { return std::string("IR00"); }, "Invalid block address."},
+        BadReplyCase{"OneCharacterShort", [](std::string r) { return r.substr(0, 137); }, "Communication failed.\rBlock length mismatched."},
+        BadReplyCase{"OneCharacterLong", [](std::string r) { return r + "0"; }, "Communication failed.\rBlock length mismatched."},
+        BadReplyCase{"ErrorReply", [](std::string) { return std::string("I#05"); }, "Programmer :\rInvalid address succession."}),
+    [](const ::testing::TestParamInfo<BadReplyCase>& info) { return info.param.name; });
+
+TEST_F(OperationsTest, EscDuringBlockFiveStoresItThenStops)
+{
+    FillPattern(UseSimulator("AT89C51").Memory());
+    std::vector<uint8_t> target(8192, 0x55);
+    user.PressEscAtPoll(6); // polled once after each block: blocks 0-5
+    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_EQ(BlockAddresses("OR").size(), 6u);
+    EXPECT_EQ(target[5 * 64 + 63], sim->Memory()[5 * 64 + 63]);
+    EXPECT_EQ(target[6 * 64], 0x55);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text, "Reading interrupted !");
+    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    // The window closes before the message; the closing exchange follows it.
+    auto closed = std::find(user.log.begin(), user.log.end(), "progress closed");
+    auto message = std::find(user.log.begin(), user.log.end(), "message 0400: Reading interrupted !");
+    EXPECT_LT(closed, message);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    EXPECT_EQ(user.strayProgressCloses, 0);
+}
+
+TEST_F(OperationsTest, AnEmptyReplyAndYesResendsTheSameBlock)
+{
+    UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
+    user.answers = {CmYes};
+    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
+    EXPECT_EQ(user.messages[0].flags, 0x0301);
+    std::vector<int> addresses = BlockAddresses("OR");
+    ASSERT_GE(addresses.size(), 4u);
+    EXPECT_EQ(addresses[2], 0x80);
+    EXPECT_EQ(addresses[3], 0x80);
+    EXPECT_EQ(line->commands[BlockCommand(2) - 1], line->commands[BlockCommand(2)]);
+    EXPECT_EQ(user.progressValues.size(), 64u) << "the progress does not move for the resend";
+}
+
+TEST_F(OperationsTest, AnEmptyReplyAndNoStops)
+{
+    UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
+    user.answers = {CmNo};
+    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_EQ(BlockAddresses("OR").size(), 3u);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+}
+
+TEST_F(OperationsTest, ProgrammingAT89C1051SendsSixteenBlocksOfTheBuffer)
+{
+    SelectProcessor("AT89C1051");
+    UseSimulator("AT89C1051");
+    BufferImage& buffer = TheBuffer();
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    std::fill(buffer.begin() + 128, buffer.begin() + 192, 0xFF); // an all-FF block goes too
+    EXPECT_TRUE(ProgramProcessor());
+    std::vector<int> expected;
+    for (int a = 0; a < 1024; a += 64)
+        expected.push_back(a);
+    EXPECT_EQ(BlockAddresses("OW"), expected);
+    EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), buffer.begin()));
+    EXPECT_EQ(CommandTexts()[2].substr(0, 8), "OW020000");
+    EXPECT_EQ(CommandTexts()[2].size(), 136u);
+    EXPECT_EQ(line->commands[2].size(), 140u);
+    EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Programming (Esc)"});
+    EXPECT_EQ(CommandTexts().back(), "OT");
+}
+
+TEST_F(OperationsTest, ProgrammingANonBlankCellStopsWithItsAddress)
+{
+    ProgrammerSim& chip = UseSimulator("AT89C51");
+    chip.Memory()[0x123] = 0x00;
+    TheBuffer()[0x123] = 0x5A;
+    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
+    EXPECT_EQ(BlockAddresses("OW").back(), 0x100);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+}
+
+TEST_F(OperationsTest, ProgrammingWithoutAProcessorSendsNoBlock)
+{
+    CurrentManufacturer = CurrentDevice = -1;
+    UseSimulator("AT89C51");
+    user.answers = {CmYes}; // continue anyway
+    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_TRUE(BlockAddresses("OW").empty());
+}
+
+TEST_F(OperationsTest, EscDuringBlockTenStopsAfterItIsAcknowledged)
+{
+    UseSimulator("AT89C51");
+    TheBuffer().fill(0x11);
+    user.PressEscAtPoll(11);
+    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_EQ(BlockAddresses("OW").size(), 11u);
+    EXPECT_EQ(sim->Memory()[10 * 64 + 63], 0x11);
+    EXPECT_EQ(sim->Memory()[11 * 64], 0xFF);
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programming interrupted !"});
+    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+}
+
+TEST_F(OperationsTest, APartReplyToAWriteCountsAsAnAcknowledgement)
+{
+    UseSimulator("AT89C51", [this](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        if (n != BlockCommand(4))
+            return reply;
+        line->Deliver("IO", 1); // no line end: the idle limit ends the read
+        return std::nullopt;
+    });
+    EXPECT_TRUE(ProgramProcessor());
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(OperationsTest, VerifyListsEveryDifferenceInAddressOrder)
+{
+    ProgrammerSim& chip = UseSimulator("AT89C51");
+    BufferImage& buffer = TheBuffer();
+    std::copy(chip.Memory().begin(), chip.Memory().end(), buffer.begin());
+    buffer[0x0010] = 0x3C;
+    buffer[0x0FFF] = 0x00;
+    buffer[0x1000] = 0x12; // beyond the processor: never compared
+    uint16_t mark = 1234;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, 0);
+    std::vector<std::string> lines = DifferenceFileLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "ADDRESS : BUFFER :   \xE6" "C :");
+    EXPECT_EQ(lines[1], std::string(25, '\xC4'));
+    EXPECT_EQ(lines[2], "0010      3C        FF");
+    EXPECT_EQ(lines[3], "0FFF      00        FF");
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Comparing (Esc)"});
+}
+
+TEST_F(OperationsTest, VerifyShowsCharactersThatAreNotHexAsReceived)
+{
+    UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        std::string changed = reply;
+        if (n == BlockCommand(0))
+            changed.replace(6 + 2 * 5, 2, "G1");
+        return changed;
+    });
+    uint16_t mark = 0;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    std::vector<std::string> lines = DifferenceFileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "0005      FF        G1");
+}
+
+TEST_F(OperationsTest, EqualContentsAreAnnouncedOnlyWhenVerbose)
+{
+    UseSimulator("AT89C51");
+    uint16_t mark = 77;
+    EXPECT_TRUE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, 0);
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor and buffer\rare the same contents."});
+    EXPECT_EQ(user.messages[0].flags, 0x0402);
+    EXPECT_EQ(DifferenceFileLines().size(), 2u);
+    user.ClearRecord();
+    EXPECT_TRUE(CompareWithBuffer(false, mark));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(OperationsTest, AComparisonThatNeverStartedLeavesOnlyTheHeader)
+{
+    // An old list from an earlier comparison must not survive.
+    { std::ofstream old(DifferenceListName); old << "0000      00        11\r\n"; }
+    line->responder = nullptr;
+    user.answers = {CmNo};
+    uint16_t mark = 0;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, ScanNotStarted);
+    EXPECT_EQ(DifferenceFileLines().size(), 2u);
+}
+
+TEST_F(OperationsTest, ADifferenceListThatCannotBeWrittenIsNotShown)
+{
+    std::filesystem::create_directory(DifferenceListName); // COMP.TMP cannot be replaced
+    UseSimulator("AT89C51");
+    uint16_t mark = 0;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, ScanNotStarted);
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Cannot write to file."});
+    EXPECT_TRUE(line->commands.empty()) << "nothing is asked of the programmer";
+}
+
+TEST_F(OperationsTest, EscDuringVerifyKeepsTheDifferencesFoundSoFar)
+{
+    UseSimulator("AT89C51");
+    TheBuffer()[0x20] = 0x00;
+    TheBuffer()[0x200] = 0x00;
+    user.PressEscAtPoll(2);
+    uint16_t mark = 0;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, 0);
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Reading interrupted !"});
+    std::vector<std::string> lines = DifferenceFileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(0, 4), "0020");
+}
+
+TEST_F(OperationsTest, BlankCheckStopsAtTheFirstByteThatIsNotFF)
+{
+    ProgrammerSim& chip = UseSimulator("AT89C51");
+    chip.Memory()[0x41] = 0x3C;
+    chip.Memory()[0x42] = 0x00;
+    EXPECT_FALSE(BlankCheck(true));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor not blank.\rFound byte 3C at address 0041"});
+    EXPECT_EQ(user.messages[0].flags, 0x0402);
+    EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40}));
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Verifying (Esc)"});
+    EXPECT_FALSE(std::filesystem::exists(DifferenceListName)) << "the blank check writes no file";
+}
+
+TEST_F(OperationsTest, ABlankProcessorIsAnnouncedOnlyWhenVerbose)
+{
+    UseSimulator("AT89C51");
+    EXPECT_TRUE(BlankCheck(true));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor is blank."});
+    user.ClearRecord();
+    EXPECT_TRUE(BlankCheck(false));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(OperationsTest, EraseAsksFirstWhenVerbose)
+{
+    FillPattern(UseSimulator("AT89C51").Memory());
+    user.answers = {CmNo};
+    EXPECT_FALSE(EraseProcessor(true));
+    EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03"}));
+    user.answers = {CmYes};
+    EXPECT_TRUE(EraseProcessor(true));
+    EXPECT_EQ(CommandTexts().back(), "OZ03") << "no closing exchange after an erase";
+    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Are you sure to erase ?", "Processor erased."}));
+    EXPECT_EQ(user.messages[0].flags, 0x0303);
+    EXPECT_EQ(user.messages[2].flags, 0x0402);
+    EXPECT_TRUE(std::all_of(sim->Memory().begin(), sim->Memory().end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(user.progressTitles.empty());
+}
+
+TEST_F(OperationsTest, EraseFailuresSayWhatTheProgrammerSaid)
+{
+    UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
+    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rProgramming voltage out of range."});
+
+    user.ClearRecord();
+    commandNumber = 0;
+    UseSimulator("AT89C51", ReplaceReply(3, std::nullopt));
+    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No answer from programmer."});
+    EXPECT_EQ(user.messages[0].flags, 0x0400);
+
+    user.ClearRecord();
+    commandNumber = 0;
+    UseSimulator("AT89C51", ReplaceReply(3, std::string("IX")));
+    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_TRUE(user.messages.empty()) << "any other reply ends silently";
+}
+
+TEST_F(OperationsTest, AllLockBitsOfAnAT89C51GoOutInOrder)
+{
+    UseSimulator("AT89C51"); // a 12-volt part: parameter 03
+    user.lockChoices = {2};
+    LockBitsCommand();
+    EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Lock51});
+    std::vector<std::string> sent(line->commands.begin() + 2, line->commands.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"OL0301015F", "OL03020160", "OL03030161"}));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
+    EXPECT_EQ(user.waitNotices, std::vector<std::string>{"Setting lock bits."});
+    EXPECT_FALSE(user.waitOpen);
+    EXPECT_EQ(sim->LockLevel(), 3);
+}
+
+TEST_F(OperationsTest, LockFramesWithParameterOneMatchTheirChecksums)
+{
+    // A 5-volt AT89LV51 answers 05: parameter 01 from then on.
+    SelectProcessor("AT89LV51");
+    UseSimulator("AT89LV51");
+    user.lockChoices = {2};
+    LockBitsCommand();
+    std::vector<std::string> sent(line->commands.begin() + 2, line->commands.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"OL0101015D", "OL0102015E", "OL0103015F"}));
+}
+
+TEST_F(OperationsTest, BothLockBitsOfAnAT89C2051AreTwoSteps)
+{
+    SelectProcessor("AT89C2051");
+    UseSimulator("AT89C2051");
+    user.lockChoices = {1};
+    LockBitsCommand();
+    EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Lock2051});
+    std::vector<std::string> sent = CommandTexts();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), (std::vector<std::string>{"OL0201", "OL0202"}));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
+}
+
+TEST_F(OperationsTest, AnUnacknowledgedLockStepStopsTheRest)
+{
+    UseSimulator("AT89C51", ReplaceReply(4, std::string("IX")));
+    user.lockChoices = {2};
+    LockBitsCommand();
+    EXPECT_EQ(CommandTexts().size(), 4u) << "OT, OS, two lock steps: not the third";
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No answer from programmer."});
+    EXPECT_FALSE(user.waitOpen);
+}
+
+TEST_F(OperationsTest, LeavingTheLockDialogSendsNothing)
+{
+    UseSimulator("AT89C51");
+    user.lockChoices = {-1};
+    LockBitsCommand();
+    EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03"}));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(OperationsTest, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
+{
+    FillPattern(UseSimulator("AT89C51").Memory());
+    TheBuffer().fill(0x42);
+    user.answers = {CmYes, CmNo};
+    user.lockChoices = {3};
+    AutoSequence();
+    EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Auto51});
+    std::vector<std::string> texts = CommandTexts();
+    for (const std::string& text : texts)
+        EXPECT_NE(text.substr(0, 2), "OL");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OZ03"), 1);
+    EXPECT_EQ(BlockAddresses("OW").size(), 64u);
+    EXPECT_EQ(BlockAddresses("OR").size(), 64u);
+    EXPECT_TRUE(std::all_of(sim->Memory().begin(), sim->Memory().end(), [](uint8_t b) { return b == 0x42; }));
+    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
+}
+
+TEST_F(OperationsTest, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
+{
+    SelectProcessor("AT89C2051");
+    UseSimulator("AT89C2051");
+    TheBuffer().fill(0x24);
+    user.answers = {CmYes, CmYes, CmNo};
+    user.lockChoices = {1}; // "All bits" of the 1051/2051 group: steps 01 and 02
+    AutoSequence();
+    EXPECT_EQ(user.lockDialogs.size(), 1u) << "one dialog for all passes";
+    std::vector<std::string> texts = CommandTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OZ02"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OL0201"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OL0202"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OT"), 2 * (3 + 2)) << "three identifications and two closing exchanges a pass";
+    EXPECT_EQ(user.messages.size(), 3u) << "the question and the repeat question twice; the lock result is not announced";
+}
+
+TEST_F(OperationsTest, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
+{
+    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+        if (command.rfind("OR", 0) != 0 || reply.size() != 138)
+            return reply;
+        std::string changed = reply;
+        changed.replace(6, 2, "00"); // the first byte of every block reads wrong
+        return changed;
+    });
+    TheBuffer().fill(0x42);
+    user.answers = {CmYes, CmNo};
+    user.lockChoices = {0};
+    AutoSequence();
+    for (const std::string& text : CommandTexts())
+        EXPECT_NE(text.substr(0, 2), "OL") << "differences skip the lock steps";
+    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
+    EXPECT_EQ(DifferenceFileLines().size(), 2u + 64u);
+}
+
+TEST_F(OperationsTest, AutoSkipsTheRestOfAPassAfterAFailedErase)
+{
+    UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
+    user.answers = {CmYes, CmOK, CmNo};
+    user.lockChoices = {2};
+    AutoSequence();
+    EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03", "OZ03"}));
+    EXPECT_EQ(user.MessageTexts().back(), "Repeat AUTO again ?");
+}
+
+TEST_F(OperationsTest, LeavingTheAutoDialogsSendsNothing)
+{
+    UseSimulator("AT89C51");
+    user.answers = {CmNo};
+    AutoSequence();
+    EXPECT_TRUE(user.lockDialogs.empty());
+    user.answers = {CmYes};
+    user.lockChoices = {-1};
+    AutoSequence();
+    EXPECT_TRUE(line->commands.empty());
+    EXPECT_EQ(user.messages.size(), 2u) << "no repeat question either";
+}
+
+TEST_F(OperationsTest, WithNoProcessorAutoOffersTheChoicesOfThe51Group)
+{
+    CurrentManufacturer = CurrentDevice = -1;
+    UseSimulator("AT89C51");
+    user.answers = {CmYes};
+    AutoSequence();
+    EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Auto51});
+}
+
+} // namespace
