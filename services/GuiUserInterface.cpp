@@ -1,0 +1,113 @@
+// The program's user interface for the layers below the kit.
+#include "services/GuiUserInterface.h"
+
+#include "kit/Commands.h"
+#include "kit/Dialog.h"
+#include "kit/Event.h"
+#include "kit/Group.h"
+#include "kit/RadioButtons.h"
+#include "platform/EventDriver.h"
+#include "services/MessageBox.h"
+#include "services/Resources.h"
+#include "services/WaitWindow.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t StrLockBits = 13050; // "Lock bits"
+
+struct LockLayout {
+    Rect Bounds;
+    Rect Choices;
+    std::vector<const char*> Items;
+};
+
+// The dialog of the lock command, and the taller one of Auto, which adds "None".
+LockLayout LayoutFor(UserInterface::LockDialog kind)
+{
+    using Kind = UserInterface::LockDialog;
+    switch (kind) {
+    case Kind::Lock2051:
+        return {Rect(1, 1, 170, 110), Rect(24, 30, 144, 62), {"~1~. bit", "~B~oth"}};
+    case Kind::Auto51:
+        return {Rect(1, 1, 170, 120), Rect(24, 22, 144, 86), {"~1~. bit", "1. a ~2~. bit", "~A~ll bits", "~N~one"}};
+    case Kind::Auto2051:
+        return {Rect(1, 1, 170, 120), Rect(24, 30, 144, 78), {"~1~. bit", "~A~ll bits", "~N~one"}};
+    case Kind::Lock51:
+    default:
+        return {Rect(1, 1, 170, 110), Rect(24, 22, 144, 70), {"~1~. bit", "1. a ~2~. bit", "~A~ll bits"}};
+    }
+}
+
+} // namespace
+
+std::string GuiUserInterface::Text(int number)
+{
+    return number < 0 ? std::string() : GetString(static_cast<uint32_t>(number));
+}
+
+uint16_t GuiUserInterface::MessageBox(const std::string& text, uint16_t flags)
+{
+    return ::MessageBox(text, flags);
+}
+
+void GuiUserInterface::OpenWaitNotice(const std::string& text)
+{
+    ::OpenWaitNotice(text);
+}
+
+void GuiUserInterface::CloseWaitNotice()
+{
+    ::CloseWaitNotice();
+}
+
+void GuiUserInterface::OpenProgress(const std::string& title)
+{
+    ::OpenProgress(title);
+}
+
+void GuiUserInterface::OpenWorking()
+{
+    ::OpenWorking();
+}
+
+void GuiUserInterface::SetProgress(int percent)
+{
+    ::SetProgress(percent);
+}
+
+void GuiUserInterface::CloseProgress()
+{
+    ::CloseProgress();
+}
+
+bool GuiUserInterface::EscPressed()
+{
+    return Events().RemoveKey(KbEsc);
+}
+
+Dialog* GuiUserInterface::BuildLockDialog(LockDialog kind)
+{
+    const LockLayout layout = LayoutFor(kind);
+    auto* dialog = new Dialog(layout.Bounds, GetString(StrLockBits));
+    AddOKButton(*dialog);
+    auto* choices = new RadioButtons(layout.Choices);
+    for (const char* item : layout.Items)
+        choices->AddItem(item);
+    dialog->Insert(choices); // last, so the choices have the focus
+    return dialog;
+}
+
+int GuiUserInterface::ChooseLockBits(LockDialog kind)
+{
+    Group* host = DialogHost();
+    if (!host)
+        return -1;
+    Dialog* dialog = BuildLockDialog(kind);
+    auto* choices = dynamic_cast<RadioButtons*>(dialog->Current);
+    const uint16_t result = host->ExecView(dialog);
+    const int choice = (result == CmOK && choices) ? choices->Sel : -1;
+    delete dialog;
+    return choice;
+}
