@@ -66,7 +66,9 @@ bool LoadIcons(const std::string& dir, std::vector<IconFile>& icons)
     }
     std::sort(paths.begin(), paths.end());
     bool ok = true;
+    std::vector<std::string> present;
     for (const fs::path& path : paths) {
+        present.push_back(path.stem().string());
         IconFile icon;
         std::string error;
         if (icon.Load(path.string(), error))
@@ -77,7 +79,7 @@ bool LoadIcons(const std::string& dir, std::vector<IconFile>& icons)
         }
     }
     for (const std::string& key : RequiredKeys) {
-        if (std::none_of(icons.begin(), icons.end(), [&](const IconFile& i) { return i.Key() == key; })) {
+        if (std::find(present.begin(), present.end(), key) == present.end()) {
             std::cerr << "iconsheet: " << dir << ": the icon " << key << ".txt is missing\n";
             ok = false;
         }
