@@ -92,19 +92,28 @@ void Graphics::GetImage(int x1, int y1, int x2, int y2, std::span<uint8_t> image
     // The part of each row that lies on the screen.
     const i64 visibleFrom = std::clamp<i64>(-left, 0, width);
     const i64 visibleTo = std::clamp<i64>(fb_.Width - left, 0, width); // exclusive
+    // Rows wholly on the screen and a whole number of bytes wide are read in place;
+    // others go through a zero-padded copy.
+    const bool direct = visibleFrom == 0 && visibleTo == width && width % 8 == 0;
     std::vector<uint8_t> line(rowBytes * 8);
     uint8_t* out = image.data() + HeaderBytes;
     for (i64 row = 0; row < height; ++row, out += 4 * rowBytes) {
-        std::fill(line.begin(), line.end(), 0);
         const i64 y = top + row;
-        if (y >= 0 && y < fb_.Height && visibleFrom < visibleTo)
-            std::memcpy(&line[static_cast<size_t>(visibleFrom)],
-                        &fb_.Pixels[static_cast<size_t>(y) * fb_.Width + static_cast<size_t>(left + visibleFrom)],
-                        static_cast<size_t>(visibleTo - visibleFrom));
+        const bool onScreen = y >= 0 && y < fb_.Height && visibleFrom < visibleTo;
+        const uint8_t* pixels = line.data();
+        if (onScreen && direct) {
+            pixels = &fb_.Pixels[static_cast<size_t>(y) * fb_.Width + static_cast<size_t>(left)];
+        } else {
+            std::fill(line.begin(), line.end(), 0);
+            if (onScreen)
+                std::memcpy(&line[static_cast<size_t>(visibleFrom)],
+                            &fb_.Pixels[static_cast<size_t>(y) * fb_.Width + static_cast<size_t>(left + visibleFrom)],
+                            static_cast<size_t>(visibleTo - visibleFrom));
+        }
         for (size_t j = 0; j < rowBytes; ++j) {
-            const uint64_t pixels = Load8(&line[8 * j]);
+            const uint64_t eight = Load8(pixels + 8 * j);
             for (int plane = 0; plane < 4; ++plane)
-                out[plane * rowBytes + j] = Gather(pixels, 3 - plane);
+                out[plane * rowBytes + j] = Gather(eight, 3 - plane);
         }
     }
     image[size - 2] = 0;
@@ -138,8 +147,8 @@ void Graphics::PutImage(int x, int y, std::span<const uint8_t> image, int op)
                                     (Spread[planes[2 * rowBytes + j]] << 1) | Spread[planes[3 * rowBytes + j]];
             std::memcpy(&line[8 * (j - firstByte)], &pixels, 8);
         }
-        const uint8_t* src = line.data() + skip;
-        uint8_t* dst = &fb_.Pixels[static_cast<size_t>(y + row) * fb_.Width + static_cast<size_t>(x + firstCol)];
+        const uint8_t* __restrict src = line.data() + skip;
+        uint8_t* __restrict dst = &fb_.Pixels[static_cast<size_t>(y + row) * fb_.Width + static_cast<size_t>(x + firstCol)];
         switch (op) {
         case Bgi::CopyPut:
             std::memcpy(dst, src, count);

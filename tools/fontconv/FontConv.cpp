@@ -5,21 +5,45 @@
 //   fontconv CONSOLE-FONT.psf[.gz] EXTRA-GLYPHS.txt OUTPUT.bin
 //
 // Every byte of the code page goes through its Unicode character: the console
-// font's glyph order is not the code page's. Bytes 00h and 20h are blank. A byte
-// without a glyph in either source fails the conversion (exit code 1) with the list
-// of what is missing, so a font change cannot silently leave holes.
+// font's glyph order is not the code page's. Bytes 00h and 20h are blank. The
+// console font's glyph is taken unless it is no real glyph of the character:
+//   - an empty cell for a visible character (it maps U+00B6 to one), or
+//   - a stand-in it shares with another character of the code page (it draws the
+//     triangles 1Eh/1Fh as the arrows 18h/19h and the double box-drawing lines as
+//     single ones);
+// then our drawing is taken. The conversion fails (exit code 1), listing the bytes,
+// when a byte has no glyph at all or two different characters still look the
+// same, so a change of either source cannot silently leave holes or look-alikes.
 #include "platform/BitmapFont.h"
 #include "platform/Kamenicky.h"
 #include "tools/fontconv/GlyphArt.h"
 #include "tools/fontconv/PsfFont.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+bool IsSpace(char32_t c)
+{
+    return c == 0x0020 || c == 0x00A0;
+}
+
+// The console font's glyph of a character, empty when it has none worth taking.
+std::span<const uint8_t> ConsoleGlyph(const PsfFont& font, char32_t c)
+{
+    const auto glyph = font.Glyph(c);
+    for (uint8_t row : glyph)
+        if (row != 0)
+            return glyph;
+    return IsSpace(c) ? glyph : std::span<const uint8_t>();
+}
 
 std::string Describe(int byte, char32_t codePoint)
 {
@@ -48,6 +72,76 @@ bool WriteAtomically(const std::string& path, const BitmapFont& font)
     return !ec;
 }
 
+struct Source {
+    PsfFont Console;
+    GlyphArt Extra;
+};
+
+struct Assembly {
+    BitmapFont Font;
+    std::vector<std::string> Missing;
+    std::vector<std::string> LookAlike;
+    int FromExtra = 0;
+};
+
+bool SameRows(std::span<const uint8_t> a, std::span<const uint8_t> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// The glyph each byte gets, and what is wrong with the result.
+Assembly Assemble(const Source& source)
+{
+    Assembly result;
+    std::array<char32_t, BitmapFont::Glyphs> codePoints{};
+    std::array<std::span<const uint8_t>, BitmapFont::Glyphs> console{};
+    for (int byte = 0; byte < BitmapFont::Glyphs; ++byte) {
+        codePoints[byte] = KamenickyToUnicode(static_cast<uint8_t>(byte));
+        if (byte != 0x00 && byte != 0x20)
+            console[byte] = ConsoleGlyph(source.Console, codePoints[byte]);
+    }
+    auto shared = [&](int byte) {
+        for (int other = 0; other < BitmapFont::Glyphs; ++other)
+            if (codePoints[other] != codePoints[byte] && !console[other].empty() &&
+                SameRows(console[other], console[byte]) &&
+                !(IsSpace(codePoints[other]) && IsSpace(codePoints[byte])))
+                return true;
+        return false;
+    };
+    for (int byte = 0; byte < BitmapFont::Glyphs; ++byte) {
+        if (byte == 0x00 || byte == 0x20)
+            continue; // blank
+        const auto drawn = source.Extra.Glyphs().find(codePoints[byte]);
+        const bool haveDrawing = drawn != source.Extra.Glyphs().end();
+        std::span<const uint8_t> rows = console[byte];
+        if ((rows.empty() || shared(byte)) && haveDrawing) {
+            rows = drawn->second;
+            ++result.FromExtra;
+        }
+        if (rows.empty())
+            result.Missing.push_back(Describe(byte, codePoints[byte]));
+        else
+            std::copy(rows.begin(), rows.end(), result.Font.Rows.begin() + byte * BitmapFont::Height);
+    }
+    // Different characters must not look the same; the blank ones are the spaces.
+    for (int a = 1; a < BitmapFont::Glyphs; ++a) {
+        const auto glyphA = result.Font.Glyph(static_cast<uint8_t>(a));
+        if (std::all_of(glyphA.begin(), glyphA.end(), [](uint8_t r) { return r == 0; }))
+            continue;
+        for (int b = a + 1; b < BitmapFont::Glyphs; ++b)
+            if (codePoints[a] != codePoints[b] && SameRows(glyphA, result.Font.Glyph(static_cast<uint8_t>(b))))
+                result.LookAlike.push_back(Describe(a, codePoints[a]) + " = " + Describe(b, codePoints[b]));
+    }
+    return result;
+}
+
+void Report(const char* what, const std::vector<std::string>& items)
+{
+    std::fprintf(stderr, "fontconv: %s (%zu):\n", what, items.size());
+    for (const auto& item : items)
+        std::fprintf(stderr, "  %s\n", item.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,53 +151,27 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    PsfFont console;
-    if (!console.Load(argv[1], error)) {
+    Source source;
+    if (!source.Console.Load(argv[1], error) || !source.Extra.Load(argv[2], error)) {
         std::fprintf(stderr, "fontconv: %s\n", error.c_str());
         return 1;
     }
-    if (console.Width() != BitmapFont::Width || console.Height() != BitmapFont::Height) {
+    if (source.Console.Width() != BitmapFont::Width || source.Console.Height() != BitmapFont::Height) {
         std::fprintf(stderr, "fontconv: %s: glyphs are %dx%d, the kit font needs %dx%d\n", argv[1],
-                     console.Width(), console.Height(), BitmapFont::Width, BitmapFont::Height);
+                     source.Console.Width(), source.Console.Height(), BitmapFont::Width, BitmapFont::Height);
         return 1;
     }
-    GlyphArt extra;
-    if (!extra.Load(argv[2], error)) {
-        std::fprintf(stderr, "fontconv: %s\n", error.c_str());
+    const Assembly result = Assemble(source);
+    if (!result.Missing.empty())
+        Report("no glyph in either source for", result.Missing);
+    if (!result.LookAlike.empty())
+        Report("different characters with the same glyph; draw one of each", result.LookAlike);
+    if (!result.Missing.empty() || !result.LookAlike.empty())
         return 1;
-    }
-
-    BitmapFont font;
-    std::vector<std::string> missing;
-    int fromExtra = 0;
-    for (int byte = 0; byte < BitmapFont::Glyphs; ++byte) {
-        if (byte == 0x00 || byte == 0x20)
-            continue; // blank
-        const char32_t codePoint = KamenickyToUnicode(static_cast<uint8_t>(byte));
-        const auto glyph = console.Glyph(codePoint);
-        const auto drawn = extra.Glyphs().find(codePoint);
-        for (int row = 0; row < BitmapFont::Height; ++row) {
-            if (!glyph.empty())
-                font.Rows[byte * BitmapFont::Height + row] = glyph[row];
-            else if (drawn != extra.Glyphs().end())
-                font.Rows[byte * BitmapFont::Height + row] = drawn->second[row];
-        }
-        if (glyph.empty() && drawn == extra.Glyphs().end())
-            missing.push_back(Describe(byte, codePoint));
-        else if (glyph.empty())
-            ++fromExtra;
-    }
-    if (!missing.empty()) {
-        std::fprintf(stderr, "fontconv: no glyph in %s nor in %s for %zu characters:\n", argv[1], argv[2],
-                     missing.size());
-        for (const auto& m : missing)
-            std::fprintf(stderr, "  %s\n", m.c_str());
-        return 1;
-    }
-    if (!WriteAtomically(argv[3], font)) {
+    if (!WriteAtomically(argv[3], result.Font)) {
         std::fprintf(stderr, "fontconv: %s: cannot write\n", argv[3]);
         return 1;
     }
-    std::printf("fontconv: %s: 256 glyphs, %d of them drawn by us\n", argv[3], fromExtra);
+    std::printf("fontconv: %s: 256 glyphs, %d of them drawn by us\n", argv[3], result.FromExtra);
     return 0;
 }
