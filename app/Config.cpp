@@ -14,11 +14,14 @@ ConfigRecord Config;
 
 namespace {
 
-// The protocol reaches the configured port without knowing the configuration.
-const bool portRegistered = [] {
+// The protocol reaches the configured port without knowing the configuration:
+// from the start of the program, and again with every load.
+bool RegisterPort()
+{
     SetLinkPortSource([] { return static_cast<int>(Config.ComPort); });
     return true;
-}();
+}
+const bool portRegistered = RegisterPort();
 
 void PutString(std::array<uint8_t, ConfigRecordSize>& out, size_t offset, const std::string& text, size_t capacity)
 {
@@ -119,6 +122,7 @@ void SetConfigDefaults()
 bool LoadConfig()
 {
     (void)portRegistered;
+    RegisterPort();
     // An empty file counts as missing.
     if (!FileExists(ConfigFileName))
         return UseDefaults();
