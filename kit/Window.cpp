@@ -1,0 +1,628 @@
+// Windows: painting, icons, size states, moving and resizing, and the saved
+// background in strips (in memory, or in a temporary file when memory runs short).
+#include "kit/Window.h"
+
+#include "kit/Commands.h"
+#include "kit/Drawing.h"
+#include "kit/Globals.h"
+#include "platform/Graphics.h"
+#include "platform/Memory.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr uint16_t OutlinePattern = 0xAAAA;
+constexpr int KeyboardStep = 3;
+
+// Rows per strip keep one image well below the 32 KiB a BGI image operation handled,
+// with a margin of 10 rows.
+constexpr int StripBudget = 32756;
+constexpr int StripMargin = 10;
+
+// The width and height a stored BGI image header gives, as its byte size.
+unsigned StoredImageSize(const std::vector<uint8_t>& image)
+{
+    if (image.size() < 4)
+        return 0;
+    const int w = (image[0] | (image[1] << 8)) + 1;
+    const int h = (image[2] | (image[3] << 8)) + 1;
+    return 6 + 4 * static_cast<unsigned>((w + 7) / 8) * static_cast<unsigned>(h);
+}
+
+// Closes a stdio file when it goes out of scope.
+struct FileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Strip images
+
+Window::StripImage::StripImage(size_t size) : charged_(Memory::Charge(size))
+{
+    if (charged_)
+        Bytes.resize(size);
+}
+
+Window::StripImage::~StripImage()
+{
+    if (charged_)
+        Memory::Release(Bytes.size());
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+Window::Window(const Rect& bounds, const std::string& title) : Group(bounds)
+{
+    State |= Raised;
+    Options |= Selectable | Tileable;
+    Title = title.substr(0, MaxTitle);
+    Colours = &WindowColours;
+    SizeRect(SizeIconic) = Rect(Bounds.AX, Bounds.AY, Bounds.AX + 100, Bounds.AY + 15);
+    SizeRect(SizeNormal) = Bounds;
+    SizeRect(SizeZoomed) = ScreenRect.Grown(-1, -1);
+}
+
+Window::~Window()
+{
+    ReleaseBackground();
+}
+
+int Window::RectIndex(uint8_t state)
+{
+    return std::clamp<int>(state, SizeIconic, SizeZoomed) - 1;
+}
+
+bool Window::IsSelected() const
+{
+    return HasState(Selected);
+}
+
+void Window::ResetRects()
+{
+    SizeRect(SizeNormal) = Bounds;
+    SizeRect(SizeIconic) = Rect(Bounds.AX, Bounds.AY, Bounds.AX + 150, Bounds.AY + 15);
+}
+
+void Window::SetBounds(const Rect& bounds)
+{
+    Group::SetBounds(bounds);
+    SizeState = SizeNormal;
+}
+
+// ---------------------------------------------------------------------------------------
+// Background
+
+bool Window::HoldsBackground() const
+{
+    return std::any_of(ImageSizes.begin(), ImageSizes.end(), [](uint16_t size) { return size != 0; });
+}
+
+void Window::ReleaseBackground()
+{
+    for (int i = 0; i < MaxStrips; ++i) {
+        Images[i].reset();
+        ImageSizes[i] = 0;
+    }
+    if (!SwapFileName.empty()) {
+        std::remove(SwapFileName.c_str());
+        SwapFileName.clear();
+    }
+}
+
+// Saves the screen under the window (its bevel included, clipped to the screen) in
+// strips. False when it could not be saved; then nothing is held.
+bool Window::SaveBackground()
+{
+    const Rect r = Bounds.Grown(1, 1).Intersection(ScreenRect);
+    if (r.BX < r.AX || r.BY < r.AY)
+        return true; // off screen: nothing under it to keep
+    const int height = r.BY - r.AY + 1;
+    int rows = StripBudget / (r.BX - r.AX + 1) - StripMargin;
+    int last = height / rows;
+    if (last >= MaxStrips) { // taller than any mode we know: spread over the 12 strips
+        rows = (height + MaxStrips - 1) / MaxStrips;
+        last = MaxStrips - 1;
+    }
+
+    // The strips overlap by one row: each reaches down to the next one's top.
+    uint32_t total = 0;
+    for (int i = 0; i <= last; ++i) {
+        const int top = r.AY + rows * i;
+        ImageOrigins[i] = {r.AX, top};
+        ImageSizes[i] = 0;
+        if (top > r.BY)
+            continue;
+        const int bottom = std::min(top + rows, r.BY);
+        ImageSizes[i] = static_cast<uint16_t>(Graphics::ImageSize(r.AX, top, r.BX, bottom));
+        total += ImageSizes[i];
+    }
+
+    const uint32_t free = Memory::MemAvail();
+    if (!(WindowOptions & KeepBackgroundInMemory) && (free < total || free - total < BackgroundReserve))
+        BackgroundMode = BackgroundInFile;
+
+    FileHandle file;
+    if (BackgroundMode == BackgroundInFile) {
+        const int fd = CreateTempFile(TempDir(), ".TMP", SwapFileName);
+        if (fd < 0) {
+            SwapFileName.clear();
+            ReleaseBackground();
+            return false;
+        }
+        file.reset(fdopen(fd, "wb")); // fails only when stdio has no memory left
+        if (!file) {
+            ReleaseBackground();
+            return false;
+        }
+    }
+
+    for (int i = 0; i <= last; ++i) {
+        if (ImageSizes[i] == 0)
+            continue;
+        if (Memory::MaxAvail() < ImageSizes[i]) {
+            Gfx().OutText("Insufficient memory");
+            ReleaseBackground();
+            return false;
+        }
+        auto image = std::make_unique<StripImage>(ImageSizes[i]);
+        if (!image->Ok()) {
+            ReleaseBackground();
+            return false;
+        }
+        const int top = ImageOrigins[i].Y;
+        Gfx().GetImage(r.AX, top, r.BX, std::min(top + rows, r.BY), image->Bytes);
+        if (file) {
+            if (std::fwrite(image->Bytes.data(), 1, image->Bytes.size(), file.get()) != image->Bytes.size()) {
+                file.reset();
+                ReleaseBackground();
+                return false;
+            }
+        } else {
+            Images[i] = std::move(image);
+        }
+    }
+    if (file && std::fclose(file.release()) != 0) {
+        ReleaseBackground();
+        return false;
+    }
+    return true;
+}
+
+void Window::Show()
+{
+    PointerGuard guard;
+    Group::Show();
+    // A window already on screen keeps the background it saved; it only repaints.
+    if (!HoldsBackground() && !SaveBackground()) {
+        // The screen under the window could not be kept: showing it would lose
+        // those pixels for good, so the window stays hidden.
+        Group::Hide();
+        return;
+    }
+    DrawParts(DmAll);
+    Redraw();
+}
+
+void Window::Hide()
+{
+    Group::Hide();
+    PointerGuard guard;
+    FileHandle file;
+    if (BackgroundMode == BackgroundInFile && !SwapFileName.empty())
+        file.reset(std::fopen(SwapFileName.c_str(), "rb"));
+    for (int i = 0; i < MaxStrips; ++i) {
+        if (ImageSizes[i] == 0)
+            continue;
+        if (Images[i]) {
+            Gfx().PutImage(ImageOrigins[i].X, ImageOrigins[i].Y, Images[i]->Bytes, Bgi::CopyPut);
+        } else if (file) {
+            StripImage image(ImageSizes[i]);
+            // A strip that cannot be read back whole, or whose header does not match
+            // its size, is skipped rather than drawn.
+            if (image.Ok() && std::fread(image.Bytes.data(), 1, image.Bytes.size(), file.get()) == image.Bytes.size()
+                && StoredImageSize(image.Bytes) == image.Bytes.size())
+                Gfx().PutImage(ImageOrigins[i].X, ImageOrigins[i].Y, image.Bytes, Bgi::CopyPut);
+        }
+        Images[i].reset();
+        ImageSizes[i] = 0;
+    }
+    file.reset();
+    if (!SwapFileName.empty()) {
+        std::remove(SwapFileName.c_str());
+        SwapFileName.clear();
+    }
+}
+
+void Window::SwapOut()
+{
+    if (BackgroundMode == BackgroundInFile || !HoldsBackground())
+        return;
+    std::string name;
+    const int fd = CreateTempFile(TempDir(), ".TMP", name);
+    if (fd < 0)
+        return;
+    FileHandle file(fdopen(fd, "wb"));
+    bool ok = static_cast<bool>(file);
+    for (int i = 0; ok && i < MaxStrips; ++i)
+        if (ImageSizes[i] != 0 && Images[i])
+            ok = std::fwrite(Images[i]->Bytes.data(), 1, Images[i]->Bytes.size(), file.get()) == Images[i]->Bytes.size();
+    if (ok)
+        ok = std::fclose(file.release()) == 0;
+    if (!ok) {
+        // The strips stay in memory: nothing is lost.
+        file.reset();
+        std::remove(name.c_str());
+        return;
+    }
+    for (auto& image : Images)
+        image.reset();
+    SwapFileName = name;
+    BackgroundMode = BackgroundInFile;
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void Window::Draw()
+{
+    PointerGuard guard;
+    Graphics& g = Gfx();
+    g.SetWriteMode(Bgi::CopyPut);
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    DrawFrame(*this);
+    if (SizeState != SizeIconic && (DrawMask & DmBody))
+        DrawClientBevel();
+    DrawTitle();
+    if (Flags & HasClose)
+        DrawIcon(IconClose, false);
+    if ((Flags & HasMinimise) && SizeState != SizeIconic)
+        DrawIcon(IconMinimise, false);
+    if (Flags & HasZoom)
+        DrawIcon(IconZoom, false);
+    if ((Flags & Resizable) && SizeState == SizeNormal && (DrawMask & DmBody))
+        DrawGrip();
+}
+
+void Window::DrawClientBevel()
+{
+    Graphics& g = Gfx();
+    const Rect& b = Bounds;
+    const int top = b.AY + TitleBarHeight;
+    g.SetColor(GetColor(10));
+    g.Line(b.AX + 2, top, b.BX - 2, top);
+    g.Line(b.AX + 2, top, b.AX + 2, b.BY - 2);
+    g.SetColor(GetColor(9));
+    g.Line(b.BX - 2, top, b.BX - 2, b.BY - 2);
+    g.Line(b.AX + 2, b.BY - 2, b.BX - 2, b.BY - 2);
+}
+
+void Window::DrawTitle()
+{
+    const int room = std::max(0, (Bounds.Width() - 56) / CharWidth);
+    const std::string text = Title.substr(0, static_cast<size_t>(room));
+    const bool monochrome = ColourScheme == SchemeMonochrome;
+    // In monochrome the colour cannot show the selection: angle quotes frame the title.
+    const std::string framed = monochrome && IsSelected() ? "\xAF" + text + "\xAE" : " " + text + " ";
+    if (!(DrawMask & DmTitle))
+        return;
+    const int colour = GetColor(IsSelected() ? 3 : 2);
+    const int x = (Bounds.Width() - CharWidth * static_cast<int>(framed.size())) / 2 + Bounds.AX;
+    const int y = Bounds.AY + 1;
+    if (monochrome)
+        DrawTextOnBar(x, y, framed, colour, GetColor(1));
+    else
+        DrawText(x, y, framed, colour);
+}
+
+void Window::DrawGrip()
+{
+    Graphics& g = Gfx();
+    const Rect& b = Bounds;
+    g.SetColor(GetColor(2));
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
+    g.Line(b.BX - 1, b.BY - 1, b.BX - 1, b.BY - 8);
+    g.Line(b.BX, b.BY - 1, b.BX - 8, b.BY - 1);
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+}
+
+void Window::GetIconRect(uint16_t part, Rect& rect) const
+{
+    const Rect& b = Bounds;
+    switch (part) {
+    case IconClose:
+        rect = Rect(b.AX + 2, b.AY + 1, b.AX + 16, b.AY + 14);
+        break;
+    case IconMinimise:
+        rect = Rect(b.BX - 34, b.AY + 1, b.BX - 20, b.AY + 14);
+        break;
+    case IconZoom:
+        rect = Rect(b.BX - 16, b.AY + 1, b.BX - 2, b.AY + 14);
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::DrawIcon(uint16_t part, bool pressed)
+{
+    Rect r;
+    GetIconRect(part, r);
+    if (r.IsEmpty())
+        return;
+    PointerGuard guard;
+    Graphics& g = Gfx();
+    DrawBevel(*this, r, !pressed);
+    g.SetColor(GetColor(IsSelected() ? 3 : 2));
+    // One glyph row: from ax + inset to bx - inset.
+    const auto row = [&](int dy, int inset) { g.Line(r.AX + inset, r.AY + dy, r.BX - inset, r.AY + dy); };
+    switch (part) {
+    case IconClose: // a bar
+        row(6, 3);
+        row(7, 3);
+        break;
+    case IconMinimise: // a triangle pointing down
+        for (int i = 0; i < 4; ++i)
+            row(5 + i, 4 + i);
+        break;
+    case IconZoom:
+        if (SizeState == SizeZoomed) { // up over down
+            for (int i = 0; i < 3; ++i)
+                row(3 + i, 7 - i);
+            for (int i = 0; i < 3; ++i)
+                row(8 + i, 5 + i);
+        } else { // a triangle pointing up
+            for (int i = 0; i < 4; ++i)
+                row(5 + i, 7 - i);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+uint16_t Window::IconUnder(Point where) const
+{
+    Rect r;
+    const auto hit = [&](uint16_t part) {
+        GetIconRect(part, r);
+        return r.Contains(where);
+    };
+    if ((Flags & HasClose) && hit(IconClose))
+        return IconClose;
+    if ((Flags & HasMinimise) && SizeState != SizeIconic && hit(IconMinimise))
+        return IconMinimise;
+    if ((Flags & HasZoom) && hit(IconZoom))
+        return IconZoom;
+    return 0;
+}
+
+// Follows the held button over an icon, showing it pressed while the pointer is on
+// it. True when the button was released over the icon.
+bool Window::TrackIcon(Event& event, uint16_t part)
+{
+    Rect r;
+    GetIconRect(part, r);
+    SetMousePointer(PointerShape::Hand);
+    bool inside = true;
+    DrawIcon(part, true);
+    while (MouseEvent(event, EvMouseMove)) {
+        const bool now = r.Contains(event.Where);
+        if (now != inside) {
+            inside = now;
+            DrawIcon(part, inside);
+        }
+    }
+    const bool releasedInside = r.Contains(event.Where);
+    if (inside)
+        DrawIcon(part, false);
+    SetMousePointer(PointerShape::Arrow);
+    return releasedInside;
+}
+
+void Window::ClickIcon(uint16_t part)
+{
+    switch (part) {
+    case IconMinimise:
+        SetSizeState(SizeIconic);
+        break;
+    case IconZoom:
+        SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal);
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::HandleEvent(Event& event)
+{
+    if (SizeState != SizeIconic)
+        Group::HandleEvent(event);
+
+    if ((event.IsCommand(CmZoom) || event.IsKey(KbF5)) && SizeState != SizeIconic && (Flags & HasZoom)) {
+        SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal);
+        ClearEvent(event);
+    }
+
+    if (event.What == EvMouseDown) {
+        const Point where = event.Where;
+        if (const uint16_t part = IconUnder(where)) {
+            if (TrackIcon(event, part)) {
+                if (part == IconClose) {
+                    EndModal(CmCancel);
+                    if (!HasState(Modal)) {
+                        Event close = Event::ForCommand(CmClose);
+                        PutEvent(close);
+                        ClearEvent(event);
+                    }
+                } else {
+                    ClickIcon(part);
+                }
+            }
+        } else if (where.X >= Bounds.AX && where.X <= Bounds.BX && where.Y >= Bounds.AY
+                   && where.Y <= Bounds.AY + TitleBarHeight && (Flags & Movable) && SizeState != SizeZoomed) {
+            DragView(event, DragMove);
+        }
+        if (event.What == EvMouseDown && event.Where.X >= Bounds.BX - 16 && event.Where.X <= Bounds.BX
+            && event.Where.Y >= Bounds.BY - 16 && event.Where.Y <= Bounds.BY && SizeState == SizeNormal
+            && (Flags & Resizable))
+            DragView(event, DragResize);
+    }
+
+    // Tab goes to the child inserted after the current one: the predecessor in the ring.
+    if (event.IsKey(KbTab)) {
+        FocusNext(Direction::Backward);
+        ClearEvent(event);
+    } else if (event.IsKey(KbShiftTab)) {
+        FocusNext(Direction::Forward);
+        ClearEvent(event);
+    }
+    if (event.IsKey(KbAltF3) && (Flags & HasClose)) {
+        event = Event::ForCommand(CmClose);
+        PutEvent(event);
+        ClearEvent(event);
+    }
+    if (event.IsKey(KbCtrlF5) && (Flags & Movable) && SizeState != SizeZoomed) {
+        DragView(event, DragKeyboard);
+        ClearEvent(event);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving, resizing, size states
+
+void Window::DrawOutline()
+{
+    PointerGuard guard;
+    Gfx().Rectangle(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.BY);
+}
+
+void Window::DragView(Event& event, int mode)
+{
+    Graphics& g = Gfx();
+    Point last = event.Where;
+    const Rect old = Bounds;
+    const Rect limits = Owner ? Owner->Bounds : ScreenRect;
+    const bool keyboard = event.What == EvKeyDown;
+
+    g.SetColor(15);
+    g.SetLineStyle(Bgi::UserBitLn, OutlinePattern, Bgi::NormWidth);
+    g.SetWriteMode(Bgi::XorPut);
+    DrawOutline();
+    SetMousePointer(PointerShape::FourWay);
+
+    for (;;) {
+        uint8_t shift = 0;
+        GetEventShift(event, shift);
+        const bool resizing = (shift & (ShiftLeft | ShiftRight)) && (Flags & Resizable) && keyboard;
+        const bool isMouse = event.IsMouse();
+        const bool isKey = event.What == EvKeyDown;
+        // Only the input of the chosen kind moves the outline; a command has no position.
+        if ((!isMouse && !isKey) || (isMouse && keyboard) || (isKey && !keyboard) || event.What == EvMouseAuto)
+            continue;
+        if (keyboard) {
+            event.Where = last;
+            if (event.KeyCode == KbLeft)
+                event.Where.X -= KeyboardStep;
+            else if (event.KeyCode == KbRight)
+                event.Where.X += KeyboardStep;
+            else if (event.KeyCode == KbUp)
+                event.Where.Y -= KeyboardStep;
+            else if (event.KeyCode == KbDown)
+                event.Where.Y += KeyboardStep;
+        }
+
+        DrawOutline(); // erase
+        const bool resize = resizing || mode == DragResize;
+        const int dx = event.Where.X - last.X;
+        if (limits.AX < Bounds.AX + dx && Bounds.BX + dx < limits.BX
+            && (Bounds.Width() + dx >= MinWidth || !resize)) {
+            if (resize)
+                Bounds.BX += dx;
+            else
+                MoveBy(dx, 0);
+            last.X = event.Where.X;
+        }
+        const int dy = event.Where.Y - last.Y;
+        if (limits.AY < Bounds.AY + dy - 1 && Bounds.AY + TitleBarHeight + dy + 1 < limits.BY
+            && Bounds.BY + dy + 1 < limits.BY && (Bounds.Height() + dy >= MinHeight || !resize)) {
+            if (resize)
+                Bounds.BY += dy;
+            else
+                MoveBy(0, dy);
+            last.Y = event.Where.Y;
+        }
+        DrawOutline();
+
+        if ((!keyboard && event.What == EvMouseUp) || (keyboard && event.IsKey(KbEnter)))
+            break;
+    }
+
+    DrawOutline(); // erase
+    SetMousePointer(PointerShape::Arrow);
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    g.SetWriteMode(Bgi::CopyPut);
+
+    if (Bounds != old) {
+        Hide(); // the old background goes back
+        ResizeChildren(Bounds.Width() - old.Width(), Bounds.Height() - old.Height());
+        Show();
+    }
+}
+
+void Window::SetSizeState(uint8_t state)
+{
+    if (state < SizeIconic || state > SizeZoomed)
+        return;
+    const bool wasShown = HasState(Shown);
+    SizeRect(SizeState) = Bounds;
+    Hide();
+    SizeState = state;
+    if (state == SizeZoomed && Owner)
+        SizeRect(SizeZoomed) = Owner->Bounds.Grown(-1, -1);
+    // A modal window zooms over the whole screen height, menu bar included.
+    if (HasState(Modal))
+        SizeRect(SizeZoomed).AY = ScreenRect.AY + 1;
+
+    const Rect target = SizeRect(state);
+    const int dw = target.Width() - Bounds.Width();
+    const int dh = target.Height() - Bounds.Height();
+    MoveBy(target.AX - Bounds.AX, target.AY - Bounds.AY);
+    Bounds.BX = Bounds.AX + target.Width();
+    Bounds.BY = Bounds.AY + target.Height();
+    ResizeChildren(dw, dh);
+    if (wasShown)
+        Show();
+}
+
+uint16_t Window::Execute()
+{
+    ResetRects();
+    Show();
+    if (!HasState(Shown)) {
+        // The window could not be shown: running it unseen would take the user's
+        // keys blind, so it ends at once as if cancelled.
+        EndState = CmCancel;
+        return EndState;
+    }
+    EndState = 0;
+    do {
+        Event event;
+        GetEvent(event);
+        HandleEvent(event);
+    } while (EndState == 0);
+    Hide();
+    return EndState;
+}
