@@ -127,6 +127,9 @@ TEST_F(TextTest, FallbackFontAndInstallingAgain)
     BitmapFont blank;
     EXPECT_EQ(g.InstallUserFont("equi", blank), equi);
     EXPECT_EQ(g.InstallUserFont("SCRI", font), equi + 1);
+    EXPECT_EQ(g.UserFontNumber("Equi"), equi);
+    EXPECT_EQ(g.UserFontNumber("SCRI"), equi + 1);
+    EXPECT_EQ(g.UserFontNumber("TRIP"), -1);
     g.ClearDevice();
     g.SetTextStyle(equi, Bgi::HorizDir, 4);
     g.OutTextXY(0, 0, "W");
