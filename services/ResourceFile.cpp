@@ -129,6 +129,8 @@ ResourceFile::Status ResourceFile::ReadIndex(uint64_t indexPosition)
         return Status::Damaged;
 
     uint64_t at = indexPosition + IndexHeader;
+    if ((length_ - at) / EntryFixed < count)
+        return Status::Damaged; // the entries cannot all be there
     std::vector<ResourceEntry> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

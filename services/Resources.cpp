@@ -115,13 +115,19 @@ std::string StringList::Get(uint32_t number) const
 
 std::vector<uint16_t> StringList::Numbers() const
 {
-    std::vector<uint16_t> numbers;
+    // Merge the runs as intervals: a damaged list may claim long, overlapping runs.
+    std::vector<std::pair<uint32_t, uint32_t>> runs; // [first, end)
     for (const Record& record : records_)
-        for (uint32_t n = record.First; n < uint32_t{record.First} + record.Count && n <= 0xFFFF;
-             ++n)
+        if (record.Count > 0)
+            runs.emplace_back(record.First, std::min<uint32_t>(record.First + record.Count, 0x10000));
+    std::sort(runs.begin(), runs.end());
+    std::vector<uint16_t> numbers;
+    uint32_t next = 0; // the first number not yet listed
+    for (const auto& [first, end] : runs) {
+        for (uint32_t n = std::max(first, next); n < end; ++n)
             numbers.push_back(static_cast<uint16_t>(n));
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        next = std::max(next, end);
+    }
     return numbers;
 }
 

@@ -88,6 +88,20 @@ TEST(StringListLayout, DamagedListsGiveEmptyTextsOrNothing)
     EXPECT_EQ(list->Get(150), "");
     EXPECT_EQ(list->Get(556), "");
     EXPECT_EQ(list->Get(656), "");
+    const auto numbers = list->Numbers();
+    ASSERT_EQ(numbers.size(), 202u);
+    EXPECT_EQ(numbers[199], 200);
+    EXPECT_EQ(numbers[200], 556);
+
+    // Overlapping and unsorted runs list every number once, ascending.
+    const std::vector<uint8_t> overlapping = {
+        0, 0, 3, 0,                     // empty area, three records
+        10, 0, 5, 0, 0, 0,              // 10-14
+        8, 0, 4, 0, 0, 0,               // 8-11
+        0xFE, 0xFF, 5, 0, 0, 0,         // 65534-65535: the run ends with the numbers
+    };
+    EXPECT_EQ(StringList::Load(overlapping)->Numbers(),
+              (std::vector<uint16_t>{8, 9, 10, 11, 12, 13, 14, 65534, 65535}));
 }
 
 // --- strings.txt ---------------------------------------------------------------------------
