@@ -143,14 +143,23 @@ struct EventDriver::Impl {
 
 EventDriver::EventDriver() : impl_(std::make_unique<Impl>()) {}
 
+// Every look at the input also keeps the window alive: a program busy in a loop
+// (a progress bar moving) still gets its pictures shown, at the display's pace.
+void EventDriver::Poll() const
+{
+    if (Display* display = AttachedDisplay()) {
+        display->PumpInput();
+        display->Present(false);
+    }
+}
+
 EventDriver::~EventDriver() = default;
 
 // --- keyboard ----------------------------------------------------------------------
 
 bool EventDriver::GetKey(uint16_t& code, uint8_t& shift)
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     std::lock_guard lock(impl_->Lock);
     if (impl_->Keys.empty())
         return false;
@@ -162,8 +171,7 @@ bool EventDriver::GetKey(uint16_t& code, uint8_t& shift)
 
 bool EventDriver::PeekKey(uint16_t& code, uint8_t& shift) const
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     std::lock_guard lock(impl_->Lock);
     if (impl_->Keys.empty())
         return false;
@@ -174,8 +182,7 @@ bool EventDriver::PeekKey(uint16_t& code, uint8_t& shift) const
 
 bool EventDriver::RemoveKey(uint16_t code)
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     std::lock_guard lock(impl_->Lock);
     auto found = std::find_if(impl_->Keys.begin(), impl_->Keys.end(), [code](const KeyEntry& k) { return k.Code == code; });
     if (found == impl_->Keys.end())
@@ -192,8 +199,7 @@ uint8_t EventDriver::ShiftState() const
 
 void EventDriver::FlushKeyboard()
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     std::lock_guard lock(impl_->Lock);
     impl_->Keys.clear();
 }
@@ -226,8 +232,7 @@ uint16_t EventDriver::AltCode(char letterOrDigit)
 
 bool EventDriver::GetMouse(MouseRecord& record)
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     uint64_t now = TheClock().NowMs();
     std::lock_guard lock(impl_->Lock);
     Impl& d = *impl_;
@@ -428,8 +433,7 @@ void EventDriver::Wait()
 
 bool EventDriver::InputPending() const
 {
-    if (Display* display = AttachedDisplay())
-        display->PumpInput();
+    Poll();
     uint64_t now = TheClock().NowMs();
     std::lock_guard lock(impl_->Lock);
     return impl_->PendingLocked(now);

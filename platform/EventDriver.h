@@ -115,6 +115,7 @@ public:
     void Reset();
 
 private:
+    void Poll() const;
     void Notify();
     struct Impl;
     std::unique_ptr<Impl> impl_;

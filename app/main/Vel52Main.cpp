@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint16_t KeyEsc = 0x011B;
 constexpr uint16_t KeyAltX = 0x2D00;
+constexpr uint16_t KeyF2 = 0x3C00;
+constexpr uint16_t KeyF7 = 0x4100;
 constexpr uint32_t BlinkMs = 275;
 
 int kitFont = Bgi::DefaultFont;
@@ -160,7 +162,7 @@ void DrawHelp()
 {
     Panel(8, 404, 304, 472, "Try");
     Text(16, 410, 7, "keys, mouse buttons, moving");
-    Text(16, 424, 7, "right button: next pointer");
+    Text(16, 424, 7, "right button: pointer; F2-F7 beep");
     Text(16, 438, 7, "Alt-Enter full screen, PrtSc");
     Text(16, 452, 7, "Esc or Alt-X ends");
 }
@@ -340,6 +342,8 @@ int RunShowcase()
             if (code == KeyEsc || code == KeyAltX)
                 return 0;
             panel.Key(code, shift);
+            if (code >= KeyF2 && code <= KeyF7)
+                Beep((code - KeyF2) >> 8); // F2-F7: the beep kinds 0-5
         }
         panel.Shift(Events().ShiftState());
         uint64_t now = TheClock().NowMs();

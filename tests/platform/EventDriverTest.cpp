@@ -1,6 +1,7 @@
 // The event driver: the key queue, the ring of mouse button changes, the mouse
 // events made from it, the pointer count, the speed and the wait on the clock.
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/EventDriver.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,77 @@ TEST_F(EventDriverTest, QuitRequestQueuesAltX)
     driver.Reset();
     EXPECT_EQ(driver.QuitRequested(), QuitReason::None);
     EXPECT_FALSE(driver.InputPending());
+}
+
+} // namespace
+
+namespace {
+
+// A display that records what the event driver asks of it; its wait brings a key.
+class RecordingDisplay final : public Display {
+public:
+    explicit RecordingDisplay(EventDriver& driver) : driver_(driver) {}
+    const char* Name() const override { return "recording"; }
+    bool OpenScreen(int, int) override { return true; }
+    void PumpInput() override { ++pumps; }
+    void WaitInput(int timeoutMs) override
+    {
+        timeouts.push_back(timeoutMs);
+        driver_.InjectKey(0x3920); // the user typed while we waited
+    }
+    void Wake() override { ++wakes; }
+    void Present(bool urgent) override { presents.push_back(urgent); }
+    void WarpPointer(int x, int y) override { warps.emplace_back(x, y); }
+    void Close() override {}
+
+    int pumps = 0;
+    int wakes = 0;
+    std::vector<int> timeouts;
+    std::vector<bool> presents;
+    std::vector<std::pair<int, int>> warps;
+
+private:
+    EventDriver& driver_;
+};
+
+TEST(EventDriverDisplay, WaitShowsThePictureThenBlocksInTheDisplayUntilTheDeadline)
+{
+    EventDriver driver;
+    RecordingDisplay display(driver);
+    driver.AttachDisplay(&display);
+    driver.ScheduleWake(5000);
+    driver.Wait();
+    ASSERT_EQ(display.timeouts.size(), 1u);
+    EXPECT_GT(display.timeouts[0], 4000);
+    EXPECT_LE(display.timeouts[0], 5000);
+    ASSERT_FALSE(display.presents.empty());
+    EXPECT_TRUE(display.presents.front()) << "the latest picture is shown before blocking";
+    EXPECT_GE(display.wakes, 1) << "the injected key roused the display's wait";
+
+    // Without a request the display waits without a limit.
+    uint16_t code;
+    uint8_t shift;
+    ASSERT_TRUE(driver.GetKey(code, shift));
+    driver.Wait();
+    EXPECT_EQ(display.timeouts.back(), -1);
+    driver.AttachDisplay(nullptr);
+}
+
+TEST(EventDriverDisplay, PollsPumpInputAndKeepThePictureCurrent)
+{
+    EventDriver driver;
+    RecordingDisplay display(driver);
+    driver.AttachDisplay(&display);
+    uint16_t code;
+    uint8_t shift;
+    MouseRecord record;
+    driver.GetKey(code, shift);
+    driver.GetMouse(record);
+    EXPECT_EQ(display.pumps, 2);
+    EXPECT_EQ(display.presents, (std::vector<bool>{false, false})) << "busy loops show frames at the display's pace";
+    driver.SetPointerPosition(700, 100);
+    EXPECT_EQ(display.warps, (std::vector<std::pair<int, int>>{{639, 100}})) << "the OS pointer follows, clamped";
+    driver.AttachDisplay(nullptr);
 }
 
 } // namespace
