@@ -323,16 +323,16 @@ TEST(ResourceSearch, CurrentDirectoryThenProgramDirectoryThenTheExecutable)
     CloseResources();
 }
 
-TEST(ResourceSearch, OwnNameFallsBackToTheProgramItself)
+TEST(ResourceSearch, OwnNameFallsBackToTheResourcesAppendedToTheProgram)
 {
     ScratchDirectory scratch;
     if (!FindCompanion(ProgramName(), ".RES").empty())
         GTEST_SKIP() << "a resource file of the test program's name lies beside it";
     EXPECT_EQ(ResourcePath(ProgramName()), ProgramPath());
-    // The test program carries no resources: it opens with every item missing.
+    // The build appends VEL52.RES to this test program as to the real one.
     ASSERT_TRUE(TryOpenResources(ProgramName()));
-    EXPECT_EQ(GetString(2102), "");
-    EXPECT_FALSE(GetResource("Palettes"));
+    EXPECT_EQ(GetString(2102), "O~K~");
+    EXPECT_TRUE(GetResourceAs<ColourTables>("Palettes"));
     CloseResources();
 }
 
