@@ -1,4 +1,5 @@
 // Rectangles, the event record's stored form, and hot letters.
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/Event.h"
 #include "kit/Rect.h"
@@ -95,4 +96,38 @@ TEST(HotLetters, KeyMatchesByCharacterOrAltCode)
     EXPECT_FALSE(KeyMatchesHot(0x1500, 0));
     EXPECT_TRUE(KeyMatchesHot(0x0231, '1'));
     EXPECT_TRUE(KeyMatchesHot(0x7800, '1')); // Alt-1
+}
+
+TEST(ColourTables, RowsMapToTheirClassesAndStartAsTheColourScheme)
+{
+    EXPECT_EQ(ClassColours(1000), &ViewColours);
+    EXPECT_EQ(ClassColours(1001), &WindowColours);
+    EXPECT_EQ(ClassColours(1006), &DialogColours);
+    EXPECT_EQ(ClassColours(1024), &IconButtonColours);
+    EXPECT_EQ(ClassColours(1013), nullptr);
+    EXPECT_EQ(ClassColours(999), nullptr);
+    EXPECT_EQ(WindowColours[1], 0x8);
+    EXPECT_EQ(WindowColours[2], 0x7);
+    EXPECT_EQ(WindowColours[9], 0xF);
+    EXPECT_EQ(MessageBoxColours[1], 0xC);
+    EXPECT_EQ(WindowColours[0], 15) << "index 0 is the length";
+    EXPECT_EQ(WindowColours[16], 0);
+
+    // A palette entry from the resource file: length, then 15 colours.
+    const uint8_t stored[16] = {15, 0, 0xF, 0xF, 0, 0, 0, 0, 0, 0xF, 0xF, 0, 0, 0, 0, 0x1E};
+    *ClassColours(1001) = ColourTable::FromStored(stored);
+    EXPECT_EQ(WindowColours[2], 0xF);
+    EXPECT_EQ(WindowColours[15], 0xE) << "only the 16 colours exist";
+    ResetClassColours();
+    EXPECT_EQ(WindowColours, DefaultColours(1001));
+}
+
+TEST(Views, LeftClickInsideNeedsTheLeftButtonAlone)
+{
+    View view(Rect(0, 0, 10, 10));
+    EXPECT_TRUE(view.IsLeftClickInside(Event::ForMouse(EvMouseDown, 1, 5, 5)));
+    EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseDown, 3, 5, 5)));
+    EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseDown, 2, 5, 5)));
+    EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseUp, 1, 5, 5)));
+    EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseDown, 1, 10, 5)));
 }

@@ -425,8 +425,7 @@ TEST_F(WindowTest, CloseIconPostsCloseForAWindowAndEndsAModalOne)
     EXPECT_TRUE(Root.Posted[0].IsCommand(CmClose));
     EXPECT_EQ(w->EndState, CmCancel);
     w->Hide();
-    Root.Delete(w);
-    delete w;
+    delete w; // unlinks it from the root, which forgets it as Current
 
     PaintPattern();
     const std::vector<uint8_t> before = ScreenPixels();
@@ -482,6 +481,31 @@ TEST_F(WindowTest, MinimiseAndZoomIconsChangeTheSizeState)
     w->HandleEvent(key);
     EXPECT_EQ(child->Seen, 2) << "as Current and as a child";
     w->Hide();
+}
+
+TEST_F(WindowTest, AltF3PostsCloseWhenTheWindowHasACloseIcon)
+{
+    Window* w = Open(Rect(100, 80, 400, 300), "AltF3");
+    Root.Key(KbAltF3);
+    Root.Run();
+    ASSERT_EQ(Root.Posted.size(), 1u);
+    EXPECT_TRUE(Root.Posted[0].IsCommand(CmClose));
+    w->Flags &= ~Window::HasClose;
+    Root.Posted.clear();
+    Root.Key(KbAltF3);
+    Root.Run();
+    EXPECT_TRUE(Root.Posted.empty());
+}
+
+TEST_F(WindowTest, TextOnABarIsNotWrittenIntoAnIconicWindow)
+{
+    Window* w = Open(Rect(100, 80, 400, 300), "Text");
+    DrawTextAtOnBar(*w, 10, 30, "Hello", 15);
+    EXPECT_EQ(Pixel(110, 110), w->GetColor(1)) << "the bar in the window's background colour";
+    w->SetSizeState(Group::SizeIconic);
+    const std::vector<uint8_t> iconic = ScreenPixels();
+    DrawTextAtOnBar(*w, 10, 30, "Hello", 15);
+    EXPECT_EQ(ScreenPixels(), iconic);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -541,8 +565,7 @@ TEST_F(WindowTest, ResizingRefusesLessThanTheMinimumWhileMovingIgnoresIt)
     EXPECT_EQ(w->Bounds, Rect(300, 200, 450, 231));
     EXPECT_EQ(child->Bounds, Rect(400, 181, 440, 221)) << "children follow their grow modes";
     w->Hide();
-    Root.Delete(w);
-    delete w;
+    delete w; // unlinks it from the root, which forgets it as Current
 
     Window* small = Open(Rect(100, 100, 200, 120), "Small"); // 100 x 20: below both minimums
     Root.Press(120, 105);
@@ -635,6 +658,23 @@ TEST_F(WindowTest, HotLetterUnderlineSitsLowerUnderDescenders)
     EXPECT_EQ(Pixel(316, 314), 4);
     EXPECT_EQ(Pixel(317, 314), 0);
     EXPECT_EQ(Pixel(316, 315), 0);
+}
+
+TEST_F(WindowTest, ScaledTextThickensAndGoesBackToOneToOne)
+{
+    DrawScaledText(100, 100, 2, 2, "I", 15);
+    int lit = 0;
+    for (int y = 90; y < 140; ++y)
+        for (int x = 95; x < 125; ++x)
+            lit += Pixel(x, y) == 15;
+    DrawText(300, 100, "I", 15);
+    int plain = 0;
+    for (int y = 90; y < 140; ++y)
+        for (int x = 295; x < 325; ++x)
+            plain += Pixel(x, y) == 15;
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(lit, 4 * plain) << "twice the size in both directions, strokes widened";
+    EXPECT_EQ(Gfx().TextWidth("AB"), 16) << "the size is back to 1:1";
 }
 
 TEST_F(WindowTest, BevelIsRaisedOrSunkenOnTheEdgesExactly)
