@@ -198,7 +198,8 @@ uint8_t SerialDriver::Take(int slotNumber, uint8_t& byte, uint64_t deadlineMs)
     PortSlot& slot = slots_[slotNumber];
     if (!slot.Open)
         return Finish(slot, SerialStatus::NotOpen);
-    Pump(slot);
+    if (slot.Receive.Empty())
+        Pump(slot);
     while (slot.Receive.Empty()) {
         // Without a deadline a dead line would hold the caller for ever.
         if (slot.Device->HungUp() && deadlineMs == NoDeadline) {
@@ -225,7 +226,8 @@ uint8_t SerialDriver::WaitReceive(int slotNumber, uint64_t deadlineMs)
         SleepUntil(deadlineMs);
         return Finish(slot, SerialStatus::NotOpen);
     }
-    Pump(slot);
+    // No pump first: data waiting in the OS makes the wait return at once.
+    PumpOutput(slot);
     while (slot.Receive.Empty() && TheClock().NowMs() < deadlineMs) {
         WaitDevice(slot, !slot.Transmit.Empty(), deadlineMs);
         Pump(slot);
@@ -241,7 +243,8 @@ uint8_t SerialDriver::Count(int slotNumber, uint16_t& count)
     PortSlot& slot = slots_[slotNumber];
     if (!slot.Open)
         return Finish(slot, SerialStatus::NotOpen);
-    Pump(slot);
+    if (slot.Receive.Empty())
+        Pump(slot);
     count = static_cast<uint16_t>(slot.Receive.Count());
     return Finish(slot, SerialStatus::Done);
 }
@@ -310,11 +313,13 @@ void SerialDriver::PumpInput(PortSlot& slot)
     uint8_t chunk[512];
     for (;;) {
         size_t n = slot.Device->Read(chunk, sizeof chunk);
-        if (n == 0)
-            break;
         for (size_t i = 0; i < n; ++i)
             if (!slot.Receive.Put(chunk[i]))
                 slot.Overflow = true; // a full ring drops the byte, as the UART's did
+        // A short read took everything there was: asking again would only
+        // cost a system call per received byte at 19200 baud.
+        if (n < sizeof chunk)
+            break;
     }
     if (slot.Device->HungUp())
         NoteHangUp(slot);

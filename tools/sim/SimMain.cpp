@@ -300,8 +300,10 @@ private:
             rxFree_ = std::max(rxFree_, now) + charNs_;
             uint8_t c = chunk[i];
             if (c == '\r' || c == '\n') {
+                // The firmware answers once the whole line end is in: a CR is
+                // followed by its LF one character later.
                 if (!partial_.empty())
-                    lines_.push_back({partial_, rxFree_});
+                    lines_.push_back({partial_, rxFree_ + (c == '\r' ? charNs_ : 0)});
                 partial_.clear();
             } else if (partial_.size() < LongestLine) {
                 partial_.push_back(static_cast<char>(c));

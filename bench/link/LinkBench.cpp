@@ -1,0 +1,123 @@
+// Programs, reads and verifies a whole AT89C52 (8 KB) through vel52-sim paced at
+// the real 19200 baud, and prints for each operation the wall time divided by
+// the time its characters need on the line (goal: at most 1.02) and the
+// program's CPU time as a fraction of the wall time (goal: below 5 %).
+//
+//     build/bench-link            (vel52-sim is found beside it)
+#include "buffer/Buffer.h"
+#include "link/ChipOperations.h"
+#include "link/Processor.h"
+#include "link/Protocol.h"
+#include "link/SerialLine.h"
+#include "tests/support/ScriptedUser.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double SecondsPerChar = 10.0 / 19200.0;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Characters on the line for the log entries from `from` on: each command and
+// each reply with its CR LF.
+long LineCharacters(const std::string& logPath, size_t& from)
+{
+    std::ifstream in(logPath);
+    std::string entry;
+    size_t index = 0;
+    long characters = 0;
+    while (std::getline(in, entry)) {
+        if (index++ < from)
+            continue;
+        size_t arrow = entry.find(" -> ");
+        if (arrow == std::string::npos)
+            continue;
+        characters += static_cast<long>(arrow) + 2;
+        characters += static_cast<long>(entry.size() - arrow - 4) + 2;
+    }
+    from = index;
+    return characters;
+}
+
+struct Totals {
+    double wall = 0, line = 0, cpu = 0;
+};
+
+bool Measure(const char* name, const std::function<bool()>& operation, const std::string& logPath, size_t& logIndex, Totals& totals)
+{
+    double cpu0 = CpuSeconds();
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = operation();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = CpuSeconds() - cpu0;
+    double line = static_cast<double>(LineCharacters(logPath, logIndex)) * SecondsPerChar;
+    std::printf("%-8s %s  wall %7.3f s  line %7.3f s  wall/line %.4f  cpu/wall %5.2f %%\n", name, ok ? "ok    " : "FAILED", wall, line,
+        line > 0 ? wall / line : 0.0, wall > 0 ? 100.0 * cpu / wall : 0.0);
+    totals.wall += wall;
+    totals.line += line;
+    totals.cpu += cpu;
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    char directory[] = "/tmp/vel52-bench-link-XXXXXX";
+    if (!mkdtemp(directory) || chdir(directory) != 0) {
+        std::perror("bench-link: scratch directory");
+        return 1;
+    }
+    std::string logPath = std::string(directory) + "/sim.log";
+    std::string arguments = "--chip AT89C52 --program-ms 0 --erase-ms 0 --log " + logPath;
+    setenv("VEL52_COM1", "sim", 1);
+    setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
+
+    ScriptedUser user; // answers nothing: any question would end the operation
+    SetLinkPortSource([] { return 1; });
+    CurrentManufacturer = ManufacturerAtmel;
+    CurrentDevice = 0x52;
+
+    std::mt19937 random(52);
+    for (uint8_t& byte : TheBuffer())
+        byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> readBack(8192);
+
+    SerialInstall();
+    if (!SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) {
+        std::fprintf(stderr, "bench-link: %s\n", SerialDescribeOpenFailure(1).c_str());
+        return 1;
+    }
+    std::printf("bench-link: AT89C52, 8192 bytes, 19200 baud, simulator without programming time\n");
+    size_t logIndex = 0;
+    Totals totals;
+    bool ok = Measure("program", [] { return ProgramProcessor(); }, logPath, logIndex, totals);
+    ok = Measure("read", [&] { return ReadProcessor(readBack); }, logPath, logIndex, totals) && ok;
+    uint16_t mark = 0;
+    ok = Measure("verify", [&] { return CompareWithBuffer(false, mark); }, logPath, logIndex, totals) && ok;
+    SerialRemove();
+    ok = ok && std::equal(readBack.begin(), readBack.end(), TheBuffer().begin());
+    std::printf("total    %s  wall %7.3f s  line %7.3f s  wall/line %.4f (goal <= 1.02)  cpu/wall %5.2f %% (goal < 5 %%)\n",
+        ok ? "ok    " : "FAILED", totals.wall, totals.line, totals.wall / totals.line, 100.0 * totals.cpu / totals.wall);
+    for (const auto& message : user.messages)
+        std::printf("message: %s\n", message.text.c_str());
+    std::remove(logPath.c_str());
+    rmdir(directory);
+    return ok ? 0 : 1;
+}
