@@ -9,7 +9,7 @@
 
 namespace {
 
-class ConfigTest : public ::testing::Test {
+class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override { Config = ConfigRecord{}; }
 
@@ -53,7 +53,7 @@ protected:
     ScriptedUser user;
 };
 
-TEST_F(ConfigTest, TheFirstStartWritesTheDefaultsByteForByte)
+TEST_F(ConfigFile, TheFirstStartWritesTheDefaultsByteForByte)
 {
     EXPECT_FALSE(LoadConfig());
     Config.ProcessorName = "AT89C51"; // what the start-up names the default processor
@@ -77,7 +77,7 @@ TEST_F(ConfigTest, TheFirstStartWritesTheDefaultsByteForByte)
     EXPECT_EQ(FileBytes(), expected);
 }
 
-TEST_F(ConfigTest, AMissingOrEmptyFileIsReplacedByDefaults)
+TEST_F(ConfigFile, AMissingOrEmptyFileIsReplacedByDefaults)
 {
     EXPECT_FALSE(LoadConfig());
     EXPECT_EQ(FileBytes(), DefaultFile());
@@ -87,7 +87,7 @@ TEST_F(ConfigTest, AMissingOrEmptyFileIsReplacedByDefaults)
     EXPECT_EQ(FileBytes().size(), 94u);
 }
 
-TEST_F(ConfigTest, AShortFileIsReplacedByDefaults)
+TEST_F(ConfigFile, AShortFileIsReplacedByDefaults)
 {
     std::vector<uint8_t> record = Record();
     record.resize(93);
@@ -98,7 +98,7 @@ TEST_F(ConfigTest, AShortFileIsReplacedByDefaults)
     EXPECT_EQ(FileBytes(), DefaultFile());
 }
 
-TEST_F(ConfigTest, ALongFileIsReadForItsFirstRecord)
+TEST_F(ConfigFile, ALongFileIsReadForItsFirstRecord)
 {
     std::vector<uint8_t> record = Record();
     record.resize(200, 0xAA);
@@ -115,7 +115,7 @@ TEST_F(ConfigTest, ALongFileIsReadForItsFirstRecord)
     EXPECT_EQ(FileBytes(), Record()) << "the extra bytes go at the next save";
 }
 
-TEST_F(ConfigTest, FieldsOutOfRangeMakeTheFileDamaged)
+TEST_F(ConfigFile, FieldsOutOfRangeMakeTheFileDamaged)
 {
     struct Case {
         const char* name;
@@ -143,7 +143,7 @@ TEST_F(ConfigTest, FieldsOutOfRangeMakeTheFileDamaged)
     EXPECT_EQ(Config.BinaryMask.size(), 20u);
 }
 
-TEST_F(ConfigTest, EncodingAndDecodingKeepEveryField)
+TEST_F(ConfigFile, EncodingAndDecodingKeepEveryField)
 {
     ConfigRecord record;
     record.KeepProcessor = true;
@@ -167,7 +167,7 @@ TEST_F(ConfigTest, EncodingAndDecodingKeepEveryField)
     EXPECT_FALSE(DecodeConfig(std::span<const uint8_t>(bytes.data(), 93), back));
 }
 
-TEST_F(ConfigTest, AFailedSaveLeavesTheOldFileAndSaysSo)
+TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAndSaysSo)
 {
     WriteFile(Record(1));
     ASSERT_TRUE(LoadConfig());
@@ -196,7 +196,7 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_EQ(leftovers, std::vector<std::string>{ConfigFileName}) << "no temporary file is left behind";
 }
 
-TEST_F(ConfigTest, AConfigurationThatCannotBeCreatedIsKeptInMemory)
+TEST_F(ConfigFile, AConfigurationThatCannotBeCreatedIsKeptInMemory)
 {
     std::filesystem::create_directory(ConfigFileName);
     EXPECT_FALSE(LoadConfig());
@@ -204,7 +204,7 @@ TEST_F(ConfigTest, AConfigurationThatCannotBeCreatedIsKeptInMemory)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Nelze zapsat Config"});
 }
 
-TEST_F(ConfigTest, TheLinkTalksOnTheConfiguredPort)
+TEST_F(ConfigFile, TheLinkTalksOnTheConfiguredPort)
 {
     WriteFile(Record(1));
     ASSERT_TRUE(LoadConfig());

@@ -21,7 +21,7 @@ namespace {
 
 const std::string SimulatorPath = VEL52_BINARY_DIR "/vel52-sim";
 
-class EndToEndTest : public ::testing::Test {
+class LinkEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,7 +116,7 @@ protected:
     std::string logPath;
 };
 
-TEST_F(EndToEndTest, ReadCopiesTheChipIntoTheBuffer)
+TEST_F(LinkEndToEnd, ReadCopiesTheChipIntoTheBuffer)
 {
     std::vector<uint8_t> image = Pattern(4096);
     StartSimulator("--image " + WriteImage(image));
@@ -133,7 +133,7 @@ TEST_F(EndToEndTest, ReadCopiesTheChipIntoTheBuffer)
     EXPECT_EQ(CommandOf(log[66]), "OT00A3");
 }
 
-TEST_F(EndToEndTest, ProgramThenVerifyFindsTheSameContents)
+TEST_F(LinkEndToEnd, ProgramThenVerifyFindsTheSameContents)
 {
     SelectProcessor("AT89C52");
     StartSimulator("--chip AT89C52");
@@ -148,7 +148,7 @@ TEST_F(EndToEndTest, ProgramThenVerifyFindsTheSameContents)
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OW03", 0) == 0; }), 128);
 }
 
-TEST_F(EndToEndTest, VerifyListsTheTwoDifferencesInCompTmp)
+TEST_F(LinkEndToEnd, VerifyListsTheTwoDifferencesInCompTmp)
 {
     std::vector<uint8_t> image = Pattern(4096);
     StartSimulator("--image " + WriteImage(image));
@@ -166,7 +166,7 @@ TEST_F(EndToEndTest, VerifyListsTheTwoDifferencesInCompTmp)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(EndToEndTest, BlankCheckNamesTheFirstByteThatIsNotBlank)
+TEST_F(LinkEndToEnd, BlankCheckNamesTheFirstByteThatIsNotBlank)
 {
     std::vector<uint8_t> image(4096, 0xFF);
     image[0x41] = 0x3C;
@@ -177,7 +177,7 @@ TEST_F(EndToEndTest, BlankCheckNamesTheFirstByteThatIsNotBlank)
     EXPECT_EQ(commands, (std::vector<std::string>{"OT00A3", "OS030105", "OR03000001C4", "OR03004001C8", "OT00A3"}));
 }
 
-TEST_F(EndToEndTest, EraseLeavesABlankChip)
+TEST_F(LinkEndToEnd, EraseLeavesABlankChip)
 {
     StartSimulator("--image " + WriteImage(Pattern(4096)));
     user.answers = {CmYes};
@@ -186,7 +186,7 @@ TEST_F(EndToEndTest, EraseLeavesABlankChip)
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Processor erased.", "Processor is blank."}));
 }
 
-TEST_F(EndToEndTest, AllLockBitsOfAnAT89C51AndTheirEffectOnReading)
+TEST_F(LinkEndToEnd, AllLockBitsOfAnAT89C51AndTheirEffectOnReading)
 {
     std::vector<uint8_t> image = Pattern(4096);
     StartSimulator("--image " + WriteImage(image));
@@ -203,7 +203,7 @@ TEST_F(EndToEndTest, AllLockBitsOfAnAT89C51AndTheirEffectOnReading)
     EXPECT_EQ(log[4], "OL03030161 -> IO");
 }
 
-TEST_F(EndToEndTest, BothLockBitsOfAnAT89C2051)
+TEST_F(LinkEndToEnd, BothLockBitsOfAnAT89C2051)
 {
     SelectProcessor("AT89C2051");
     StartSimulator("--chip AT89C2051");
@@ -216,7 +216,7 @@ TEST_F(EndToEndTest, BothLockBitsOfAnAT89C2051)
         (std::vector<std::string>{FrameCommand("OL0201"), FrameCommand("OL0202")}));
 }
 
-TEST_F(EndToEndTest, AutoWithNoneProgramsAndVerifiesWithoutLocking)
+TEST_F(LinkEndToEnd, AutoWithNoneProgramsAndVerifiesWithoutLocking)
 {
     StartSimulator("--image " + WriteImage(Pattern(4096)));
     TheBuffer().fill(0x5A);
@@ -230,7 +230,7 @@ TEST_F(EndToEndTest, AutoWithNoneProgramsAndVerifiesWithoutLocking)
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }), 64);
 }
 
-TEST_F(EndToEndTest, EscDuringBlockFiveOfAReading)
+TEST_F(LinkEndToEnd, EscDuringBlockFiveOfAReading)
 {
     StartSimulator();
     TheBuffer().fill(0x00);
@@ -244,7 +244,7 @@ TEST_F(EndToEndTest, EscDuringBlockFiveOfAReading)
     EXPECT_EQ(commands.back(), "OT00A3");
 }
 
-TEST_F(EndToEndTest, EscDuringBlockTenOfProgramming)
+TEST_F(LinkEndToEnd, EscDuringBlockTenOfProgramming)
 {
     StartSimulator();
     TheBuffer().fill(0x77);
@@ -256,7 +256,7 @@ TEST_F(EndToEndTest, EscDuringBlockTenOfProgramming)
     EXPECT_EQ(commands[12].substr(0, 8), "OW030280");
 }
 
-TEST_F(EndToEndTest, ASilentProgrammerIsAskedAgainWithTheSameCommand)
+TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
 {
     StartSimulator("--silent-after 4"); // OT, OS, blocks 0 and 1 answered
     user.answers = {CmYes, CmNo};
@@ -269,7 +269,7 @@ TEST_F(EndToEndTest, ASilentProgrammerIsAskedAgainWithTheSameCommand)
     EXPECT_EQ(log[6], "OT00A3 -> (silent)") << "the closing exchange";
 }
 
-TEST_F(EndToEndTest, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
+TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
 {
     StartSimulator("--disconnect-after 5"); // gone after the reply to block 2
     user.answers = {CmYes, CmNo};
@@ -283,14 +283,14 @@ TEST_F(EndToEndTest, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
     EXPECT_EQ(Identify(), 64);
 }
 
-TEST_F(EndToEndTest, ALineCutOffMidReplyIsALengthFault)
+TEST_F(LinkEndToEnd, ALineCutOffMidReplyIsALengthFault)
 {
     StartSimulator("--disconnect-after-bytes 50"); // inside the reply to block 0
     EXPECT_FALSE(ReadProcessor(TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
 }
 
-TEST_F(EndToEndTest, AShortReplyIsALengthFault)
+TEST_F(LinkEndToEnd, AShortReplyIsALengthFault)
 {
     StartSimulator("--short-reply 3");
     EXPECT_FALSE(ReadProcessor(TheBuffer()));
@@ -298,7 +298,7 @@ TEST_F(EndToEndTest, AShortReplyIsALengthFault)
     EXPECT_EQ(Commands().back(), "OT00A3");
 }
 
-TEST_F(EndToEndTest, AWrongBlockAddressStopsTheRead)
+TEST_F(LinkEndToEnd, AWrongBlockAddressStopsTheRead)
 {
     // Bytes 1-19 are the replies to OT and OS; byte 25 is the last address digit of block 0.
     StartSimulator("--flip-byte 25");
@@ -306,14 +306,14 @@ TEST_F(EndToEndTest, AWrongBlockAddressStopsTheRead)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Invalid block address."});
 }
 
-TEST_F(EndToEndTest, ADroppedByteIsALengthFault)
+TEST_F(LinkEndToEnd, ADroppedByteIsALengthFault)
 {
     StartSimulator("--drop-byte 60");
     EXPECT_FALSE(ReadProcessor(TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
 }
 
-TEST_F(EndToEndTest, AWrongSignatureCanBeReadAnyway)
+TEST_F(LinkEndToEnd, AWrongSignatureCanBeReadAnyway)
 {
     StartSimulator("--chip AT89C52");
     user.answers = {CmYes};
@@ -324,7 +324,7 @@ TEST_F(EndToEndTest, AWrongSignatureCanBeReadAnyway)
         << "the selected type's size";
 }
 
-TEST_F(EndToEndTest, ProgrammingOverANonBlankCellNamesIt)
+TEST_F(LinkEndToEnd, ProgrammingOverANonBlankCellNamesIt)
 {
     std::vector<uint8_t> image(4096, 0xFF);
     image[0x123] = 0x00;
@@ -335,7 +335,7 @@ TEST_F(EndToEndTest, ProgrammingOverANonBlankCellNamesIt)
     EXPECT_EQ(Commands().back(), "OT00A3");
 }
 
-TEST_F(EndToEndTest, AFiveVoltPartIsProgrammedWithTheFiveVoltParameter)
+TEST_F(LinkEndToEnd, AFiveVoltPartIsProgrammedWithTheFiveVoltParameter)
 {
     SelectProcessor("AT89LV51");
     StartSimulator("--chip AT89LV51");
@@ -347,7 +347,7 @@ TEST_F(EndToEndTest, AFiveVoltPartIsProgrammedWithTheFiveVoltParameter)
     EXPECT_EQ(commands[2].substr(0, 8), "OW010000");
 }
 
-TEST_F(EndToEndTest, TheSimulatorEndsWithThePortAndLeavesNoProcess)
+TEST_F(LinkEndToEnd, TheSimulatorEndsWithThePortAndLeavesNoProcess)
 {
     StartSimulator();
     EXPECT_EQ(Identify(), 64);
@@ -358,7 +358,7 @@ TEST_F(EndToEndTest, TheSimulatorEndsWithThePortAndLeavesNoProcess)
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(EndToEndTest, AMissingSimulatorIsReported)
+TEST_F(LinkEndToEnd, AMissingSimulatorIsReported)
 {
     setenv("VEL52_SIM", "/nonexistent/vel52-sim", 1);
     EXPECT_FALSE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize));
@@ -366,11 +366,11 @@ TEST_F(EndToEndTest, AMissingSimulatorIsReported)
 }
 
 // The simulator on a pseudo-terminal of its own, opened as a serial device.
-class TerminalTest : public EndToEndTest {
+class LinkTerminal : public LinkEndToEnd {
 protected:
     void SetUp() override
     {
-        EndToEndTest::SetUp();
+        LinkEndToEnd::SetUp();
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         posix_spawn_file_actions_t actions;
@@ -400,20 +400,20 @@ protected:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        EndToEndTest::TearDown();
+        LinkEndToEnd::TearDown();
     }
     pid_t pid = -1;
     std::string path;
 };
 
-TEST_F(TerminalTest, ATerminalDeviceCarriesTheProtocol)
+TEST_F(LinkTerminal, ATerminalDeviceCarriesTheProtocol)
 {
     ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
     EXPECT_TRUE(ReadProcessor(TheBuffer()));
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(TerminalTest, ASecondOpenOfTheSamePortIsRefusedCleanly)
+TEST_F(LinkTerminal, ASecondOpenOfTheSamePortIsRefusedCleanly)
 {
     ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize));
     EXPECT_FALSE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize));
@@ -427,7 +427,7 @@ TEST_F(TerminalTest, ASecondOpenOfTheSamePortIsRefusedCleanly)
     EXPECT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize)) << "released by the close";
 }
 
-TEST_F(TerminalTest, OpenFailuresSayWhy)
+TEST_F(LinkTerminal, OpenFailuresSayWhy)
 {
     SerialOpenResult missing = SerialDevice::OpenTerminal("/dev/nonexistent-tty");
     EXPECT_EQ(missing.Error, SerialOpenError::NoSuchDevice);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class OperationsTest : public LinkTest {
+class LinkOperations : public LinkTest {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ protected:
 };
 
 // Replaces the reply to the n-th command (1-based).
-OperationsTest::Tamper ReplaceReply(int number, std::optional<std::string> replacement)
+LinkOperations::Tamper ReplaceReply(int number, std::optional<std::string> replacement)
 {
     return [number, replacement](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
         return n == number ? replacement : std::optional<std::string>(reply);
@@ -58,7 +58,7 @@ OperationsTest::Tamper ReplaceReply(int number, std::optional<std::string> repla
 // 3 + i is block i.
 constexpr int BlockCommand(int block) { return 3 + block; }
 
-TEST_F(OperationsTest, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes)
+TEST_F(LinkOperations, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes)
 {
     SelectProcessor("AT89C2051");
     FillPattern(UseSimulator("AT89C2051").Memory());
@@ -79,7 +79,7 @@ TEST_F(OperationsTest, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes
     EXPECT_EQ(user.strayProgressCloses, 0);
 }
 
-TEST_F(OperationsTest, ReadRefusesATargetSmallerThanTheProcessor)
+TEST_F(LinkOperations, ReadRefusesATargetSmallerThanTheProcessor)
 {
     UseSimulator("AT89C51");
     std::vector<uint8_t> target(1024);
@@ -87,7 +87,7 @@ TEST_F(OperationsTest, ReadRefusesATargetSmallerThanTheProcessor)
     EXPECT_TRUE(line->commands.empty());
 }
 
-TEST_F(OperationsTest, ReadAcceptsASmallLetterBlockAddress)
+TEST_F(LinkOperations, ReadAcceptsASmallLetterBlockAddress)
 {
     UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
         if (n != BlockCommand(3))
@@ -106,9 +106,9 @@ struct BadReplyCase {
     const char* message;
 };
 
-class ReadReplyFault : public OperationsTest, public ::testing::WithParamInterface<BadReplyCase> {};
+class LinkReadReplyFault : public LinkOperations, public ::testing::WithParamInterface<BadReplyCase> {};
 
-TEST_P(ReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
+TEST_P(LinkReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
 {
     UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
         return n == BlockCommand(3) ? GetParam().change(reply) : reply;
@@ -123,7 +123,7 @@ TEST_P(ReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
     EXPECT_EQ(target[0xC0], 0x55);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadReplyFault,
+INSTANTIATE_TEST_SUITE_P(Cases, LinkReadReplyFault,
     ::testing::Values(
         BadReplyCase{"WrongAddress", [](std::string r) { r[5] = '1'; return r; }, "Invalid block address."},
         BadReplyCase{"NonHexAddress", [](std::string r) { r.replace(2, 4, "0G00"); return r; }, "Invalid block address."},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadReplyFault,
         BadReplyCase{"ErrorReply", [](std::string) { return std::string("I#05"); }, "Programmer :\rInvalid address succession."}),
     [](const ::testing::TestParamInfo<BadReplyCase>& info) { return info.param.name; });
 
-TEST_F(OperationsTest, EscDuringBlockFiveStoresItThenStops)
+TEST_F(LinkOperations, EscDuringBlockFiveStoresItThenStops)
 {
     FillPattern(UseSimulator("AT89C51").Memory());
     std::vector<uint8_t> target(8192, 0x55);
@@ -154,7 +154,7 @@ TEST_F(OperationsTest, EscDuringBlockFiveStoresItThenStops)
     EXPECT_EQ(user.strayProgressCloses, 0);
 }
 
-TEST_F(OperationsTest, AnEmptyReplyAndYesResendsTheSameBlock)
+TEST_F(LinkOperations, AnEmptyReplyAndYesResendsTheSameBlock)
 {
     UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
     user.answers = {CmYes};
@@ -169,7 +169,7 @@ TEST_F(OperationsTest, AnEmptyReplyAndYesResendsTheSameBlock)
     EXPECT_EQ(user.progressValues.size(), 64u) << "the progress does not move for the resend";
 }
 
-TEST_F(OperationsTest, AnEmptyReplyAndNoStops)
+TEST_F(LinkOperations, AnEmptyReplyAndNoStops)
 {
     UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
     user.answers = {CmNo};
@@ -178,7 +178,7 @@ TEST_F(OperationsTest, AnEmptyReplyAndNoStops)
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
-TEST_F(OperationsTest, ProgrammingAT89C1051SendsSixteenBlocksOfTheBuffer)
+TEST_F(LinkOperations, ProgrammingAT89C1051SendsSixteenBlocksOfTheBuffer)
 {
     SelectProcessor("AT89C1051");
     UseSimulator("AT89C1051");
@@ -199,7 +199,7 @@ TEST_F(OperationsTest, ProgrammingAT89C1051SendsSixteenBlocksOfTheBuffer)
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
-TEST_F(OperationsTest, ProgrammingANonBlankCellStopsWithItsAddress)
+TEST_F(LinkOperations, ProgrammingANonBlankCellStopsWithItsAddress)
 {
     ProgrammerSim& chip = UseSimulator("AT89C51");
     chip.Memory()[0x123] = 0x00;
@@ -210,7 +210,7 @@ TEST_F(OperationsTest, ProgrammingANonBlankCellStopsWithItsAddress)
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
-TEST_F(OperationsTest, ProgrammingWithoutAProcessorSendsNoBlock)
+TEST_F(LinkOperations, ProgrammingWithoutAProcessorSendsNoBlock)
 {
     CurrentManufacturer = CurrentDevice = -1;
     UseSimulator("AT89C51");
@@ -219,7 +219,7 @@ TEST_F(OperationsTest, ProgrammingWithoutAProcessorSendsNoBlock)
     EXPECT_TRUE(BlockAddresses("OW").empty());
 }
 
-TEST_F(OperationsTest, EscDuringBlockTenStopsAfterItIsAcknowledged)
+TEST_F(LinkOperations, EscDuringBlockTenStopsAfterItIsAcknowledged)
 {
     UseSimulator("AT89C51");
     TheBuffer().fill(0x11);
@@ -233,7 +233,7 @@ TEST_F(OperationsTest, EscDuringBlockTenStopsAfterItIsAcknowledged)
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
-TEST_F(OperationsTest, APartReplyToAWriteCountsAsAnAcknowledgement)
+TEST_F(LinkOperations, APartReplyToAWriteCountsAsAnAcknowledgement)
 {
     UseSimulator("AT89C51", [this](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
         if (n != BlockCommand(4))
@@ -245,7 +245,7 @@ TEST_F(OperationsTest, APartReplyToAWriteCountsAsAnAcknowledgement)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(OperationsTest, VerifyListsEveryDifferenceInAddressOrder)
+TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)
 {
     ProgrammerSim& chip = UseSimulator("AT89C51");
     BufferImage& buffer = TheBuffer();
@@ -266,7 +266,7 @@ TEST_F(OperationsTest, VerifyListsEveryDifferenceInAddressOrder)
     EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Comparing (Esc)"});
 }
 
-TEST_F(OperationsTest, VerifyShowsCharactersThatAreNotHexAsReceived)
+TEST_F(LinkOperations, VerifyShowsCharactersThatAreNotHexAsReceived)
 {
     UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
         std::string changed = reply;
@@ -281,7 +281,7 @@ TEST_F(OperationsTest, VerifyShowsCharactersThatAreNotHexAsReceived)
     EXPECT_EQ(lines[2], "0005      FF        G1");
 }
 
-TEST_F(OperationsTest, EqualContentsAreAnnouncedOnlyWhenVerbose)
+TEST_F(LinkOperations, EqualContentsAreAnnouncedOnlyWhenVerbose)
 {
     UseSimulator("AT89C51");
     uint16_t mark = 77;
@@ -295,7 +295,7 @@ TEST_F(OperationsTest, EqualContentsAreAnnouncedOnlyWhenVerbose)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(OperationsTest, AComparisonThatNeverStartedLeavesOnlyTheHeader)
+TEST_F(LinkOperations, AComparisonThatNeverStartedLeavesOnlyTheHeader)
 {
     // An old list from an earlier comparison must not survive.
     { std::ofstream old(DifferenceListName); old << "0000      00        11\r\n"; }
@@ -307,7 +307,7 @@ TEST_F(OperationsTest, AComparisonThatNeverStartedLeavesOnlyTheHeader)
     EXPECT_EQ(DifferenceFileLines().size(), 2u);
 }
 
-TEST_F(OperationsTest, ADifferenceListThatCannotBeWrittenIsNotShown)
+TEST_F(LinkOperations, ADifferenceListThatCannotBeWrittenIsNotShown)
 {
     std::filesystem::create_directory(DifferenceListName); // COMP.TMP cannot be replaced
     UseSimulator("AT89C51");
@@ -318,7 +318,7 @@ TEST_F(OperationsTest, ADifferenceListThatCannotBeWrittenIsNotShown)
     EXPECT_TRUE(line->commands.empty()) << "nothing is asked of the programmer";
 }
 
-TEST_F(OperationsTest, EscDuringVerifyKeepsTheDifferencesFoundSoFar)
+TEST_F(LinkOperations, EscDuringVerifyKeepsTheDifferencesFoundSoFar)
 {
     UseSimulator("AT89C51");
     TheBuffer()[0x20] = 0x00;
@@ -333,7 +333,7 @@ TEST_F(OperationsTest, EscDuringVerifyKeepsTheDifferencesFoundSoFar)
     EXPECT_EQ(lines[2].substr(0, 4), "0020");
 }
 
-TEST_F(OperationsTest, BlankCheckStopsAtTheFirstByteThatIsNotFF)
+TEST_F(LinkOperations, BlankCheckStopsAtTheFirstByteThatIsNotFF)
 {
     ProgrammerSim& chip = UseSimulator("AT89C51");
     chip.Memory()[0x41] = 0x3C;
@@ -347,7 +347,7 @@ TEST_F(OperationsTest, BlankCheckStopsAtTheFirstByteThatIsNotFF)
     EXPECT_FALSE(std::filesystem::exists(DifferenceListName)) << "the blank check writes no file";
 }
 
-TEST_F(OperationsTest, ABlankProcessorIsAnnouncedOnlyWhenVerbose)
+TEST_F(LinkOperations, ABlankProcessorIsAnnouncedOnlyWhenVerbose)
 {
     UseSimulator("AT89C51");
     EXPECT_TRUE(BlankCheck(true));
@@ -357,7 +357,7 @@ TEST_F(OperationsTest, ABlankProcessorIsAnnouncedOnlyWhenVerbose)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(OperationsTest, EraseAsksFirstWhenVerbose)
+TEST_F(LinkOperations, EraseAsksFirstWhenVerbose)
 {
     FillPattern(UseSimulator("AT89C51").Memory());
     user.answers = {CmNo};
@@ -373,7 +373,7 @@ TEST_F(OperationsTest, EraseAsksFirstWhenVerbose)
     EXPECT_TRUE(user.progressTitles.empty());
 }
 
-TEST_F(OperationsTest, EraseFailuresSayWhatTheProgrammerSaid)
+TEST_F(LinkOperations, EraseFailuresSayWhatTheProgrammerSaid)
 {
     UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
     EXPECT_FALSE(EraseProcessor(false));
@@ -393,7 +393,7 @@ TEST_F(OperationsTest, EraseFailuresSayWhatTheProgrammerSaid)
     EXPECT_TRUE(user.messages.empty()) << "any other reply ends silently";
 }
 
-TEST_F(OperationsTest, AllLockBitsOfAnAT89C51GoOutInOrder)
+TEST_F(LinkOperations, AllLockBitsOfAnAT89C51GoOutInOrder)
 {
     UseSimulator("AT89C51"); // a 12-volt part: parameter 03
     user.lockChoices = {2};
@@ -407,7 +407,7 @@ TEST_F(OperationsTest, AllLockBitsOfAnAT89C51GoOutInOrder)
     EXPECT_EQ(sim->LockLevel(), 3);
 }
 
-TEST_F(OperationsTest, LockFramesWithParameterOneMatchTheirChecksums)
+TEST_F(LinkOperations, LockFramesWithParameterOneMatchTheirChecksums)
 {
     // A 5-volt AT89LV51 answers 05: parameter 01 from then on.
     SelectProcessor("AT89LV51");
@@ -418,7 +418,7 @@ TEST_F(OperationsTest, LockFramesWithParameterOneMatchTheirChecksums)
     EXPECT_EQ(sent, (std::vector<std::string>{"OL0101015D", "OL0102015E", "OL0103015F"}));
 }
 
-TEST_F(OperationsTest, BothLockBitsOfAnAT89C2051AreTwoSteps)
+TEST_F(LinkOperations, BothLockBitsOfAnAT89C2051AreTwoSteps)
 {
     SelectProcessor("AT89C2051");
     UseSimulator("AT89C2051");
@@ -430,7 +430,7 @@ TEST_F(OperationsTest, BothLockBitsOfAnAT89C2051AreTwoSteps)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
 }
 
-TEST_F(OperationsTest, AnUnacknowledgedLockStepStopsTheRest)
+TEST_F(LinkOperations, AnUnacknowledgedLockStepStopsTheRest)
 {
     UseSimulator("AT89C51", ReplaceReply(4, std::string("IX")));
     user.lockChoices = {2};
@@ -440,7 +440,7 @@ TEST_F(OperationsTest, AnUnacknowledgedLockStepStopsTheRest)
     EXPECT_FALSE(user.waitOpen);
 }
 
-TEST_F(OperationsTest, LeavingTheLockDialogSendsNothing)
+TEST_F(LinkOperations, LeavingTheLockDialogSendsNothing)
 {
     UseSimulator("AT89C51");
     user.lockChoices = {-1};
@@ -449,7 +449,7 @@ TEST_F(OperationsTest, LeavingTheLockDialogSendsNothing)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(OperationsTest, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
+TEST_F(LinkOperations, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
 {
     FillPattern(UseSimulator("AT89C51").Memory());
     TheBuffer().fill(0x42);
@@ -467,7 +467,7 @@ TEST_F(OperationsTest, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
 }
 
-TEST_F(OperationsTest, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
+TEST_F(LinkOperations, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
 {
     SelectProcessor("AT89C2051");
     UseSimulator("AT89C2051");
@@ -484,7 +484,7 @@ TEST_F(OperationsTest, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
     EXPECT_EQ(user.messages.size(), 3u) << "the question and the repeat question twice; the lock result is not announced";
 }
 
-TEST_F(OperationsTest, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
+TEST_F(LinkOperations, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
 {
     UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
         if (command.rfind("OR", 0) != 0 || reply.size() != 138)
@@ -503,7 +503,7 @@ TEST_F(OperationsTest, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
     EXPECT_EQ(DifferenceFileLines().size(), 2u + 64u);
 }
 
-TEST_F(OperationsTest, AutoSkipsTheRestOfAPassAfterAFailedErase)
+TEST_F(LinkOperations, AutoSkipsTheRestOfAPassAfterAFailedErase)
 {
     UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
     user.answers = {CmYes, CmOK, CmNo};
@@ -513,7 +513,7 @@ TEST_F(OperationsTest, AutoSkipsTheRestOfAPassAfterAFailedErase)
     EXPECT_EQ(user.MessageTexts().back(), "Repeat AUTO again ?");
 }
 
-TEST_F(OperationsTest, LeavingTheAutoDialogsSendsNothing)
+TEST_F(LinkOperations, LeavingTheAutoDialogsSendsNothing)
 {
     UseSimulator("AT89C51");
     user.answers = {CmNo};
@@ -526,7 +526,7 @@ TEST_F(OperationsTest, LeavingTheAutoDialogsSendsNothing)
     EXPECT_EQ(user.messages.size(), 2u) << "no repeat question either";
 }
 
-TEST_F(OperationsTest, WithNoProcessorAutoOffersTheChoicesOfThe51Group)
+TEST_F(LinkOperations, WithNoProcessorAutoOffersTheChoicesOfThe51Group)
 {
     CurrentManufacturer = CurrentDevice = -1;
     UseSimulator("AT89C51");

@@ -5,7 +5,7 @@
 
 namespace {
 
-class ProtocolTest : public LinkTest {
+class LinkProtocol : public LinkTest {
 protected:
     // Scripted replies by command text (without checksum); a missing entry is silence.
     void Script(std::map<std::string, std::vector<std::string>> replies)
@@ -28,7 +28,7 @@ protected:
     std::map<std::string, std::vector<std::string>> scripted;
 };
 
-TEST_F(ProtocolTest, FramesCarryTheSixteenBitSumOfTheirCharacters)
+TEST_F(LinkProtocol, FramesCarryTheSixteenBitSumOfTheirCharacters)
 {
     EXPECT_EQ(FrameCommand("OT"), "OT00A3");
     EXPECT_EQ(FrameCommand("OSFF"), "OSFF012E");
@@ -41,7 +41,7 @@ TEST_F(ProtocolTest, FramesCarryTheSixteenBitSumOfTheirCharacters)
     EXPECT_EQ(FrameCommand(std::string(600, '\xFF')), std::string(600, '\xFF') + "55A8") << "kept in 16 bits";
 }
 
-TEST_F(ProtocolTest, ProcessorParamCarriesGroupAndVoltage)
+TEST_F(LinkProtocol, ProcessorParamCarriesGroupAndVoltage)
 {
     struct Case {
         const char* type;
@@ -68,7 +68,7 @@ TEST_F(ProtocolTest, ProcessorParamCarriesGroupAndVoltage)
     EXPECT_EQ(FlashSize(), 0);
 }
 
-TEST_F(ProtocolTest, ErrorRepliesShowTheirMessagesOnce)
+TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
 {
     const std::pair<const char*, int> cases[] = {{"I#00", 13100}, {"I#01", 13101}, {"I#02", 13102}, {"I#03", 13103},
         {"I#04", 13104}, {"I#05", 13105}, {"I#07", 13107}, {"x#", 13100}};
@@ -81,7 +81,7 @@ TEST_F(ProtocolTest, ErrorRepliesShowTheirMessagesOnce)
     }
 }
 
-TEST_F(ProtocolTest, CannotWriteNamesTheAddressOnItsOwnLine)
+TEST_F(LinkProtocol, CannotWriteNamesTheAddressOnItsOwnLine)
 {
     EXPECT_TRUE(CheckReply("I#06012A"));
     ASSERT_EQ(user.messages.size(), 1u);
@@ -91,14 +91,14 @@ TEST_F(ProtocolTest, CannotWriteNamesTheAddressOnItsOwnLine)
     EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at .\r(Processor not blank)") << "a missing address is not invented";
 }
 
-TEST_F(ProtocolTest, RepliesWithoutTheErrorMarkAreNotErrors)
+TEST_F(LinkProtocol, RepliesWithoutTheErrorMarkAreNotErrors)
 {
     for (const char* reply : {"", "I", "IOVEL10", "IS1E51FF", "#00", "IO"})
         EXPECT_FALSE(CheckReply(reply)) << reply;
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(ProtocolTest, UndefinedErrorCodesDoNotBorrowOtherTexts)
+TEST_F(LinkProtocol, UndefinedErrorCodesDoNotBorrowOtherTexts)
 {
     for (const char* reply : {"I#0A", "I#GG", "I#FF"}) {
         user.ClearRecord();
@@ -109,7 +109,7 @@ TEST_F(ProtocolTest, UndefinedErrorCodesDoNotBorrowOtherTexts)
     }
 }
 
-TEST_F(ProtocolTest, IdentifyGivesTheSelectedTypesBlocks)
+TEST_F(LinkProtocol, IdentifyGivesTheSelectedTypesBlocks)
 {
     const std::pair<const char*, int> cases[] = {{"AT89C51", 64}, {"AT89C52", 128}, {"AT89C1051", 16}, {"AT89C2051", 32}};
     for (const auto& [type, blocks] : cases) {
@@ -122,7 +122,7 @@ TEST_F(ProtocolTest, IdentifyGivesTheSelectedTypesBlocks)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(ProtocolTest, IdentifyFlushesThenSendsVersionAndSignature)
+TEST_F(LinkProtocol, IdentifyFlushesThenSendsVersionAndSignature)
 {
     UseSimulator("AT89C51");
     ASSERT_TRUE(OpenPort());
@@ -131,7 +131,7 @@ TEST_F(ProtocolTest, IdentifyFlushesThenSendsVersionAndSignature)
     EXPECT_EQ(line->commands, (std::vector<std::string>{"OT00A3", "OS030105"}));
 }
 
-TEST_F(ProtocolTest, AnotherFirmwareVersionStopsAfterTheVersionExchange)
+TEST_F(LinkProtocol, AnotherFirmwareVersionStopsAfterTheVersionExchange)
 {
     Script({{"OT", {"IOVEL12"}}});
     ASSERT_TRUE(OpenPort());
@@ -142,7 +142,7 @@ TEST_F(ProtocolTest, AnotherFirmwareVersionStopsAfterTheVersionExchange)
     EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
 }
 
-TEST_F(ProtocolTest, AVersionWithMoreCharactersAfterIovel10Passes)
+TEST_F(LinkProtocol, AVersionWithMoreCharactersAfterIovel10Passes)
 {
     Script({{"OT", {"IOVEL10 rev B"}}, {"OS03", {"IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
@@ -150,7 +150,7 @@ TEST_F(ProtocolTest, AVersionWithMoreCharactersAfterIovel10Passes)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(ProtocolTest, SilenceAsksToTryAgainAndYesRepeatsTheVersionExchange)
+TEST_F(LinkProtocol, SilenceAsksToTryAgainAndYesRepeatsTheVersionExchange)
 {
     Script({{"OT", {"(silent)", "IOVEL10"}}, {"OS03", {"IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
@@ -162,7 +162,7 @@ TEST_F(ProtocolTest, SilenceAsksToTryAgainAndYesRepeatsTheVersionExchange)
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OT", "OS03"}));
 }
 
-TEST_F(ProtocolTest, NoToTryAgainEndsIdentification)
+TEST_F(LinkProtocol, NoToTryAgainEndsIdentification)
 {
     Script({});
     ASSERT_TRUE(OpenPort());
@@ -172,7 +172,7 @@ TEST_F(ProtocolTest, NoToTryAgainEndsIdentification)
     EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
 }
 
-TEST_F(ProtocolTest, AnErrorReplyToTheVersionIsShownBeforeTheQuestion)
+TEST_F(LinkProtocol, AnErrorReplyToTheVersionIsShownBeforeTheQuestion)
 {
     Script({{"OT", {"I#00"}}});
     ASSERT_TRUE(OpenPort());
@@ -181,7 +181,7 @@ TEST_F(ProtocolTest, AnErrorReplyToTheVersionIsShownBeforeTheQuestion)
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Programmer :\rUnknown command.", "No communication.\rTry again ?"}));
 }
 
-TEST_F(ProtocolTest, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)
+TEST_F(LinkProtocol, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)
 {
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"IS1E52FF"}}});
     ASSERT_TRUE(OpenPort());
@@ -197,7 +197,7 @@ TEST_F(ProtocolTest, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)
     EXPECT_EQ(VoltageFlag, 2);
 }
 
-TEST_F(ProtocolTest, TheVoltageByteSetsVoltageFlag)
+TEST_F(LinkProtocol, TheVoltageByteSetsVoltageFlag)
 {
     SelectProcessor("AT89C2051");
     Script({{"OT", {"IOVEL10"}}, {"OS02", {"IS1E2105"}}, {"OS00", {"IS1E21FF"}}});
@@ -210,7 +210,7 @@ TEST_F(ProtocolTest, TheVoltageByteSetsVoltageFlag)
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS02", "OT", "OS00"}));
 }
 
-TEST_F(ProtocolTest, WithNoProcessorSelectedContinuingAnywayGivesNothing)
+TEST_F(LinkProtocol, WithNoProcessorSelectedContinuingAnywayGivesNothing)
 {
     CurrentManufacturer = CurrentDevice = -1;
     Script({{"OT", {"IOVEL10"}}, {"OSFF", {"IS1E51FF"}}});
@@ -220,7 +220,7 @@ TEST_F(ProtocolTest, WithNoProcessorSelectedContinuingAnywayGivesNothing)
     EXPECT_EQ(user.messages.size(), 1u) << "only the question, no further message";
 }
 
-TEST_F(ProtocolTest, ASignatureReplyWithoutSEndsQuietlyUnlessItIsAnError)
+TEST_F(LinkProtocol, ASignatureReplyWithoutSEndsQuietlyUnlessItIsAnError)
 {
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"IX1E51FF", "I#04"}}});
     ASSERT_TRUE(OpenPort());
@@ -230,7 +230,7 @@ TEST_F(ProtocolTest, ASignatureReplyWithoutSEndsQuietlyUnlessItIsAnError)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rProgramming voltage out of range."});
 }
 
-TEST_F(ProtocolTest, AnIncompleteSignatureReplyAsksToTryAgain)
+TEST_F(LinkProtocol, AnIncompleteSignatureReplyAsksToTryAgain)
 {
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"(partial)IS1E51FF", "IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
@@ -239,7 +239,7 @@ TEST_F(ProtocolTest, AnIncompleteSignatureReplyAsksToTryAgain)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
 }
 
-TEST_F(ProtocolTest, TheStartUpLineCheckWaitsNineTicks)
+TEST_F(LinkProtocol, TheStartUpLineCheckWaitsNineTicks)
 {
     Script({});
     ASSERT_TRUE(OpenPort());
@@ -255,7 +255,7 @@ TEST_F(ProtocolTest, TheStartUpLineCheckWaitsNineTicks)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(ProtocolTest, TheClosingExchangeShowsAnErrorReply)
+TEST_F(LinkProtocol, TheClosingExchangeShowsAnErrorReply)
 {
     Script({{"OT", {"I#02"}}});
     ASSERT_TRUE(OpenPort());

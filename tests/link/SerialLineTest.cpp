@@ -4,12 +4,12 @@
 
 namespace {
 
-class SerialLineTest : public LinkTest {};
+class LinkSerialLine : public LinkTest {};
 
 // Ticks of the virtual clock since `startMs`.
 uint64_t TicksSince(uint64_t startMs) { return TicksFromMs(TheClock().NowMs()) - TicksFromMs(startMs); }
 
-TEST_F(SerialLineTest, OpensComPortsOnTheirSlotsAt19200EightNOne)
+TEST_F(LinkSerialLine, OpensComPortsOnTheirSlotsAt19200EightNOne)
 {
     ASSERT_TRUE(OpenPort(2));
     EXPECT_EQ(openedSlot, 1);
@@ -21,7 +21,7 @@ TEST_F(SerialLineTest, OpensComPortsOnTheirSlotsAt19200EightNOne)
     EXPECT_EQ(TheSerialDriver().Params(1), 0x0103);
 }
 
-TEST_F(SerialLineTest, OpeningAnOpenPortAnswersFourAndChangesNothing)
+TEST_F(LinkSerialLine, OpeningAnOpenPortAnswersFourAndChangesNothing)
 {
     ASSERT_TRUE(OpenPort());
     EXPECT_FALSE(OpenPort());
@@ -34,7 +34,7 @@ TEST_F(SerialLineTest, OpeningAnOpenPortAnswersFourAndChangesNothing)
     EXPECT_EQ(text, "STILL");
 }
 
-TEST_F(SerialLineTest, RingsShorterThanSixteenBytesAreRefused)
+TEST_F(LinkSerialLine, RingsShorterThanSixteenBytesAreRefused)
 {
     SerialDriver& driver = TheSerialDriver();
     EXPECT_EQ(driver.Open(0, 0, 15, 4096), SerialStatus::BadArgument);
@@ -44,7 +44,7 @@ TEST_F(SerialLineTest, RingsShorterThanSixteenBytesAreRefused)
     EXPECT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
 }
 
-TEST_F(SerialLineTest, SlotsAndInterruptLinesOutOfRangeAreRefused)
+TEST_F(LinkSerialLine, SlotsAndInterruptLinesOutOfRangeAreRefused)
 {
     SerialDriver& driver = TheSerialDriver();
     EXPECT_EQ(driver.Open(8, 0, 4096, 4096), SerialStatus::BadSlot);
@@ -53,7 +53,7 @@ TEST_F(SerialLineTest, SlotsAndInterruptLinesOutOfRangeAreRefused)
     EXPECT_FALSE(SerialOpen(0, SerialBaud19200, 4096, 4096));
 }
 
-TEST_F(SerialLineTest, OperationsOnAClosedPortAnswerThree)
+TEST_F(LinkSerialLine, OperationsOnAClosedPortAnswerThree)
 {
     SerialDriver& driver = TheSerialDriver();
     uint8_t byte = 0;
@@ -64,7 +64,7 @@ TEST_F(SerialLineTest, OperationsOnAClosedPortAnswerThree)
     EXPECT_FALSE(SerialPutByte(1, 'A'));
 }
 
-TEST_F(SerialLineTest, AClosedPortIsASilentLineUntilTheLimit)
+TEST_F(LinkSerialLine, AClosedPortIsASilentLineUntilTheLimit)
 {
     std::string text = "old";
     uint64_t start = clock.NowMs();
@@ -74,7 +74,7 @@ TEST_F(SerialLineTest, AClosedPortIsASilentLineUntilTheLimit)
     EXPECT_LE(TicksSince(start), 56u);
 }
 
-TEST_F(SerialLineTest, OpenFailuresKeepTheirReason)
+TEST_F(LinkSerialLine, OpenFailuresKeepTheirReason)
 {
     openError = SerialOpenError::Busy;
     EXPECT_FALSE(OpenPort(1));
@@ -86,7 +86,7 @@ TEST_F(SerialLineTest, OpenFailuresKeepTheirReason)
     EXPECT_TRUE(OpenPort(1)) << "the next open starts afresh";
 }
 
-TEST_F(SerialLineTest, NotEnoughHeapForTheRingsFailsWithoutOpening)
+TEST_F(LinkSerialLine, NotEnoughHeapForTheRingsFailsWithoutOpening)
 {
     Memory::SetLimit(8000);
     EXPECT_FALSE(OpenPort());
@@ -95,7 +95,7 @@ TEST_F(SerialLineTest, NotEnoughHeapForTheRingsFailsWithoutOpening)
     EXPECT_FALSE(SerialIsOpen(1));
 }
 
-TEST_F(SerialLineTest, SendLineAppendsCrLf)
+TEST_F(LinkSerialLine, SendLineAppendsCrLf)
 {
     ASSERT_TRUE(OpenPort());
     SerialSendLine(1, "OT00A3");
@@ -112,9 +112,9 @@ struct FramingCase {
     std::string text;
 };
 
-class LineFraming : public SerialLineTest, public ::testing::WithParamInterface<FramingCase> {};
+class LinkLineFraming : public LinkSerialLine, public ::testing::WithParamInterface<FramingCase> {};
 
-TEST_P(LineFraming, YieldsTheTextBetweenLineEnds)
+TEST_P(LinkLineFraming, YieldsTheTextBetweenLineEnds)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver(GetParam().bytes, 1);
@@ -123,7 +123,7 @@ TEST_P(LineFraming, YieldsTheTextBetweenLineEnds)
     EXPECT_EQ(text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineFraming,
+INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
     ::testing::Values(FramingCase{"CrLf", "ABC\r\n", true, "ABC"},
         FramingCase{"LfCr", "ABC\n\r", true, "ABC"},
         FramingCase{"LoneCrDroppedWithItsPartner", "AB\rXC\r\n", true, "ABC"},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineFraming,
         FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
-TEST_F(SerialLineTest, ThreeHundredBytesWithoutLineEndKeepTheLast255)
+TEST_F(LinkSerialLine, ThreeHundredBytesWithoutLineEndKeepTheLast255)
 {
     ASSERT_TRUE(OpenPort());
     std::string bytes;
@@ -146,7 +146,7 @@ TEST_F(SerialLineTest, ThreeHundredBytesWithoutLineEndKeepTheLast255)
     EXPECT_EQ(text, bytes.substr(45));
 }
 
-TEST_F(SerialLineTest, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
+TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
 {
     ASSERT_TRUE(OpenPort());
     std::string text = "old";
@@ -157,7 +157,7 @@ TEST_F(SerialLineTest, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
     EXPECT_LE(TicksSince(start), 11u);
 }
 
-TEST_F(SerialLineTest, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
+TEST_F(LinkSerialLine, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
 {
     ASSERT_TRUE(OpenPort());
     std::string bytes = "IR0000FFFFFFFFFFFFFFFFFFFF\r\n";
@@ -169,7 +169,7 @@ TEST_F(SerialLineTest, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
     EXPECT_GT(TicksSince(start), 100u) << "the whole line took far longer than the limit";
 }
 
-TEST_F(SerialLineTest, AGapLongerThanTheLimitEndsTheLine)
+TEST_F(LinkSerialLine, AGapLongerThanTheLimitEndsTheLine)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("AB", 1);
@@ -179,7 +179,7 @@ TEST_F(SerialLineTest, AGapLongerThanTheLimitEndsTheLine)
     EXPECT_EQ(text, "AB");
 }
 
-TEST_F(SerialLineTest, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
+TEST_F(LinkSerialLine, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("OK\r", 1);
@@ -195,7 +195,7 @@ TEST_F(SerialLineTest, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
     EXPECT_EQ(text, "OK");
 }
 
-TEST_F(SerialLineTest, AFullReceiveRingDropsBytesAndReportsEightyHex)
+TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndReportsEightyHex)
 {
     SerialDriver& driver = TheSerialDriver();
     ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
@@ -215,7 +215,7 @@ TEST_F(SerialLineTest, AFullReceiveRingDropsBytesAndReportsEightyHex)
     EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::Done) << "a new open starts with a clean record";
 }
 
-TEST_F(SerialLineTest, FlushInputDropsWhatHasArrived)
+TEST_F(LinkSerialLine, FlushInputDropsWhatHasArrived)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("STALE\r\n");
@@ -228,7 +228,7 @@ TEST_F(SerialLineTest, FlushInputDropsWhatHasArrived)
     EXPECT_EQ(text, "FRESH");
 }
 
-TEST_F(SerialLineTest, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
+TEST_F(LinkSerialLine, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
 {
     SerialDriver& driver = TheSerialDriver();
     ASSERT_TRUE(OpenPort());
@@ -240,7 +240,7 @@ TEST_F(SerialLineTest, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
     EXPECT_TRUE(line->destroyed) << "closing releases the device";
 }
 
-TEST_F(SerialLineTest, AHungUpLineIsSilentAndRecordsALineError)
+TEST_F(LinkSerialLine, AHungUpLineIsSilentAndRecordsALineError)
 {
     ASSERT_TRUE(OpenPort());
     line->hungUp = true;
@@ -255,7 +255,7 @@ TEST_F(SerialLineTest, AHungUpLineIsSilentAndRecordsALineError)
     EXPECT_EQ(TheSerialDriver().LineErrors(0) & LineBreak, LineBreak);
 }
 
-TEST_F(SerialLineTest, SettingsTheDeviceRefusesFailTheOpen)
+TEST_F(LinkSerialLine, SettingsTheDeviceRefusesFailTheOpen)
 {
     line->refuseSettings = true;
     EXPECT_FALSE(OpenPort());
@@ -264,7 +264,7 @@ TEST_F(SerialLineTest, SettingsTheDeviceRefusesFailTheOpen)
     EXPECT_EQ(TheSerialDriver().SetLineParams(0, 0x01E3), SerialStatus::BadArgument) << "baud index 15 does not exist";
 }
 
-TEST_F(SerialLineTest, RemoveClosesEveryPort)
+TEST_F(LinkSerialLine, RemoveClosesEveryPort)
 {
     ASSERT_TRUE(OpenPort(1));
     ASSERT_TRUE(OpenPort(2));
