@@ -425,3 +425,45 @@ TEST_F(DesktopTest, CoveredAreasHelpContextAndRedraw)
     EXPECT_EQ(Pixel(100, 100), a->GetColor(1));
     EXPECT_TRUE(a->HoldsBackground());
 }
+
+namespace {
+// Runs a second modal window from inside its own run when 'n' is pressed.
+class NestingWindow : public ModalWindow {
+public:
+    using ModalWindow::ModalWindow;
+    void HandleEvent(Event& event) override
+    {
+        if (event.IsKey('n')) {
+            Inner = std::make_unique<ModalWindow>(Rect(50, 50, 250, 150), "Inner", Log);
+            Inner->TheDesk = TheDesk;
+            InnerResult = TheDesk->ExecView(Inner.get());
+            return;
+        }
+        ModalWindow::HandleEvent(event);
+    }
+    std::unique_ptr<ModalWindow> Inner;
+    uint16_t InnerResult = 0;
+};
+} // namespace
+
+TEST_F(DesktopTest, AModalRunInsideAnotherTakesTheOuterWindowsMarkForItsDuration)
+{
+    Open(Rect(10, 10, 300, 200), "Below");
+    NestingWindow outer(Rect(20, 20, 320, 220), "Outer", &Log);
+    outer.TheDesk = Desk;
+    Root.Key('n');
+    Root.Key(KbEnter); // ends Inner
+    Root.Key(KbEnter); // ends Outer
+    Log.clear();
+    EXPECT_EQ(Desk->ExecView(&outer), CmOK);
+    EXPECT_EQ(outer.InnerResult, CmOK);
+    ASSERT_TRUE(outer.Inner);
+    EXPECT_EQ(outer.Inner->DepthDuringRun, 2);
+    // The outer window's title loses its mark before the inner one shows and gets it
+    // back after; the window below is marked again only when both have ended.
+    EXPECT_EQ(Log, (Strings{"title Below", "load Outer", "show Outer", "title Outer", "load Inner", "show Inner",
+                            "hide Inner", "store 10 Inner", "title Outer", "hide Outer", "store 10 Outer",
+                            "title Below"}));
+    EXPECT_TRUE(OnlyTopSelected());
+    EXPECT_EQ(Desk->ModalDepth, 0);
+}
