@@ -57,23 +57,6 @@ int ButtonStepFor(int count)
     return count > 3 ? 62 : ButtonStep;
 }
 
-// A button title keeps at most `letters` letters; the tilde of the hot letter does
-// not count, so "~C~ancel" stays whole.
-std::string CutTitle(const std::string& title, size_t letters)
-{
-    std::string cut;
-    size_t kept = 0;
-    for (char c : title) {
-        if (c != '~') {
-            if (kept == letters)
-                break;
-            ++kept;
-        }
-        cut.push_back(c);
-    }
-    return cut;
-}
-
 uint16_t RunModal(View* dialog)
 {
     Group* host = DialogHost();
@@ -122,7 +105,8 @@ void MessageDialog::AddButtons(uint16_t flags)
     for (const ButtonKind& kind : ButtonKinds) {
         if (!(flags & kind.Flag))
             continue;
-        const std::string title = CutTitle(GetString(kind.Title), MaxButtonTitle);
+        // The cut keeps the caption inside the 58-pixel button ("~C~ancel" shows <Canc>).
+        const std::string title = GetString(kind.Title).substr(0, MaxButtonTitle);
         buttons.push_back(new Button(Rect(0, 0, ButtonWidth, ButtonHeight), title, kind.Command));
     }
     const int count = static_cast<int>(buttons.size());

@@ -32,7 +32,7 @@ public:
     static constexpr int Height = 100;
     static constexpr int MaxLines = 3;
     static constexpr int MaxLineLength = 31;
-    static constexpr int MaxButtonTitle = 6; // letters, the hot-letter mark not counted
+    static constexpr int MaxButtonTitle = 6; // characters of the stored title, tildes included
     static constexpr int MaxKindTitle = 20;
 
     MessageDialog(uint16_t flags, const std::string& text);

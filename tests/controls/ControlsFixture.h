@@ -60,6 +60,16 @@ protected:
     }
 
     static void ShotAs(const std::string& name) { WritePng(Gfx().Screen(), "controls-" + name + ".png"); }
+    // A part of the screen enlarged, for looking at pixels.
+    static void ZoomShot(const std::string& name, const Rect& part, int scale = 3)
+    {
+        Framebuffer zoomed;
+        zoomed.Resize(part.Width() * scale, part.Height() * scale);
+        for (int y = 0; y < zoomed.Height; ++y)
+            for (int x = 0; x < zoomed.Width; ++x)
+                zoomed.Pixels[static_cast<size_t>(y) * zoomed.Width + x] = Pixel(part.AX + x / scale, part.AY + y / scale);
+        WritePng(zoomed, "controls-" + name + ".png");
+    }
 
     // The children of a group from the first (the newest) to the last.
     static std::vector<View*> Children(Group& group)

@@ -94,9 +94,9 @@ TEST_F(MessageBoxTest, ButtonsAreLaidOutByTheirNumberInBitOrder)
         {0x0301, "Error", {"<Yes>", "<No>"}, {65, 135}},
         {0x0400, "Warning", {"<OK>"}, {98}},
         {0x0401, "Error", {"<OK>"}, {98}},
-        {0x0C00, "Warning", {"<OK>", "<Cancel>"}, {65, 135}},
-        {0x0B02, "Information", {"<Yes>", "<No>", "<Cancel>"}, {30, 100, 170}},
-        {0x0F03, "Confirm", {"<Yes>", "<No>", "<OK>", "<Cancel>"}, {8, 70, 132, 194}},
+        {0x0C00, "Warning", {"<OK>", "<Canc>"}, {65, 135}},
+        {0x0B02, "Information", {"<Yes>", "<No>", "<Canc>"}, {30, 100, 170}},
+        {0x0F03, "Confirm", {"<Yes>", "<No>", "<OK>", "<Canc>"}, {8, 70, 132, 194}},
         {0x70F3, "Confirm", {}, {}}, // other bits are ignored
     };
     for (const Case& c : cases) {
