@@ -171,6 +171,11 @@ uint16_t InputDialog::Execute()
 {
     ResetRects();
     Show();
+    if (!HasState(Shown)) {
+        // As the window's own run: a box that could not be shown is cancelled.
+        EndState = CmCancel;
+        return EndState;
+    }
     Redraw();
     for (;;) {
         EndState = 0;
