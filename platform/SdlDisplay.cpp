@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -62,6 +63,16 @@ bool SdlDisplay::StartVideo()
     setenv("LP_NUM_THREADS", "0", 0); // Mesa's software renderer needs no thread pool
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        return false;
+    }
+    // Without a desktop SDL falls back to drivers that show nobody anything (and
+    // do not really wait): that is no screen, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+        std::fprintf(stderr, "No window: no X11 or Wayland display (VEL52_DISPLAY=headless runs without one).\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     videoReady_ = true;

@@ -72,6 +72,30 @@ TEST_F(MemoryTest, LoweringTheLimitBelowTheChargesLeavesNothingFree)
     EXPECT_EQ(Memory::MemAvail(), 500u);
 }
 
+// VEL52_MEMORY is read at the first query, so these run in a fresh process.
+TEST(MemoryEnvironment, SimulatesAHeapOfTheGivenSize)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VEL52_MEMORY", "5000", 1);
+            bool ok = Memory::MemAvail() == 5000 && Memory::Charge(4000) && !Memory::Charge(1001);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryEnvironment, MalformedSizeLeavesMemoryUnlimitedWithANote)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VEL52_MEMORY", "12k", 1);
+            std::exit(Memory::MemAvail() >= 0x7FFF0000u ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "VEL52_MEMORY=12k is not a byte count");
+}
+
 // A scratch directory that is the working directory for the test.
 class PathsTest : public ::testing::Test {
 protected:
