@@ -10,6 +10,7 @@
 #include "kit/Dialog.h"
 #include "platform/Speaker.h"
 #include "services/Resources.h"
+#include "services/WaitWindow.h"
 
 #include <unistd.h>
 
@@ -40,6 +41,9 @@ protected:
 
     void TearDown() override
     {
+        // Busy windows a failed test left open go before the desktop that holds them.
+        CloseProgress();
+        CloseWaitNotice();
         KitTest::TearDown();
         TheDesktop = nullptr; // the root destroys it with its windows
         CloseResources();

@@ -9,13 +9,6 @@ namespace {
 
 class WaitWindowTest : public ControlsTest {
 protected:
-    void TearDown() override
-    {
-        CloseProgress();
-        CloseWaitNotice();
-        ControlsTest::TearDown();
-    }
-
     // Filled pixels of the bar on its middle row.
     static int BarPixels(const ProgressWindow& window)
     {
