@@ -43,6 +43,7 @@ SdlDisplay::SdlDisplay() : scale_(ScaleFromEnvironment())
 {
     // The platform turns SIGINT and SIGTERM into quit requests itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    setenv("LP_NUM_THREADS", "0", 0); // Mesa's software renderer needs no thread pool
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     eventsReady_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (eventsReady_)
@@ -60,7 +61,6 @@ bool SdlDisplay::StartVideo()
 {
     if (videoReady_)
         return true;
-    setenv("LP_NUM_THREADS", "0", 0); // Mesa's software renderer needs no thread pool
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         return false;
