@@ -261,7 +261,9 @@ void Desktop::Tile()
         return;
     HideAll();
 
-    const auto [columns, rows] = TileDivisors(n, true);
+    const auto divisors = TileDivisors(n, true);
+    const int columns = divisors.first; // a plain variable: lambdas below capture it
+    const int rows = divisors.second;
     const int longColumns = n % columns;                 // columns with one row more, on the right
     const int shortTiles = (columns - longColumns) * rows;
     const int left = Bounds.AX + 1;
