@@ -2,6 +2,8 @@
 // rename, fsync of the directory.
 #include "buffer/AtomicFile.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -71,6 +73,13 @@ AtomicFile::~AtomicFile()
     Discard();
 }
 
+// A write-protected medium, a write fault or a full disk: the user may mend it
+// (another diskette, some room made) and have the step tried again.
+bool AtomicFile::AskRetry(int error) const
+{
+    return RetryAfterSystemError(error, FileAccess::Writing, path_);
+}
+
 bool AtomicFile::Fail(const char* what, int error)
 {
     if (!failed_)
@@ -93,7 +102,9 @@ bool AtomicFile::Open()
         return Fail("open", EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe cannot be replaced by a rename: write it in place.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        do
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        while (fd_ < 0 && (errno == EINTR || AskRetry(errno)));
         if (fd_ < 0)
             return Fail("open", errno);
         inPlace_ = true;
@@ -120,6 +131,10 @@ bool AtomicFile::Open()
             }
             return true;
         }
+        if (errno == EINTR || (errno != EEXIST && AskRetry(errno))) {
+            --attempt; // the same try once more
+            continue;
+        }
         if (errno != EEXIST)
             return Fail("create", errno);
     }
@@ -132,7 +147,7 @@ bool AtomicFile::Write(std::string_view data)
         return failed_ ? false : Fail("write", EBADF);
     while (!data.empty()) {
         ssize_t n = ::write(fd_, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || AskRetry(errno)))
             continue;
         if (n <= 0)
             return Fail("write", n < 0 ? errno : ENOSPC);
@@ -149,6 +164,8 @@ bool AtomicFile::Commit()
         Discard();
         return false;
     }
+    // A failed flush is never tried again: after an I/O error the kernel may
+    // report a second flush as done although the data are lost.
     if (!inPlace_ && ::fsync(fd_) != 0) {
         Fail("sync", errno);
         Discard();

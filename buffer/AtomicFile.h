@@ -40,6 +40,7 @@ public:
 
 private:
     bool Fail(const char* what, int error);
+    bool AskRetry(int error) const; // the system-error function's answer: retry?
 
     std::string path_;      // the file to replace (a link resolved)
     std::string tempPath_;  // the temporary beside it, while it exists

@@ -5,6 +5,7 @@
 #include "buffer/AtomicFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/UserInterface.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,10 +19,14 @@ namespace {
 constexpr int CannotReadString = 13058;
 
 // Reads up to `count` bytes from the start of the file. False when the file
-// cannot be opened or a read fails.
+// cannot be opened or a read fails. A medium that is not ready or a read fault
+// asks the system-error function whether to try again.
 bool ReadFront(const std::string& fileName, size_t count, std::vector<uint8_t>& bytes)
 {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = -1;
+    do
+        fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, fileName)));
     if (fd < 0)
         return false;
     bytes.resize(count);
@@ -29,7 +34,7 @@ bool ReadFront(const std::string& fileName, size_t count, std::vector<uint8_t>& 
     bool ok = true;
     while (got < count) {
         ssize_t n = ::read(fd, bytes.data() + got, count - got);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, fileName)))
             continue;
         if (n < 0)
             ok = false;

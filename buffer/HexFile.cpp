@@ -6,9 +6,11 @@
 #include "buffer/HexDigits.h"
 #include "buffer/TextLineReader.h"
 #include "buffer/UserInterface.h"
+#include "platform/SystemError.h"
 #include "platform/Utility.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -144,10 +146,16 @@ uint16_t LoadLines(TextLineReader& reader, BufferImage& image)
     }
 }
 
-// An open file's descriptor for the time of one reading.
+// An open file's descriptor for the time of one reading. A medium that is not
+// ready asks the system-error function whether to try the open again.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+    explicit ReadOnlyFile(const std::string& name)
+    {
+        do
+            fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd_ < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, name)));
+    }
     ~ReadOnlyFile() { Close(); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -160,7 +168,7 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 void AppendRecord(std::string& out, const BufferImage& image, int address, int count)

@@ -110,6 +110,11 @@ void SetCommandLine(int argc, const char* const* argv)
         parameters.emplace_back(argv[i] ? argv[i] : "");
 }
 
+const std::vector<std::string>& CommandLineParameters()
+{
+    return CommandLine();
+}
+
 // One leading "-" or "/" is allowed, so "--DEMO" is no switch.
 bool HasSwitch(std::string_view name)
 {

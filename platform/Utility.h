@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 int32_t HexToNumber(std::string_view text);
 std::string NumberToHex(uint32_t value, int minimumWidth);
@@ -18,6 +19,8 @@ uint32_t ElapsedTicks(uint32_t& mark);
 // The command line HasSwitch looks at (main sets it once).
 void SetCommandLine(int argc, const char* const* argv);
 bool HasSwitch(std::string_view name);
+// The parameters SetCommandLine was given, the program's name left out.
+const std::vector<std::string>& CommandLineParameters();
 
 bool FileExists(const std::string& fileName);
 void Beep(int kind);

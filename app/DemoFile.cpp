@@ -1,0 +1,80 @@
+// Reading and writing the demo file's records.
+#include "app/DemoFile.h"
+
+#include <algorithm>
+#include <span>
+
+bool DemoFile::OpenForReplay(const std::string& path)
+{
+    Close();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_)
+        return false;
+    if (!Rewind()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool DemoFile::Create(const std::string& path)
+{
+    Close();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_)
+        return false;
+    if (std::fwrite(Header.data(), 1, Header.size(), file_) != Header.size() || std::fflush(file_) != 0) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void DemoFile::Close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool DemoFile::Read(Event& event, uint8_t& shift)
+{
+    if (!file_)
+        return false;
+    Record record{};
+    if (std::fread(record.data(), 1, record.size(), file_) != record.size())
+        return false;
+    Decode(record, event, shift);
+    return true;
+}
+
+bool DemoFile::Rewind()
+{
+    if (!file_)
+        return false;
+    std::clearerr(file_);
+    return std::fseek(file_, HeaderSize, SEEK_SET) == 0;
+}
+
+bool DemoFile::Write(const Event& event, uint8_t shift)
+{
+    if (!file_)
+        return false;
+    const Record record = Encode(event, shift);
+    return std::fwrite(record.data(), 1, record.size(), file_) == record.size() && std::fflush(file_) == 0;
+}
+
+DemoFile::Record DemoFile::Encode(const Event& event, uint8_t shift)
+{
+    Record record{};
+    const Event::Stored stored = event.ToStored();
+    std::copy(stored.begin(), stored.end(), record.begin());
+    record[Event::StoredSize] = shift;
+    return record;
+}
+
+void DemoFile::Decode(const Record& record, Event& event, uint8_t& shift)
+{
+    event = Event::FromStored(std::span<const uint8_t, Event::StoredSize>(record.data(), Event::StoredSize));
+    shift = record[Event::StoredSize];
+}

@@ -1,0 +1,95 @@
+// The critical error texts, the question box and the system-error function.
+#include "services/CriticalError.h"
+
+#include "buffer/UserInterface.h"
+#include "kit/Commands.h"
+#include "kit/Desktop.h"
+#include "kit/Globals.h"
+#include "platform/SystemError.h"
+
+#include <array>
+
+namespace {
+
+// Fixed texts of the program, indexed by the critical-error code.
+constexpr std::array<const char*, 16> ErrorTexts = {
+    "Disk is write-protected\rin drive %c",
+    "Critical disk error on\rdrive %c",
+    "Disk is not ready in drive %c",
+    "Critical disk error on\rdrive %c",
+    "Data integrity error on\rdrive %c",
+    "Critical disk error on\rdrive %c",
+    "Seek error on drive %c",
+    "Unknown media type in drive %c",
+    "Sector not found on drive %c",
+    "Printer out of paper",
+    "Write fault on drive %c",
+    "Read fault on drive %c",
+    "Hardware failure on drive %c",
+    "Bad memory image of FAT\rdetected",
+    "Device access error",
+    "Insert diskette in drive %c",
+};
+
+constexpr int DeviceAccessError = 14;
+constexpr const char* RetryText = "Retry ?";
+
+} // namespace
+
+CriticalErrorBox::CriticalErrorBox(const std::string& message)
+    : MessageDialog(MfWarning | MfYesButton | MfNoButton, message)
+{
+    Colours = &MessageBoxColours;
+    // The desktop must keep this table, and the background must stay in memory.
+    WindowOptions &= static_cast<uint16_t>(~StandardColours);
+    WindowOptions |= KeepBackgroundInMemory;
+    Title = TitleText;
+}
+
+uint16_t CriticalErrorBox::Execute()
+{
+    // The root of the view tree is the application: its event source, and none of
+    // the owners' between.
+    if (!Owner)
+        return CmCancel; // not in any tree: nothing could answer it
+    View* root = Owner;
+    while (root->Owner)
+        root = root->Owner;
+    Show();
+    EndState = 0;
+    do {
+        Event event;
+        root->GetEvent(event);
+        HandleEvent(event);
+    } while (EndState == 0);
+    Hide();
+    return EndState;
+}
+
+std::string CriticalErrorMessage(int code, int drive)
+{
+    const std::string text = ErrorTexts[code >= 0 && code < 16 ? code : DeviceAccessError];
+    const char letter = static_cast<char>('A' + (drive >= 0 && drive < 26 ? drive : 0));
+    std::string message;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'c') {
+            message.push_back(letter);
+            ++i;
+        } else {
+            message.push_back(text[i]);
+        }
+    }
+    return message + "\r" + RetryText;
+}
+
+int CriticalError(int code, int drive)
+{
+    if (FailSystemErrors())
+        return SystemErrorFail;
+    auto* box = new CriticalErrorBox(CriticalErrorMessage(code, drive));
+    // The desktop runs it, or the application while there is none (the dialog host).
+    Group* host = DialogHost();
+    const uint16_t result = host ? host->ExecView(box) : CmNo;
+    delete box;
+    return result == CmNo || result == CmCancel ? SystemErrorFail : SystemErrorRetry;
+}

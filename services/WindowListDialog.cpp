@@ -1,0 +1,44 @@
+// The window list dialog.
+#include "services/WindowListDialog.h"
+
+#include "kit/Commands.h"
+#include "kit/Desktop.h"
+#include "kit/Window.h"
+#include "services/FileList.h"
+#include "services/Resources.h"
+
+#include <vector>
+
+WindowListDialog::WindowListDialog(const Desktop& desktop) : Dialog(Rect(1, 1, 350, 170), GetString(StrTitle))
+{
+    Options |= Centred;
+    AddOKButton(*this);
+    TitleList = new FileList(Rect(11, 25, 340, 137), ListRows);
+    std::vector<FileEntry> entries;
+    for (auto it = desktop.Windows.rbegin(); it != desktop.Windows.rend(); ++it)
+        entries.push_back({(*it)->Title.substr(0, MaxTitle), 0});
+    TitleList->SetEntries(std::move(entries));
+    Insert(TitleList);
+}
+
+WindowListDialog::~WindowListDialog()
+{
+    if (TitleList)
+        TitleList->SetList(nullptr);
+}
+
+std::string WindowListDialog::SelectedTitle() const
+{
+    const FileEntry* entry = TitleList ? TitleList->FocusedEntry() : nullptr;
+    return entry ? entry->Name.substr(0, MaxTitle) : std::string();
+}
+
+uint16_t RunWindowList(Desktop& desktop)
+{
+    auto* dialog = new WindowListDialog(desktop);
+    const uint16_t result = desktop.ExecView(dialog);
+    if (result == CmOK)
+        desktop.BringToFrontByTitle(dialog->SelectedTitle());
+    delete dialog;
+    return result;
+}
