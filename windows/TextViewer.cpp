@@ -2,12 +2,12 @@
 // and the partial repaints.
 #include "windows/TextViewer.h"
 
+#include "buffer/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
-#include "services/MessageBox.h"
 #include "windows/Commands.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ bool TextViewer::LoadFile(const std::string& fileName)
 {
     const std::string name = fileName.substr(0, TextDocument::MaxFileName);
     if (!TextDocument::Readable(name)) {
-        MessageBox(CannotOpenText(name), MfOKButton);
+        User().MessageBox(CannotOpenText(name), MfOKButton);
         return false;
     }
     FileName = name;
@@ -69,13 +69,13 @@ bool TextViewer::LoadFile(const std::string& fileName)
     Lines = std::make_unique<TextDocument>(name, TextDocument::ModeRead, Reserve);
     if (!Lines->Opened()) {
         // The file went away since it was looked at: an empty document remains.
-        MessageBox(CannotOpenText(name), MfOKButton);
+        User().MessageBox(CannotOpenText(name), MfOKButton);
         return false;
     }
     if (Lines->Status & TextDocument::StatusMemoryShort)
-        MessageBox(TooBigText(Lines->LineCount()), MfOKButton);
+        User().MessageBox(TooBigText(Lines->LineCount()), MfOKButton);
     if (Lines->Status & TextDocument::StatusTooManyLines)
-        MessageBox(TooManyLinesText(), MfOKButton);
+        User().MessageBox(TooManyLinesText(), MfOKButton);
     return true;
 }
 

@@ -7,6 +7,9 @@
 // characters LeftColumn .. LeftColumn + C - 1 of line TopLine + r at 5 pixels right
 // of the left edge and 14 r + 1 below the top. Colours: 1 background, 2 text,
 // 3 highlight (the buffer editor's cursor and typed digits).
+//
+// Its messages go through the program's user interface (User()), which shows them
+// in the kit's message box.
 #pragma once
 
 #include "kit/View.h"

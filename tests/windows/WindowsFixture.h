@@ -1,7 +1,7 @@
 // Test support for the buffer windows: the controls fixture (headless graphics, kit
 // font, virtual clock, scripted root with a desktop, the build's resource file), run
 // in a fresh working directory per test (the windows read and write BUFFER.TMP in
-// the current directory), with helpers that write text files and answer the message
+// the current directory) with the program's user interface installed, with helpers that write text files and answer the message
 // boxes the windows show, recording what they said.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "buffer/Buffer.h"
 #include "kit/StaticText.h"
 #include "platform/Kamenicky.h"
+#include "services/GuiUserInterface.h"
 #include "services/MessageBox.h"
 
 #include <unistd.h>
@@ -33,11 +34,13 @@ protected:
         std::filesystem::create_directories(WorkDir);
         std::filesystem::current_path(WorkDir);
         TheBuffer().fill(0xFF);
+        SetUser(&Gui);
     }
 
     void TearDown() override
     {
         EXPECT_TRUE(Root.Script.empty()) << "a scripted answer was not asked for";
+        SetUser(nullptr);
         std::filesystem::current_path(Home);
         if (!HasFailure()) {
             std::error_code ignored;
@@ -119,6 +122,7 @@ protected:
         return Area(x, y, x + 8 * static_cast<int>(text.size()) - 1, y + 13) == expected;
     }
 
+    GuiUserInterface Gui; // the windows talk to the user through it, as in the program
     std::filesystem::path Home;
     std::filesystem::path WorkDir;
     std::vector<std::string> Messages;
