@@ -64,7 +64,7 @@ public:
 
 private:
     // The effect of a scroll key or command: the new mask, or 0 when it does nothing.
-    uint16_t Scroll(uint16_t keyOrCommand, bool isCommand);
+    uint16_t Scroll(uint16_t code, bool isCommand);
     void PaintRowText(int row);
     void ClearRow(int row);
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-class ScenarioTest : public WindowsTest {
+class BufferWindowsScenario : public WindowsTest {
 protected:
     // The desktop's background as the application paints it.
     static void PaintDesktop()
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ScenarioTest, BufferWindowEditModeAndHelpWindow)
+TEST_F(BufferWindowsScenario, BufferWindowEditModeAndHelpWindow)
 {
     PaintDesktop();
     LoadSomeData();
