@@ -170,6 +170,11 @@ std::string CurrentDirectory()
     return buffer;
 }
 
+bool ChangeCurrentDirectory(const std::string& path)
+{
+    return chdir(path.c_str()) == 0;
+}
+
 std::string JoinPath(const std::string& directory, const std::string& name)
 {
     if (directory.empty())

@@ -51,6 +51,9 @@ bool EnterDirectory(const std::string& base, const std::string& path, std::strin
 // True when `path` (relative to `base` unless absolute) names an existing directory.
 bool IsDirectoryPath(const std::string& base, const std::string& path);
 
+// Makes `path` the process's current directory; false when it cannot.
+bool ChangeCurrentDirectory(const std::string& path);
+
 // `directory` and `name` joined by one "/".
 std::string JoinPath(const std::string& directory, const std::string& name);
 

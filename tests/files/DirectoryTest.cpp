@@ -32,7 +32,7 @@ TEST_F(DirectoryTest, ListingGivesDosAttributes)
     MakeDir(".config");
     MakeFile("prog.bin");
     MakeFile(".profile");
-    const auto byName = Listing(Root);
+    const auto byName = Listing(Base);
     EXPECT_EQ(byName.at("."), 0x10);
     EXPECT_EQ(byName.at(".."), 0x10) << "the parent is not hidden";
     EXPECT_EQ(byName.at("Sub"), 0x10);
@@ -47,7 +47,7 @@ TEST_F(DirectoryTest, FilesWeMayNotWriteAreReadOnly)
         GTEST_SKIP() << "root may write every file";
     MakeFile("locked.hex");
     chmod(Path("locked.hex").c_str(), 0444);
-    EXPECT_EQ(Listing(Root).at("locked.hex"), 0x21);
+    EXPECT_EQ(Listing(Base).at("locked.hex"), 0x21);
 }
 
 TEST_F(DirectoryTest, LinksAreFollowedAndOtherKindsLeftOut)
@@ -58,7 +58,7 @@ TEST_F(DirectoryTest, LinksAreFollowedAndOtherKindsLeftOut)
     ASSERT_EQ(symlink("data.bin", Path("to-file").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", Path("broken").c_str()), 0);
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
-    const auto byName = Listing(Root);
+    const auto byName = Listing(Base);
     EXPECT_EQ(byName.at("to-dir"), 0x10);
     EXPECT_EQ(byName.at("to-file"), 0x20);
     EXPECT_EQ(byName.count("broken"), 0u);
@@ -122,21 +122,21 @@ TEST_F(DirectoryTest, EnteringResolvesPathsAndRefusesWhatIsNoDirectory)
     MakeDir("a/b");
     MakeFile("a/file.bin");
     std::string result = "unchanged";
-    EXPECT_TRUE(EnterDirectory(Root, "a", result));
-    EXPECT_EQ(result, Root + "/a");
-    EXPECT_TRUE(EnterDirectory(Root + "/a/b", "..", result));
-    EXPECT_EQ(result, Root + "/a");
-    EXPECT_TRUE(EnterDirectory("/nowhere/at/all", Root + "/a/b/../b", result)) << "absolute paths ignore the base";
-    EXPECT_EQ(result, Root + "/a/b");
-    EXPECT_TRUE(EnterDirectory(Root, "/", result));
+    EXPECT_TRUE(EnterDirectory(Base, "a", result));
+    EXPECT_EQ(result, Base + "/a");
+    EXPECT_TRUE(EnterDirectory(Base + "/a/b", "..", result));
+    EXPECT_EQ(result, Base + "/a");
+    EXPECT_TRUE(EnterDirectory("/nowhere/at/all", Base + "/a/b/../b", result)) << "absolute paths ignore the base";
+    EXPECT_EQ(result, Base + "/a/b");
+    EXPECT_TRUE(EnterDirectory(Base, "/", result));
     EXPECT_EQ(result, "/");
 
     result = "unchanged";
-    EXPECT_FALSE(EnterDirectory(Root, "missing", result));
-    EXPECT_FALSE(EnterDirectory(Root, "a/file.bin", result));
+    EXPECT_FALSE(EnterDirectory(Base, "missing", result));
+    EXPECT_FALSE(EnterDirectory(Base, "a/file.bin", result));
     EXPECT_EQ(result, "unchanged");
-    EXPECT_TRUE(IsDirectoryPath(Root, "a/b"));
-    EXPECT_FALSE(IsDirectoryPath(Root, "a/file.bin"));
+    EXPECT_TRUE(IsDirectoryPath(Base, "a/b"));
+    EXPECT_FALSE(IsDirectoryPath(Base, "a/file.bin"));
 }
 
 TEST_F(DirectoryTest, EnteringFollowsLinksToTheirTarget)
@@ -144,8 +144,8 @@ TEST_F(DirectoryTest, EnteringFollowsLinksToTheirTarget)
     MakeDir("target");
     ASSERT_EQ(symlink("target", Path("link").c_str()), 0);
     std::string result;
-    ASSERT_TRUE(EnterDirectory(Root, "link", result));
-    EXPECT_EQ(result, Root + "/target");
+    ASSERT_TRUE(EnterDirectory(Base, "link", result));
+    EXPECT_EQ(result, Base + "/target");
 }
 
 TEST_F(DirectoryTest, DrivesAreRootThenRealMountPointsInTheirOrder)
@@ -158,21 +158,21 @@ TEST_F(DirectoryTest, DrivesAreRootThenRealMountPointsInTheirOrder)
     const std::string mounts =
         "proc /proc proc rw 0 0\n"
         "/dev/vda / ext4 rw 0 0\n"
-        "/dev/sdb1 " + Root + "/usb vfat rw 0 0\n"
-        "tmpfs " + Root + "/shm tmpfs rw 0 0\n"                   // no device behind it
-        "/dev/sdc1 " + Root + "/my\\040disk ext4 rw 0 0\n"        // a space, escaped
-        "server:/export " + Root + "/nas nfs4 rw 0 0\n"           // network file system
-        "/dev/vda " + Root + "/hosts ext4 rw 0 0\n"               // a bound file
-        "/dev/sdb1 " + Root + "/usb vfat rw 0 0\n"                // mounted twice
-        "/dev/sdd1 " + Root + "/gone ext4 rw 0 0\n"               // not there any more
+        "/dev/sdb1 " + Base + "/usb vfat rw 0 0\n"
+        "tmpfs " + Base + "/shm tmpfs rw 0 0\n"                   // no device behind it
+        "/dev/sdc1 " + Base + "/my\\040disk ext4 rw 0 0\n"        // a space, escaped
+        "server:/export " + Base + "/nas nfs4 rw 0 0\n"           // network file system
+        "/dev/vda " + Base + "/hosts ext4 rw 0 0\n"               // a bound file
+        "/dev/sdb1 " + Base + "/usb vfat rw 0 0\n"                // mounted twice
+        "/dev/sdd1 " + Base + "/gone ext4 rw 0 0\n"               // not there any more
         "garbage\n";
     const std::vector<std::string> roots = DriveRootsFrom(mounts);
-    EXPECT_EQ(roots, (std::vector<std::string>{"/", Root + "/usb", Root + "/my disk", Root + "/nas"}));
+    EXPECT_EQ(roots, (std::vector<std::string>{"/", Base + "/usb", Base + "/my disk", Base + "/nas"}));
 
-    EXPECT_EQ(DriveOf(Root + "/usb", roots), 1);
-    EXPECT_EQ(DriveOf(Root + "/usb/a/b", roots), 1);
-    EXPECT_EQ(DriveOf(Root + "/usbx", roots), 0) << "a root holds only paths below it";
-    EXPECT_EQ(DriveOf(Root + "/my disk/x", roots), 2);
+    EXPECT_EQ(DriveOf(Base + "/usb", roots), 1);
+    EXPECT_EQ(DriveOf(Base + "/usb/a/b", roots), 1);
+    EXPECT_EQ(DriveOf(Base + "/usbx", roots), 0) << "a root holds only paths below it";
+    EXPECT_EQ(DriveOf(Base + "/my disk/x", roots), 2);
     EXPECT_EQ(DriveOf("/etc", roots), 0);
 }
 

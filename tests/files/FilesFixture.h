@@ -19,23 +19,23 @@ public:
         std::string pattern = std::filesystem::temp_directory_path().string() + "/vel52-files-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "no temporary directory";
-        Root = std::filesystem::canonical(pattern).string();
+        Base = std::filesystem::canonical(pattern).string();
     }
     ~TempTree()
     {
         std::error_code ignored;
-        std::filesystem::permissions(Root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(Root, ignored);
+        std::filesystem::permissions(Base, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(Base, ignored);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
-    std::string Path(const std::string& relative) const { return Root + "/" + relative; }
+    std::string Path(const std::string& relative) const { return Base + "/" + relative; }
     void MakeDir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
     void MakeFile(const std::string& relative, const std::string& content = "x") const
     {
         std::ofstream(Path(relative), std::ios::binary) << content;
     }
 
-    std::string Root;
+    std::string Base;
 };
