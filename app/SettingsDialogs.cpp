@@ -1,0 +1,276 @@
+// The serial line, processor type and preferences dialogs and their commands.
+#include "app/SettingsDialogs.h"
+
+#include "app/AppServices.h"
+#include "app/Config.h"
+#include "kit/Button.h"
+#include "kit/CheckBox.h"
+#include "kit/Commands.h"
+#include "kit/Desktop.h"
+#include "kit/Drawing.h"
+#include "kit/Globals.h"
+#include "kit/RadioButtons.h"
+#include "link/Processor.h"
+#include "link/SerialLine.h"
+#include "services/MessageBox.h"
+#include "services/Resources.h"
+#include "windows/ListingWindow.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// String numbers.
+constexpr uint32_t StrSerialLineTitle = 14000;
+constexpr uint32_t StrCom1 = 14005;
+constexpr uint32_t StrCom2 = 14006;
+constexpr uint32_t StrProcessorTypeTitle = 12000;
+constexpr uint32_t StrPreferencesTitle = 15000;
+constexpr uint32_t StrFirstPreference = 15005; // then every 5th number, one per box
+
+// Mouse sensitivity: mickeys per 8 pixels.
+constexpr uint8_t MouseFastDivisor = 4;
+constexpr uint8_t MouseNormalDivisor = 8;
+
+// The processor types: the codes the programmer reports for each (its
+// identification compares them) and the string of its name.
+struct ProcessorCodes {
+    uint32_t NameString;
+    uint8_t DeviceCode;
+    uint8_t ManufacturerCode;
+};
+constexpr std::array<ProcessorCodes, 6> ProcessorTable = {{
+    {12022, 0x51, 0x1E}, // AT89C51
+    {12024, 0x52, 0x1E}, // AT89C52
+    {12026, 0x11, 0x1E}, // AT89C1051
+    {12028, 0x21, 0x1E}, // AT89C2051
+    {12030, 0x61, 0x1E}, // AT89LV51
+    {12032, 0x62, 0x1E}, // AT89LV52
+}};
+
+uint16_t RunOnDesktop(View* dialog)
+{
+    Group* host = DialogHost();
+    return host ? host->ExecView(dialog) : CmCancel;
+}
+
+// The six preferences in the order of the dialog: each box's Config field.
+bool& PreferenceField(int index)
+{
+    switch (index) {
+    case 0:
+        return Config.KeepProcessor;
+    case 1:
+        return Config.BufferAlwaysShown;
+    case 2:
+        return Config.MenuOnAlt;
+    case 3:
+        return Config.KeepMasks;
+    case 4:
+        return Config.MouseFaster;
+    default:
+        return Config.CheckLine;
+    }
+}
+
+} // namespace
+
+// --- SerialLineDialog ------------------------------------------------------------------
+
+SerialLineDialog::SerialLineDialog() : Dialog(Rect(1, 1, 203, 101), GetString(StrSerialLineTitle))
+{
+    HelpCtx = HcSerialLine;
+    PortButtons = new RadioButtons(Rect(40, 30, 160, 62));
+    PortButtons->AddItem(GetString(StrCom1));
+    PortButtons->AddItem(GetString(StrCom2));
+    Insert(PortButtons);
+    AddOKButton(*this);
+    // Inserting the button made it current: the ports take the focus, so the
+    // arrow keys choose at once and Enter confirms.
+    FocusNext(Direction::Backward);
+}
+
+uint16_t SerialLineDialog::Execute()
+{
+    const int old = Config.ComPort;
+    PortButtons->SetSel(std::clamp(old - 1, 0, PortButtons->ItemCount() - 1));
+    const uint16_t result = Dialog::Execute();
+    if (result != CmOK)
+        return result;
+    const int chosen = PortButtons->Sel + 1;
+    Config.ComPort = static_cast<uint8_t>(chosen);
+    if (chosen != old) {
+        if (Reopen) {
+            SerialClose(old);
+            // A port that does not open is not reported here: the next operation
+            // finds no programmer and says so.
+            SerialOpen(chosen, SerialBaud19200, SerialRingSize, SerialRingSize);
+        }
+        SaveConfig();
+    }
+    return result;
+}
+
+// --- ProcessorTypeDialog ----------------------------------------------------------------
+
+std::vector<ProcessorEntry> ProcessorEntries()
+{
+    std::vector<ProcessorEntry> entries;
+    for (const ProcessorCodes& codes : ProcessorTable)
+        entries.push_back({codes.DeviceCode, codes.ManufacturerCode,
+                           GetString(codes.NameString).substr(0, ProcessorEntry::MaxTypeName)});
+    return entries;
+}
+
+ProcessorListViewer::ProcessorListViewer(const Rect& bounds, int rows) : ListViewer(bounds, rows) {}
+
+void ProcessorListViewer::GetText(std::string& text, int index, int maxLength)
+{
+    const ProcessorEntry* entry = EntryAt(index);
+    text = entry ? entry->TypeName.substr(0, static_cast<size_t>(std::max(maxLength, 0))) : std::string();
+}
+
+const ProcessorEntry* ProcessorListViewer::EntryAt(int index) const
+{
+    const auto* entries = dynamic_cast<const EntryCollection*>(List.get());
+    if (!entries || index < 0 || index >= entries->Count())
+        return nullptr;
+    return &entries->At(index);
+}
+
+// The rule of the dialog: an item beyond the fifth row is scrolled to the fourth
+// row, so the rows around it stay in view; the others leave the list at its top.
+void ProcessorListViewer::FocusItem(int index)
+{
+    Focused = index;
+    PrevFocused = index;
+    TopItem = index > 4 ? index - 3 : 0;
+    CursorRow = index - TopItem;
+    DrawMask = DmAll;
+}
+
+ProcessorTypeDialog::ProcessorTypeDialog() : Dialog(Rect(1, 1, 192, 145), GetString(StrProcessorTypeTitle))
+{
+    HelpCtx = HcProcessorType;
+    ProcessorList = new ProcessorListViewer(Rect(20, 25, 170, 105), VisibleRows);
+    std::vector<ProcessorEntry> entries = ProcessorEntries();
+    int focused = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].DeviceCode == CurrentDevice)
+            focused = static_cast<int>(i);
+    ProcessorList->SetList(std::make_unique<ProcessorListViewer::EntryCollection>(std::move(entries)));
+    ProcessorList->FocusItem(focused);
+    Insert(ProcessorList);
+    AddOKButton(*this);
+    // The list takes the focus from the button, so the arrows choose at once.
+    FocusNext(Direction::Backward);
+}
+
+ProcessorTypeDialog::~ProcessorTypeDialog()
+{
+    ProcessorList->SetList(nullptr);
+}
+
+const ProcessorEntry* ProcessorTypeDialog::FocusedEntry() const
+{
+    return ProcessorList->EntryAt(ProcessorList->Focused);
+}
+
+// --- PreferencesDialog -----------------------------------------------------------------
+
+PreferencesDialog::PreferencesDialog() : Dialog(Rect(1, 1, 280, 195), GetString(StrPreferencesTitle))
+{
+    HelpCtx = HcPreferences;
+    std::array<CheckBox*, BoxCount> boxes{};
+    for (int k = 0; k < BoxCount; ++k) {
+        boxes[k] = AddCheckBox(*this, 10, 30 + 22 * k, GetString(StrFirstPreference + 5 * k));
+        boxes[k]->HelpCtx = static_cast<uint16_t>(HcPreferences + 1 + k);
+    }
+    KeepProcessorBox = boxes[0];
+    BufferShownBox = boxes[1];
+    MenuOnAltBox = boxes[2];
+    KeepMasksBox = boxes[3];
+    MouseFasterBox = boxes[4];
+    CheckLineBox = boxes[5];
+    AddOKButton(*this);
+    // From the button (inserted last) on to the first box.
+    FocusNext(Direction::Backward);
+}
+
+std::array<CheckBox*, PreferencesDialog::BoxCount> PreferencesDialog::Boxes() const
+{
+    return {KeepProcessorBox, BufferShownBox, MenuOnAltBox, KeepMasksBox, MouseFasterBox, CheckLineBox};
+}
+
+void PreferencesDialog::LoadData()
+{
+    const auto boxes = Boxes();
+    for (int k = 0; k < BoxCount; ++k)
+        boxes[k]->SetChecked(PreferenceField(k));
+}
+
+void PreferencesDialog::StoreData(uint16_t command)
+{
+    if (command != CmOK)
+        return;
+    const auto boxes = Boxes();
+    for (int k = 0; k < BoxCount; ++k)
+        PreferenceField(k) = boxes[k]->Checked;
+    SaveConfig();
+    MouseDivisor = Config.MouseFaster ? MouseFastDivisor : MouseNormalDivisor;
+    if (HasAppServices())
+        Services().SetMenuOnAlt(Config.MenuOnAlt);
+    SetupMouse();
+}
+
+// --- the commands ----------------------------------------------------------------------
+
+void SerialLineCommand()
+{
+    auto dialog = std::make_unique<SerialLineDialog>();
+    if (RunOnDesktop(dialog.get()) == CmOK)
+        SaveConfig();
+}
+
+namespace {
+
+// The chosen type becomes the current processor: a new processor window names it
+// (the old one goes), and Config keeps it for the next start.
+void SelectProcessor(const ProcessorEntry& entry)
+{
+    CurrentDevice = entry.DeviceCode;
+    CurrentManufacturer = entry.ManufacturerCode;
+    if (TheDesktop) {
+        TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
+        Services().SetProcessorWindow(nullptr);
+        Window* window = Services().CreateProcessorWindow(entry.TypeName);
+        if (window && TheDesktop->InsertWindow(window))
+            Services().SetProcessorWindow(window);
+        else
+            delete window; // a window of that title stayed: it has been raised
+        if (ListingWindow* buffer = Services().BufferWindow())
+            TheDesktop->BringToFrontByTitle(buffer->Title);
+    }
+    Config.ManufacturerCode = static_cast<uint16_t>(CurrentManufacturer);
+    Config.DeviceCode = static_cast<uint16_t>(CurrentDevice);
+    Config.ProcessorName = entry.TypeName.substr(0, ProcessorNameCapacity);
+    SaveConfig();
+}
+
+} // namespace
+
+void ProcessorTypeCommand()
+{
+    auto dialog = std::make_unique<ProcessorTypeDialog>();
+    if (RunOnDesktop(dialog.get()) == CmCancel)
+        return;
+    if (const ProcessorEntry* entry = dialog->FocusedEntry())
+        SelectProcessor(*entry);
+}
+
+void PreferencesCommand()
+{
+    auto dialog = std::make_unique<PreferencesDialog>();
+    RunOnDesktop(dialog.get());
+}
