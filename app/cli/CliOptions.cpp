@@ -1,0 +1,412 @@
+// Parsing and checking the command line of vel52-cli.
+#include "app/cli/CliOptions.h"
+
+#include "buffer/AddressRange.h"
+#include "link/Processor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+const char* const UsageText = R"USAGE(Usage: vel52-cli -c CHIP [-P PORT] [options] [operations]
+
+Programs AT89C51/52, AT89C1051/2051 and AT89LV51/52 microcontrollers in the VEL52
+device programmer from the command line: for build scripts, Makefiles and
+production benches, over SSH or without a display.
+
+  -c, --chip CHIP        AT89C51 AT89C52 AT89C1051 AT89C2051 AT89LV51 AT89LV52
+  -P, --port PORT        a serial device (/dev/ttyUSB0, or ttyUSB0), COM1 or COM2,
+                         or "sim" for the programmer simulator; default: the port
+                         configured in VEL52.CFG in the working directory (COM2
+                         without one). COM1 is $VEL52_COM1, else /dev/ttyS0; COM2
+                         is $VEL52_COM2, else /dev/ttyS1, as the program maps them.
+
+Operations run in this order, whatever their order on the line, and the run stops
+at the first one that fails. Without any, --identify runs.
+  -i, --identify         show the programmer's version and the chip's signature
+  -e, --erase            erase the chip
+  -b, --blank-check      check that the chip is blank
+  -w, --write FILE       program FILE: the buffer starts all FFh, the file is
+                         loaded, the chip is erased (unless --no-erase, or -e
+                         erased it already), programmed, and verified (unless
+                         --no-verify)
+  -v, --verify FILE      compare the chip with FILE and list every difference
+  -r, --read FILE        read the chip's whole memory into FILE
+  -l, --lock 1|2|all     set lock bits, last: 1 sets bit 1, 2 bits 1 and 2, all
+                         every bit (an AT89C1051/2051 has two); refused unless the
+                         chip is verified in this run (-w, or -v)
+
+Options:
+      --no-erase         -w programs without erasing first
+      --no-verify        -w does not verify what it programmed
+  -a, --address HEX      load address of a binary FILE (default 0000)
+  -f, --format hex|bin   file format; default by extension (.hex .ihx .ihex:
+                         Intel HEX; else binary). Intel HEX is written in records
+                         of 16 bytes, binary as the chip's bytes.
+  -y, --yes              go on when the signature differs from the chip named
+  -q, --quiet            no progress output
+      --list-ports       list serial devices (with their /dev/serial/by-id
+                         names) and exit
+  -h, --help             this text and exit
+
+Files are checked before the programmer is asked anything: a file that cannot be
+read, is not valid Intel HEX or holds data beyond the chip's memory is refused.
+Messages and progress go to standard error, the identification and the list of
+differences to standard output. The programmer's questions are answered by the
+options or refused; only when standard input is a terminal are "Try again ?" and
+"Continue anyway ?" (without --yes) asked there.
+
+Exit codes:
+  0    success
+  1    usage error
+  2    file error (cannot read, invalid Intel HEX, data beyond the chip, cannot
+       write)
+  3    no communication (the port cannot be opened, or no answer)
+  4    wrong programmer version, or signature mismatch without --yes
+  5    verify differences, or chip not blank
+  6    the programmer reported an error
+  130  interrupted by Ctrl-C (the closing exchange is still sent, the port released)
+
+Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
+(the simulator, default vel52-sim beside vel52-cli), VEL52_SIM_ARGS (simulator
+options; "-P sim" puts the chip named with -c in its socket unless they say
+--chip).
+)USAGE";
+
+enum class OptionId : unsigned char {
+    Chip, Port, Identify, Erase, BlankCheck, Write, Verify, Read, Lock,
+    NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
+};
+
+struct OptionSpec {
+    char Short; // 0: long form only
+    const char* Long;
+    bool TakesValue;
+    OptionId Id;
+};
+
+constexpr OptionSpec Specs[] = {
+    {'c', "chip", true, OptionId::Chip},
+    {'P', "port", true, OptionId::Port},
+    {'i', "identify", false, OptionId::Identify},
+    {'e', "erase", false, OptionId::Erase},
+    {'b', "blank-check", false, OptionId::BlankCheck},
+    {'w', "write", true, OptionId::Write},
+    {'v', "verify", true, OptionId::Verify},
+    {'r', "read", true, OptionId::Read},
+    {'l', "lock", true, OptionId::Lock},
+    {0, "no-erase", false, OptionId::NoErase},
+    {0, "no-verify", false, OptionId::NoVerify},
+    {'a', "address", true, OptionId::Address},
+    {'f', "format", true, OptionId::Format},
+    {'y', "yes", false, OptionId::Yes},
+    {'q', "quiet", false, OptionId::Quiet},
+    {0, "list-ports", false, OptionId::ListPorts},
+    {'h', "help", false, OptionId::Help},
+};
+
+const OptionSpec* FindShort(char c)
+{
+    for (const OptionSpec& spec : Specs)
+        if (spec.Short == c)
+            return &spec;
+    return nullptr;
+}
+
+const OptionSpec* FindLong(std::string_view name)
+{
+    for (const OptionSpec& spec : Specs)
+        if (name == spec.Long)
+            return &spec;
+    return nullptr;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string Name(const OptionSpec& spec)
+{
+    std::string name = std::string("--") + spec.Long;
+    if (spec.Short)
+        name = std::string("-") + spec.Short + "/" + name;
+    return name;
+}
+
+std::string ChipList()
+{
+    std::string list;
+    for (const ProcessorType& type : ProcessorTypes())
+        list += std::string(list.empty() ? "" : " ") + type.Name;
+    return list;
+}
+
+// Up to four hexadecimal digits, with an optional 0x in front or h behind.
+bool ParseHexAddress(std::string text, int& value)
+{
+    if (text.size() > 2 && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0))
+        text.erase(0, 2);
+    else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        text.pop_back();
+    if (text.empty() || text.size() > 4)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    }
+    return true;
+}
+
+// A value option given twice is a mistake worth stopping for: one of the two
+// would be dropped without a word.
+bool SetOnce(std::string& target, const std::string& value, const OptionSpec& spec, std::string& error)
+{
+    if (!target.empty()) {
+        error = Name(spec) + " is given twice";
+        return false;
+    }
+    if (value.empty()) {
+        error = Name(spec) + " needs a value";
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+bool ApplyValue(const OptionSpec& spec, const std::string& value, CliOptions& options, std::string& error)
+{
+    switch (spec.Id) {
+    case OptionId::Chip: {
+        const ProcessorType* type = FindProcessorType(Upper(value));
+        if (!type) {
+            error = "unknown chip '" + value + "' (one of " + ChipList() + ")";
+            return false;
+        }
+        std::string name = type->Name;
+        if (!options.Chip.empty() && options.Chip != name) {
+            error = Name(spec) + " is given twice";
+            return false;
+        }
+        options.Chip = name;
+        return true;
+    }
+    case OptionId::Port: return SetOnce(options.Port, value, spec, error);
+    case OptionId::Write: return SetOnce(options.WriteFile, value, spec, error);
+    case OptionId::Verify: return SetOnce(options.VerifyFile, value, spec, error);
+    case OptionId::Read: return SetOnce(options.ReadFile, value, spec, error);
+    case OptionId::Lock: {
+        std::string choice = Lower(value);
+        LockChoice lock = choice == "1" ? LockChoice::Bit1 : choice == "2" ? LockChoice::Bits12
+            : choice == "all" ? LockChoice::All : LockChoice::None;
+        if (lock == LockChoice::None) {
+            error = "--lock takes 1, 2 or all, not '" + value + "'";
+            return false;
+        }
+        options.Lock = lock;
+        return true;
+    }
+    case OptionId::Address: {
+        int address = 0;
+        if (!ParseHexAddress(value, address)) {
+            error = "--address takes up to four hexadecimal digits, not '" + value + "'";
+            return false;
+        }
+        if (!LoadAddressAllowed(address)) {
+            error = "--address " + value + " lies beyond the buffer (0000-1FFF)";
+            return false;
+        }
+        options.Address = address;
+        return true;
+    }
+    case OptionId::Format: {
+        std::string format = Lower(value);
+        if (format == "hex")
+            options.Format = FileFormat::Hex;
+        else if (format == "bin")
+            options.Format = FileFormat::Binary;
+        else {
+            error = "--format takes hex or bin, not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+void ApplyFlag(OptionId id, CliOptions& options)
+{
+    switch (id) {
+    case OptionId::Identify: options.Identify = true; break;
+    case OptionId::Erase: options.Erase = true; break;
+    case OptionId::BlankCheck: options.BlankCheck = true; break;
+    case OptionId::NoErase: options.NoErase = true; break;
+    case OptionId::NoVerify: options.NoVerify = true; break;
+    case OptionId::Yes: options.Yes = true; break;
+    case OptionId::Quiet: options.Quiet = true; break;
+    case OptionId::ListPorts: options.ListPorts = true; break;
+    case OptionId::Help: options.Help = true; break;
+    default: break;
+    }
+}
+
+class Parser {
+public:
+    Parser(std::span<const std::string> arguments, CliOptions& options, std::string& error)
+        : arguments_(arguments), options_(options), error_(error)
+    {
+    }
+
+    bool Run()
+    {
+        for (index_ = 0; index_ < arguments_.size(); ++index_) {
+            const std::string& argument = arguments_[index_];
+            bool ok = argument.rfind("--", 0) == 0 ? Long(argument)
+                : (argument.size() > 1 && argument[0] == '-') ? Shorts(argument)
+                : Unexpected(argument);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Long(const std::string& argument)
+    {
+        if (argument == "--")
+            return Unexpected(argument);
+        size_t equals = argument.find('=');
+        std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionSpec* spec = FindLong(name);
+        if (!spec) {
+            error_ = "unknown option --" + name;
+            return false;
+        }
+        if (!spec->TakesValue) {
+            if (equals != std::string::npos) {
+                error_ = "--" + name + " takes no value";
+                return false;
+            }
+            ApplyFlag(spec->Id, options_);
+            return true;
+        }
+        if (equals != std::string::npos)
+            return ApplyValue(*spec, argument.substr(equals + 1), options_, error_);
+        return NextValue(*spec);
+    }
+
+    // Flags may be bundled (-eb); a value follows its letter (-wprog.hex) or
+    // comes as the next argument.
+    bool Shorts(const std::string& argument)
+    {
+        for (size_t j = 1; j < argument.size(); ++j) {
+            const OptionSpec* spec = FindShort(argument[j]);
+            if (!spec) {
+                error_ = std::string("unknown option -") + argument[j];
+                return false;
+            }
+            if (!spec->TakesValue) {
+                ApplyFlag(spec->Id, options_);
+                continue;
+            }
+            if (j + 1 < argument.size())
+                return ApplyValue(*spec, argument.substr(j + 1), options_, error_);
+            return NextValue(*spec);
+        }
+        return true;
+    }
+
+    bool NextValue(const OptionSpec& spec)
+    {
+        if (index_ + 1 >= arguments_.size()) {
+            error_ = Name(spec) + " needs a value";
+            return false;
+        }
+        return ApplyValue(spec, arguments_[++index_], options_, error_);
+    }
+
+    bool Unexpected(const std::string& argument)
+    {
+        error_ = "unexpected argument '" + argument + "' (a file goes after -w, -v or -r)";
+        return false;
+    }
+
+    std::span<const std::string> arguments_;
+    CliOptions& options_;
+    std::string& error_;
+    size_t index_ = 0;
+};
+
+bool HasBinaryFile(const CliOptions& options)
+{
+    for (const std::string* file : {&options.WriteFile, &options.VerifyFile})
+        if (!file->empty() && FormatOf(*file, options.Format) == FileFormat::Binary)
+            return true;
+    return false;
+}
+
+bool Validate(CliOptions& options, std::string& error)
+{
+    if (options.Chip.empty()) {
+        error = "no chip named: -c CHIP is needed (one of " + ChipList() + ")";
+        return false;
+    }
+    if ((options.NoErase || options.NoVerify) && options.WriteFile.empty()) {
+        error = std::string(options.NoErase ? "--no-erase" : "--no-verify") + " goes with -w/--write";
+        return false;
+    }
+    // Locking a chip that was not compared with its file could freeze a bad
+    // program into it: once locked, it can no longer be read back.
+    if (options.Lock != LockChoice::None && !options.Verifies()) {
+        error = "--lock is refused unless the chip is verified in this run (-w without --no-verify, or -v FILE)";
+        return false;
+    }
+    if (options.Address && !HasBinaryFile(options)) {
+        error = "--address applies to a binary file given with -w or -v";
+        return false;
+    }
+    bool anyOperation = options.Identify || options.Erase || options.BlankCheck || !options.WriteFile.empty() ||
+        !options.VerifyFile.empty() || !options.ReadFile.empty() || options.Lock != LockChoice::None;
+    if (!anyOperation)
+        options.Identify = true;
+    return true;
+}
+
+} // namespace
+
+bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options, std::string& error)
+{
+    options = CliOptions{};
+    error.clear();
+    if (!Parser(arguments, options, error).Run())
+        return false;
+    if (options.Help || options.ListPorts)
+        return true;
+    return Validate(options, error);
+}
+
+FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
+{
+    if (chosen != FileFormat::ByExtension)
+        return chosen;
+    size_t slash = fileName.find_last_of('/');
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return FileFormat::Binary;
+    std::string extension = Lower(fileName.substr(dot));
+    return (extension == ".hex" || extension == ".ihx" || extension == ".ihex") ? FileFormat::Hex : FileFormat::Binary;
+}
+
+const char* CliUsageText() { return UsageText; }

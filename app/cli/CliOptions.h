@@ -1,0 +1,52 @@
+// The command line of vel52-cli: one chip, one port, the operations to run and
+// the options that shape them. Parsing checks everything that can be checked
+// before the programmer is touched; the text of --help is here as well.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+enum class FileFormat : unsigned char { ByExtension, Hex, Binary };
+
+// --lock: the lock bits to set. For the 1051/2051 group, which has two lock
+// bits, "2" and "all" both mean both bits.
+enum class LockChoice : unsigned char { None, Bit1, Bits12, All };
+
+struct CliOptions {
+    std::string Chip; // the canonical name, "AT89C51"
+    std::string Port; // empty: the port configured in VEL52.CFG
+
+    bool Identify = false;
+    bool Erase = false;
+    bool BlankCheck = false;
+    std::string WriteFile;
+    std::string VerifyFile;
+    std::string ReadFile;
+    LockChoice Lock = LockChoice::None;
+
+    bool NoErase = false;
+    bool NoVerify = false;
+    std::optional<int> Address; // load address of a binary file
+    FileFormat Format = FileFormat::ByExtension;
+    bool Yes = false;
+    bool Quiet = false;
+
+    bool Help = false;
+    bool ListPorts = false;
+
+    // True when the run compares the chip with a file: -v, or -w without --no-verify.
+    bool Verifies() const { return !VerifyFile.empty() || (!WriteFile.empty() && !NoVerify); }
+};
+
+// Parses the arguments (without the program name) and checks that they go
+// together. False with a one-line reason on a usage error. With no operation
+// named, the run identifies the programmer and the chip.
+bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options, std::string& error);
+
+// The format a file is read or written in: the one chosen with -f, else by
+// extension (.hex .ihx .ihex in any case: Intel HEX; anything else: binary).
+FileFormat FormatOf(const std::string& fileName, FileFormat chosen);
+
+// The text of --help.
+const char* CliUsageText();

@@ -1,0 +1,350 @@
+// The run of vel52-cli.
+#include "app/cli/OperationSequence.h"
+
+#include "app/cli/TerminalUserInterface.h"
+#include "buffer/DumpFile.h"
+#include "link/ChipOperations.h"
+#include "link/Processor.h"
+#include "link/Protocol.h"
+#include "link/SerialDriver.h"
+#include "link/SerialLine.h"
+#include "platform/Kamenicky.h"
+#include "platform/Utility.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr int CliPort = 1; // the line layer's port number; the device is ours to choose
+constexpr uint16_t InformationOK = MfInformation | MfOKButton;
+constexpr uint16_t WarningOK = MfWarning | MfOKButton;
+
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The lock selection as the lock-bit dialog numbers it: the steps 1 .. index + 1
+// are sent. The 1051/2051 group has two lock bits, so "all" is its second choice.
+int LockIndex(LockChoice choice, bool group51)
+{
+    switch (choice) {
+    case LockChoice::Bit1: return 0;
+    case LockChoice::Bits12: return 1;
+    case LockChoice::All: return group51 ? 2 : 1;
+    case LockChoice::None: break;
+    }
+    return -1;
+}
+
+} // namespace
+
+OperationSequence::OperationSequence(const CliOptions& options, TerminalUserInterface& ui, std::ostream& results)
+    : options_(options), ui_(ui), results_(results)
+{
+    // -e and -w have asked for the erase already.
+    ui_.PreAnswer(LinkText::EraseQuestion, CmYes);
+    if (options_.Yes)
+        ui_.PreAnswer(LinkText::CannotVerifyType, CmYes, "--yes");
+    else
+        ui_.SetHint(LinkText::CannotVerifyType, "--yes goes on anyway");
+    ui_.SetDetail([this](int number) { return Detail(number); });
+}
+
+OperationSequence::~OperationSequence()
+{
+    CloseLine();
+    ui_.SetDetail(nullptr);
+}
+
+ExitCode OperationSequence::Run()
+{
+    ExitCode code = Prepare();
+    if (code != ExitCode::Success)
+        return code;
+    code = OpenLine();
+    if (code == ExitCode::Success)
+        code = Operations();
+    CloseLine();
+    return code;
+}
+
+// --- before the programmer ---------------------------------------------------------------------
+
+ExitCode OperationSequence::Prepare()
+{
+    chip_ = FindProcessorType(options_.Chip);
+    CurrentManufacturer = ManufacturerAtmel;
+    CurrentDevice = chip_->DeviceCode;
+    VoltageFlag = 2;
+    int address = options_.Address.value_or(0);
+    if (!options_.WriteFile.empty()) {
+        writeFile_ = ImageFile(options_.WriteFile, options_.Format);
+        ExitCode code = writeFile_.Load(ui_, address, FlashSize(), chip_->Name, writeImage_);
+        if (code != ExitCode::Success)
+            return code;
+    }
+    if (!options_.VerifyFile.empty()) {
+        verifyFile_ = ImageFile(options_.VerifyFile, options_.Format);
+        ExitCode code = verifyFile_.Load(ui_, address, FlashSize(), chip_->Name, verifyImage_);
+        if (code != ExitCode::Success)
+            return code;
+    }
+    if (!options_.ReadFile.empty()) {
+        readFile_ = ImageFile(options_.ReadFile, options_.Format);
+        ExitCode code = readFile_.CheckWritable(ui_);
+        if (code != ExitCode::Success)
+            return code;
+    }
+    TheBuffer().fill(0xFF);
+    return ExitCode::Success;
+}
+
+ExitCode OperationSequence::OpenLine()
+{
+    port_ = PortChoice::From(options_.Port);
+    lines_ = std::make_shared<RecordedLines>();
+    SerialInstall();
+    TheSerialDriver().SetDeviceOpener([this](int) {
+        SerialOpenResult opened = port_.Open(chip_->Name);
+        if (opened.Device)
+            opened.Device = std::make_unique<LineRecorder>(std::move(opened.Device), lines_);
+        return opened;
+    });
+    SetLinkPortSource([] { return CliPort; });
+    if (!SerialOpen(CliPort, SerialBaud19200, SerialRingSize, SerialRingSize)) {
+        DescribeOpenFailure();
+        return ExitCode::NoCommunication;
+    }
+    lineOpen_ = true;
+    ui_.SetHint(LinkText::NoCommunication, "no answer on " + port_.Shown());
+    ui_.SetHint(LinkText::NoCommunicationBlock, "no answer on " + port_.Shown());
+    if (options_.Verifies()) {
+        std::string error;
+        if (!work_.Enter(error)) {
+            ui_.Error("no working directory for the comparison: " + error);
+            return ExitCode::File;
+        }
+    }
+    return ExitCode::Success;
+}
+
+void OperationSequence::DescribeOpenFailure()
+{
+    SerialOpenStatus status = SerialLastOpenStatus(CliPort);
+    std::string text = std::string("cannot open ") + port_.Shown() + ": " + SerialOpenErrorText(status.Error);
+    if (!status.Detail.empty())
+        text += " (" + status.Detail + ")";
+    switch (status.Error) {
+    case SerialOpenError::PermissionDenied:
+        text += "\nSerial devices belong to the group dialout: join it with\n"
+                "  sudo usermod -aG dialout $USER\nand log in again.";
+        break;
+    case SerialOpenError::Busy:
+        text += "\nAnother program is using the port: end it and try again.";
+        break;
+    case SerialOpenError::NoSuchDevice:
+    case SerialOpenError::NotATerminal:
+        text += "\nvel52-cli --list-ports lists the serial devices of this machine.";
+        break;
+    case SerialOpenError::SimulatorMissing:
+        text += "\nVEL52_SIM names the simulator program when it is not beside vel52-cli.";
+        break;
+    default:
+        break;
+    }
+    ui_.Error(text);
+}
+
+void OperationSequence::CloseLine()
+{
+    if (lineOpen_)
+        SerialClose(CliPort);
+    lineOpen_ = false;
+    SerialRemove();
+    TheSerialDriver().SetDeviceOpener(nullptr);
+    SetLinkPortSource(nullptr);
+}
+
+// --- the operations ----------------------------------------------------------------------------
+
+ExitCode OperationSequence::Operations()
+{
+    using Operation = ExitCode (OperationSequence::*)();
+    struct Planned {
+        bool Wanted;
+        Operation Run;
+    };
+    const Planned plan[] = {
+        {options_.Identify, &OperationSequence::IdentifyChip},
+        {options_.Erase, &OperationSequence::EraseChip},
+        {options_.BlankCheck, &OperationSequence::BlankCheckChip},
+        {!options_.WriteFile.empty(), &OperationSequence::WriteChip},
+        {!options_.VerifyFile.empty(), nullptr},
+        {!options_.ReadFile.empty(), &OperationSequence::ReadChip},
+        {options_.Lock != LockChoice::None, &OperationSequence::LockChip},
+    };
+    for (const Planned& step : plan) {
+        if (!step.Wanted)
+            continue;
+        // Ctrl-C between two operations: the one before has ended in order.
+        if (ui_.Interrupted())
+            return ExitCode::Interrupted;
+        ExitCode code = step.Run ? (this->*step.Run)() : Compare(verifyImage_, verifyFile_);
+        if (code != ExitCode::Success)
+            return code;
+    }
+    return ExitCode::Success;
+}
+
+ExitCode OperationSequence::Step(const std::function<bool()>& call, ExitCode fallback)
+{
+    ui_.BeginStep();
+    return Conclude(call(), fallback);
+}
+
+ExitCode OperationSequence::Conclude(bool success, ExitCode fallback)
+{
+    ui_.EndStep(success);
+    if (success)
+        return ExitCode::Success;
+    if (ui_.Interrupted())
+        return ExitCode::Interrupted;
+    return ui_.StepFailure().value_or(fallback);
+}
+
+// An identification that gives up without a message met a reply it does not
+// understand: the line is not carrying the programmer's answers.
+ExitCode OperationSequence::IdentifyChip()
+{
+    ExitCode code = Step([] { return Identify() > 0; }, ExitCode::NoCommunication);
+    if (code != ExitCode::Success)
+        return code;
+    results_ << "Programmer: " << KamenickyToUtf8(lines_->LastReplyTo("OT")) << "\n"
+             << "Signature:  " << SignatureText(lines_->LastReplyTo("OS")) << "\n"
+             << std::flush;
+    return ExitCode::Success;
+}
+
+ExitCode OperationSequence::EraseChip()
+{
+    ExitCode code = Step([] { return EraseProcessor(true); }, ExitCode::NoCommunication);
+    erased_ = code == ExitCode::Success;
+    return code;
+}
+
+ExitCode OperationSequence::BlankCheckChip()
+{
+    return Step([] { return BlankCheck(true); }, ExitCode::Mismatch);
+}
+
+ExitCode OperationSequence::WriteChip()
+{
+    if (!options_.NoErase && !erased_) {
+        ExitCode code = EraseChip();
+        if (code != ExitCode::Success)
+            return code;
+    }
+    if (ui_.Interrupted())
+        return ExitCode::Interrupted;
+    TheBuffer() = writeImage_;
+    erased_ = false;
+    verified_ = false;
+    ExitCode code = Step([] { return ProgramProcessor(); }, ExitCode::NoCommunication);
+    if (code != ExitCode::Success || options_.NoVerify)
+        return code;
+    if (ui_.Interrupted())
+        return ExitCode::Interrupted;
+    return Compare(writeImage_, writeFile_);
+}
+
+ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
+{
+    TheBuffer() = image;
+    uint16_t mark = ScanNotStarted;
+    ExitCode code = Step([&mark] { return CompareWithBuffer(true, mark); }, ExitCode::Mismatch);
+    verified_ = code == ExitCode::Success;
+    // The differences found are worth seeing also when the comparison stopped.
+    if (!verified_ && mark == 0)
+        ListDifferences(file);
+    return code;
+}
+
+void OperationSequence::ListDifferences(const ImageFile& file)
+{
+    std::ifstream in(DifferenceListName, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines = CrLfLines(text.str());
+    if (lines.size() <= 2)
+        return; // the header and the rule only
+    for (const std::string& line : lines)
+        results_ << KamenickyToUtf8(line) << "\n";
+    results_ << std::flush;
+    size_t count = lines.size() - 2;
+    ui_.Error("the chip differs from " + file.Shown + " in " + std::to_string(count) +
+        (count == 1 ? " byte" : " bytes") + " (listed on standard output)");
+}
+
+ExitCode OperationSequence::ReadChip()
+{
+    BufferImage image;
+    image.fill(0xFF);
+    ExitCode code = Step([&image] { return ReadProcessor(image); }, ExitCode::NoCommunication);
+    if (code != ExitCode::Success)
+        return code;
+    return readFile_.Save(ui_, image, FlashSize());
+}
+
+ExitCode OperationSequence::LockChip()
+{
+    // Never lock what has not been compared: a locked chip cannot be read back.
+    if (!verified_) {
+        ui_.Error("--lock is refused: the chip has not been verified in this run");
+        return ExitCode::Mismatch;
+    }
+    int index = LockIndex(options_.Lock, ProcessorGroup51());
+    ui_.BeginStep();
+    bool identified = Identify() > 0;
+    bool locked = identified && SetLockBits(index);
+    if (locked)
+        ui_.MessageBox(ui_.Text(LinkText::LockBitsSet), InformationOK);
+    else if (identified && !ui_.StepFailure())
+        ui_.MessageBox(ui_.Text(LinkText::NoAnswer), WarningOK);
+    return Conclude(locked, ExitCode::NoCommunication);
+}
+
+// --- what the programmer said ---------------------------------------------------------------------
+
+//   IS 1E 51 FF    positions 3-4 manufacturer, 5-6 device, 7-8 the programming-voltage byte
+std::string OperationSequence::SignatureText(const std::string& reply) const
+{
+    std::string manufacturer = ReplyField(reply, 3, 2);
+    std::string device = ReplyField(reply, 5, 2);
+    std::string voltage = ReplyField(reply, 7, 2);
+    std::string text = manufacturer + " " + device + " " + voltage;
+    const ProcessorType* type = FindProcessorType(HexToNumber(manufacturer), HexToNumber(device));
+    text += std::string(" (") + (type ? type->Name : "an unknown chip");
+    if (voltage == "05")
+        text += ", programmed at 5 V";
+    else if (voltage == "FF")
+        text += ", programmed at 12 V";
+    return text + ")";
+}
+
+std::string OperationSequence::Detail(int number) const
+{
+    if (number != LinkText::CannotVerifyType || !lines_)
+        return {};
+    std::string reply = lines_->LastReplyTo("OS");
+    if (reply.empty())
+        return {};
+    return "The chip's signature is " + SignatureText(reply) + "; the " + chip_->Name + "'s is 1E " +
+        NumberToHex(chip_->DeviceCode, 2) + ".";
+}

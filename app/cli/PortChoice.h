@@ -1,0 +1,38 @@
+// Which serial line vel52-cli talks on: the -P option (a device, COM1/COM2 or
+// "sim"), else the port configured in VEL52.CFG, mapped to a device as the
+// program maps it (COMn is $VEL52_COMn, else /dev/ttyS(n-1)). The configuration
+// is only read: a missing or damaged file means the default COM2 and is left
+// alone.
+#pragma once
+
+#include "platform/SerialDevice.h"
+
+#include <string>
+
+class PortChoice {
+public:
+    enum class Kind : unsigned char { Device, Simulator };
+
+    // From the -P value; empty for the configured port.
+    static PortChoice From(const std::string& option);
+
+    Kind Type() const { return kind_; }
+    const std::string& Path() const { return path_; } // the device (empty for the simulator)
+    // How the port is named in messages: "/dev/ttyUSB0", "COM2 (/dev/ttyS1, configured in VEL52.CFG)".
+    const std::string& Shown() const { return shown_; }
+
+    // Opens the device, or starts the simulator with the chip named in its socket
+    // ($VEL52_SIM_ARGS follow and win), as the serial driver's opener would.
+    SerialOpenResult Open(const std::string& chip) const;
+
+    // The COM port of VEL52.CFG in the working directory: 1 or 2; 0 when the file
+    // is missing or damaged.
+    static int ConfiguredComPort();
+
+private:
+    static PortChoice FromComPort(int port, const std::string& origin);
+
+    Kind kind_ = Kind::Device;
+    std::string path_;
+    std::string shown_;
+};

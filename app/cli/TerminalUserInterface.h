@@ -1,0 +1,129 @@
+// How the chip operations and the file loaders talk to the user of vel52-cli: the
+// program's own messages on standard error (CR as a line break, converted to
+// UTF-8), questions answered by the command line's options, asked only when
+// standard input is a terminal, progress as a bar on a terminal or as plain
+// "NN%" lines elsewhere, and Ctrl-C seen as Esc.
+//
+// Everything shown during one step (one call of a chip operation or a loader) is
+// also looked at for why the step failed, so the run can end with the exit code
+// of that failure.
+#pragma once
+
+#include "app/cli/ExitCode.h"
+#include "buffer/UserInterface.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+struct TerminalIo {
+    std::ostream* Messages = nullptr; // standard error
+    bool MessagesOnTerminal = false;  // a bar instead of "NN%" lines
+    int Width = 80;
+    bool CanAsk = false;              // standard input is a terminal
+    std::function<bool(std::string& line)> ReadAnswer;
+    std::function<unsigned()> InterruptCount; // Ctrl-C presses so far
+    std::function<uint64_t()> NowMs;          // for the elapsed time of a bar
+    std::function<std::string(int number)> Text; // the numbered texts, Kamenický
+};
+
+// Numbered texts this front end uses besides those of the link.
+namespace CliText {
+inline constexpr int Yes = 2100;
+inline constexpr int No = 2101;
+inline constexpr int Warning = 2110;
+inline constexpr int Error = 2111;
+inline constexpr int Working = 2152;
+inline constexpr int CannotFindFile = 13058;
+inline constexpr int InvalidHexFormat = 13060;
+inline constexpr int BeyondBuffer = 13062;
+inline constexpr int CheckingHex = 13065;
+// Stands for every programmer error message (13100-13107 and codes beyond).
+inline constexpr int ProgrammerError = -1;
+} // namespace CliText
+
+class TerminalUserInterface final : public UserInterface {
+public:
+    TerminalUserInterface(TerminalIo io, bool quiet);
+
+    std::string Text(int number) override;
+    // The same for the terminal: UTF-8, CR as a line break.
+    std::string TextUtf8(int number) { return ToTerminal(Text(number)); }
+    static std::string ToTerminal(const std::string& kamenicky);
+    uint16_t MessageBox(const std::string& text, uint16_t flags) override;
+    void OpenWaitNotice(const std::string& text) override;
+    void CloseWaitNotice() override;
+    void OpenProgress(const std::string& title) override;
+    void OpenWorking() override;
+    void SetProgress(int percent) override;
+    void CloseProgress() override;
+    bool EscPressed() override;
+    int ChooseLockBits(LockDialog) override { return -1; } // the command line chose
+
+    // --- the command line's answers ----------------------------------------------
+    // The question of that number gets this answer without being asked. With a
+    // reason the question is shown with its answer and the reason; without one it
+    // is not shown at all (a confirmation the command line has given already).
+    void PreAnswer(int number, uint16_t answer, std::string reason = {});
+    // Printed after a question of that number that was refused (how to go on).
+    void SetHint(int number, std::string hint);
+    // Messages of that number are noted but not shown: the caller says it better.
+    void Mute(int number);
+    // A line shown before the message of a number, when it gives one (UTF-8).
+    void SetDetail(std::function<std::string(int number)> detail) { detail_ = std::move(detail); }
+
+    // --- steps --------------------------------------------------------------------
+    // Starts a step; its messages are shown after the context ("prog.hex: ").
+    void BeginStep(std::string context = {});
+    // Ends it: a progress bar is completed to 100% when the step succeeded.
+    void EndStep(bool success);
+    // Why the step failed, by the messages it showed; nothing when they do not say.
+    std::optional<ExitCode> StepFailure() const { return failure_; }
+    bool StepShowed(int number) const { return shown_.count(number) != 0; }
+    bool Interrupted() const;
+
+    // --- the front end's own lines (UTF-8) -----------------------------------------
+    void Error(const std::string& text);
+    void Warning(const std::string& text);
+    void Note(const std::string& text);
+
+private:
+    int Identify(const std::string& text);
+    uint16_t Answer(int number, const std::string& text, uint16_t flags);
+    void Classify(int number, uint16_t answer);
+    void Print(const std::string& prefix, const std::string& utf8Text);
+    enum class LineEnd : uint8_t { Newline, None };
+    void PrintMessage(uint16_t flags, const std::string& text, const std::string& tail, LineEnd end = LineEnd::Newline);
+    std::string Prefix(uint16_t flags);
+    std::string Word(int number, const char* fallback);
+    void CompleteProgress();
+    void EndBarLine();
+    void DrawBar();
+    void Fail(ExitCode code);
+
+    TerminalIo io_;
+    bool quiet_;
+    std::map<int, std::pair<uint16_t, std::string>> preAnswers_;
+    std::map<int, std::string> hints_;
+    std::set<int> muted_;
+    std::function<std::string(int)> detail_;
+
+    std::string context_;
+    std::set<int> shown_;
+    std::optional<ExitCode> failure_;
+    unsigned interruptsSeen_ = 0;
+
+    // Progress of the step: a bar on the current line, or the decades printed.
+    bool progressShown_ = false;
+    bool progressClosed_ = false; // closed by the operation, the step not ended yet
+    bool barOnLine_ = false;
+    bool noticeOnLine_ = false; // a wait notice stands on the current line
+    std::string title_;
+    int percent_ = 0;
+    int decadePrinted_ = 0;
+    uint64_t startMs_ = 0;
+};

@@ -1,0 +1,76 @@
+// vel52-cli: the command-line programmer. Drives the programmer with the same
+// link and buffer code as the program, for scripts, Makefiles and production
+// benches; see CliUsageText() for what it does.
+#include "app/cli/CliOptions.h"
+#include "app/cli/ExitCode.h"
+#include "app/cli/OperationSequence.h"
+#include "app/cli/PortList.h"
+#include "app/cli/ProgramTexts.h"
+#include "app/cli/Terminal.h"
+#include "app/cli/TerminalUserInterface.h"
+#include "services/Resources.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TerminalIo StandardStreams()
+{
+    TerminalIo io;
+    io.Messages = &std::cerr;
+    io.MessagesOnTerminal = Terminal::IsTerminal(stderr);
+    io.Width = Terminal::Width(stderr);
+    io.CanAsk = Terminal::IsTerminal(stdin);
+    io.ReadAnswer = Terminal::ReadAnswer;
+    io.InterruptCount = Terminal::InterruptCount;
+    io.NowMs = SteadyMs;
+    io.Text = [](int number) { return GetString(static_cast<uint32_t>(number)); };
+    return io;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(arguments, options, error)) {
+        std::cerr << "vel52-cli: " << error << "\nTry 'vel52-cli --help'.\n";
+        return ExitStatus(ExitCode::Usage);
+    }
+    if (options.Help) {
+        std::cout << CliUsageText();
+        return ExitStatus(ExitCode::Success);
+    }
+    if (options.ListPorts) {
+        std::cout << PortList().Listing();
+        return ExitStatus(ExitCode::Success);
+    }
+    if (!ProgramTexts::Open(error)) {
+        std::cerr << "vel52-cli: " << error << "\n";
+        return ExitStatus(ExitCode::File);
+    }
+    Terminal::CatchInterrupt();
+    ExitCode code = ExitCode::Success;
+    {
+        TerminalUserInterface ui(StandardStreams(), options.Quiet);
+        SetUser(&ui);
+        OperationSequence run(options, ui, std::cout);
+        code = run.Run();
+        SetUser(nullptr);
+    }
+    Terminal::ReleaseInterrupt();
+    ProgramTexts::Close();
+    return ExitStatus(code);
+}
