@@ -1,15 +1,41 @@
-// Entry point of the program: the kit application with its menu bar of the kit's
-// commands and an empty desktop. F1 opens the help file, File > Exit ends it with
-// exit code 0, Alt-X (also the window's close button, SIGTERM) with exit code 1.
-#include "app/KitApplication.h"
+// Entry point of the program: the main sequence. The buffer starts as FFh
+// everywhere and no processor is selected (the link and buffer units start so);
+// the configuration is read (a missing file is created with defaults, which the
+// start-up then tells the user about), the mouse speed set, and the application
+// runs until File > Exit (exit code 0) or Alt-X (exit code 1). The program's own
+// temporary files are deleted after a normal end.
+#include "app/Config.h"
+#include "app/ProgramState.h"
+#include "app/ProgrammerApp.h"
+#include "buffer/TempFiles.h"
+#include "kit/Globals.h"
 #include "platform/Platform.h"
 #include "platform/Utility.h"
+
+#include <array>
+
+namespace {
+
+// Exact names: files of other programs in the directory are left alone.
+constexpr std::array<const char*, 3> OwnTemporaryFiles = {"BUFFER.TMP", "READ.TMP", "COMP.TMP"};
+
+int RunProgram()
+{
+    ProgrammerApp application;
+    application.Init();
+    return application.Run();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     SetCommandLine(argc, argv);
     Platform platform;
-    KitApplication application;
-    application.Init();
-    return application.Run();
+    ConfigCreated = !LoadConfig();
+    MouseDivisor = MouseDivisorFor(Config.MouseFaster);
+    const int exitCode = RunProgram();
+    for (const char* name : OwnTemporaryFiles)
+        DeleteMatching(name);
+    return exitCode;
 }

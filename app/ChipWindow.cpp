@@ -1,0 +1,115 @@
+// The processor window and its drawing as a chip.
+#include "app/ChipWindow.h"
+
+#include "kit/Drawing.h"
+#include "kit/ScaledText.h"
+#include "platform/EventDriver.h"
+#include "platform/Graphics.h"
+#include "services/Resources.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t StrSelectedProcessor = 11030; // "Selected processor :"
+constexpr int LabelX = 20;
+constexpr int LabelY = 11;
+constexpr int LabelScale = 2;
+
+// The chip's print: the name in double-size letters. The text keeps its leading
+// spaces (the room the notch takes in the window's text), but the name is centred
+// on the body right of the notch, so that even the longest type name stays on it.
+class ChipLabel : public ScaledText {
+public:
+    ChipLabel(const Rect& bounds, const std::string& text) : ScaledText(bounds, text, LabelScale, LabelScale) {}
+
+    void Draw() override
+    {
+        const size_t first = Text.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return;
+        const std::string name = Text.substr(first);
+        const int width = CharWidth * LabelScale * static_cast<int>(name.size());
+        const int x = Bounds.AX + std::max(0, (Bounds.Width() - width) / 2);
+        PointerGuard guard;
+        DrawScaledText(x, Bounds.AY, LabelScale, LabelScale, name, TextColour());
+    }
+};
+
+} // namespace
+
+ChipWindow::ChipWindow(const Rect& bounds, const std::string& title, const std::string& text)
+    : Window(bounds, title.substr(0, MaxTitle))
+{
+    Flags = Movable;
+    Options &= static_cast<uint16_t>(~(Selectable | Tileable));
+    const int height = LineHeight * LabelScale + 2;
+    Label = new ChipLabel(Rect(LabelX, LabelY, bounds.Width() - 10, LabelY + height), text);
+    Insert(Label);
+}
+
+void ChipWindow::HandleEvent(Event&) {}
+
+bool ChipWindow::IsSelected() const
+{
+    return false;
+}
+
+void ChipWindow::Show()
+{
+    Bounds.AY -= BodyLift;
+    showing_ = true;
+    Window::Show();
+    showing_ = false;
+    Bounds.AY += BodyLift;
+}
+
+void ChipWindow::Draw()
+{
+    PointerGuard guard;
+    Graphics& g = Gfx();
+    Rect own = Bounds;
+    if (showing_)
+        own.AY += BodyLift;
+    const Point a = own.A();
+    const Point b = own.B();
+
+    // The body: the window as a plain window draws itself, lifted.
+    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    const Rect kept = Bounds;
+    Bounds = own.Moved(0, -BodyLift);
+    Window::Draw();
+    Bounds = kept;
+
+    // The notch at the left end: a light and a dark edge with a half circle between.
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    g.SetColor(GetColor(9));
+    g.Line(a.X, a.Y + 31, a.X + 5, a.Y + 31);
+    g.SetColor(GetColor(10));
+    g.Line(a.X, a.Y + 22, a.X + 5, a.Y + 22);
+    g.Arc(a.X + 5, a.Y + 27, 270, 450, 4);
+
+    // The pins along both long sides, each with a highlight beside it: the lower
+    // row stands out below the body, the upper row along the body's top edge,
+    // above the title's letters (lower down it would cut through them).
+    const int upper = a.Y - BodyLift + 1;
+    g.SetColor(GetColor(3));
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
+    for (int i = 0; i < PinCount; ++i) {
+        const int x = a.X + 10 + PinPitch * i;
+        g.Line(x, upper, x, upper + 2);
+        g.Line(x, b.Y - 3, x, b.Y - 5);
+    }
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    g.SetColor(GetColor(10));
+    for (int i = 0; i < PinCount; ++i) {
+        const int x = a.X + 12 + PinPitch * i;
+        g.Line(x, upper, x, upper + 2);
+        g.Line(x, b.Y - 3, x, b.Y - 5);
+    }
+}
+
+ChipWindow* MakeProcessorWindow(const std::string& processorName)
+{
+    return new ChipWindow(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
+}

@@ -1,0 +1,24 @@
+// The hint line at the foot of the screen: for the help context of whatever has the
+// focus, "<F1-help> " and the program's hint for it. The buffer editor's hint (a
+// text beginning with CR) stands alone; on screens of 300 lines or less only the
+// prefix is ever shown.
+#pragma once
+
+#include "kit/StatusLine.h"
+
+#include <cstdint>
+#include <string>
+
+class ProgramStatusLine : public StatusLine {
+public:
+    using StatusLine::StatusLine;
+
+    // The program's hint for the context on the current screen.
+    std::string Hint(uint16_t context) override;
+};
+
+// The hint string of a help context, 0 when the context has none.
+uint32_t HintString(uint16_t context);
+// The hint text for a help context on a screen whose largest y is `largestY`: at
+// most 79 characters.
+std::string ProgramHint(uint16_t context, int largestY);

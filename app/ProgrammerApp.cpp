@@ -1,0 +1,279 @@
+// The program's application object.
+#include "app/ProgrammerApp.h"
+
+#include "app/AboutBox.h"
+#include "app/BufferCommands.h"
+#include "app/ChipWindow.h"
+#include "app/Commands.h"
+#include "app/Config.h"
+#include "app/ProgramMenus.h"
+#include "app/ProgramState.h"
+#include "app/ProgramStatusLine.h"
+#include "app/ReadWriteDialog.h"
+#include "app/SettingsDialogs.h"
+#include "kit/Desktop.h"
+#include "kit/Globals.h"
+#include "kit/MenuBar.h"
+#include "kit/StaticText.h"
+#include "link/ChipOperations.h"
+#include "link/Processor.h"
+#include "link/Protocol.h"
+#include "link/SerialLine.h"
+#include "platform/Graphics.h"
+#include "services/IconButton.h"
+#include "services/MessageBox.h"
+#include "services/Resources.h"
+#include "windows/ListingWindow.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t StrNewConfig = 11008;      // "New configuration file\rcreated with default values."
+constexpr uint32_t StrDefaultProcessor = 12022; // "AT89C51"
+
+struct ToolbarEntry {
+    const char* Icon;
+    uint16_t Command;
+};
+constexpr std::array<ToolbarEntry, ProgrammerApp::ToolbarSize> Toolbar = {{
+    {"FLAG2", CmInformation},
+    {"OPEN_BIN", CmOpenBinary},
+    {"SAVE_BIN", CmSaveBinary},
+    {"3D_7400", CmProcessorType},
+    {"COM", CmSerialLine},
+    {"FILL_BUF", CmFillBuffer},
+    {"SHOW_BUF", CmShowBuffer},
+    {"EDIT_BUF", CmEditBuffer},
+    {"7400_OP", CmReadWrite},
+    {"CONFIG", CmPreferences},
+    {"HELP", CmHelp},
+}};
+
+// The palette rows of the program's own views: the status line, the scroll bar,
+// the text viewer and the icons.
+constexpr std::array<int, 4> ProgramPaletteRows = {1011, 1012, 1020, 1024};
+
+} // namespace
+
+ProgrammerApp::ProgrammerApp() = default;
+
+ProgrammerApp::~ProgrammerApp()
+{
+    if (TheProgramState().MenuOnAltSwitch)
+        TheProgramState().MenuOnAltSwitch = nullptr;
+    if (HasAppServices() && &Services() == &TheProgramState())
+        SetAppServices(nullptr);
+    SerialClose(Config.ComPort);
+    SerialRemove();
+}
+
+// --- construction -------------------------------------------------------------------------
+
+void ProgrammerApp::Construct()
+{
+    KitApplication::Construct();
+    if (GraphicsDriver == Bgi::Vga)
+        BuildToolbar();
+    ProgramState& state = TheProgramState();
+    state.SetBufferWindow(nullptr);
+    state.SetProcessorWindow(nullptr);
+    state.MenuOnAltSwitch = [this](bool on) { SetMenuOnAlt(on); };
+    SetAppServices(&state);
+    TitleLabel = new StaticText(TitleBounds, TitleText);
+    Insert(TitleLabel);
+    SetMenuOnAlt(Config.MenuOnAlt);
+}
+
+void ProgrammerApp::BuildToolbar()
+{
+    for (int i = 0; i < ToolbarSize; ++i) {
+        auto* button = new IconButton(FirstButton.Moved(ButtonStep * i, 0), Toolbar[i].Icon, Toolbar[i].Command);
+        ToolbarButtons[i] = button;
+        Insert(button);
+    }
+}
+
+void ProgrammerApp::InitMenuBar()
+{
+    TheMenuBar = BuildProgramMenuBar();
+}
+
+void ProgrammerApp::InitStatusLine()
+{
+    TheStatusLine = new ProgramStatusLine();
+}
+
+void ProgrammerApp::InitPalettes()
+{
+    KitApplication::InitPalettes();
+    const auto tables = GetResourceAs<ColourTables>("Palettes");
+    if (!tables)
+        return; // the built-in tables stay
+    for (int row : ProgramPaletteRows)
+        if (ColourTable* table = ClassColours(row))
+            *table = tables->Table(row, ColourScheme);
+}
+
+void ProgrammerApp::KeyHook(Event&) {}
+
+void ProgrammerApp::Idle()
+{
+    KitApplication::Idle();
+}
+
+void ProgrammerApp::SetMenuOnAlt(bool on)
+{
+    if (on)
+        AppOptions |= AltMenuOption;
+    else
+        AppOptions &= static_cast<uint16_t>(~AltMenuOption);
+}
+
+ListingWindow* ProgrammerApp::BufferWindow() const
+{
+    return TheProgramState().BufferWindow();
+}
+
+Window* ProgrammerApp::ProcessorWindow() const
+{
+    return TheProgramState().ProcessorWindow();
+}
+
+// --- start-up -------------------------------------------------------------------------------
+
+void ProgrammerApp::StartUp()
+{
+    if (ConfigCreated) {
+        Config.ProcessorName = GetString(StrDefaultProcessor);
+        SaveConfig();
+    }
+    if (Config.KeepProcessor) {
+        OpenProcessorWindow();
+        CurrentDevice = static_cast<int16_t>(Config.DeviceCode);
+        CurrentManufacturer = static_cast<int16_t>(Config.ManufacturerCode);
+    }
+    if (Config.BufferAlwaysShown)
+        ShowBufferCommand();
+    if (ConfigCreated)
+        FirstStartQuestions();
+    OpenSerialPort();
+    if (Config.CheckLine)
+        StartUpLineCheck(); // it asks "No communication.\rTry again ?" itself
+    UpdateCommands();
+}
+
+void ProgrammerApp::OpenProcessorWindow()
+{
+    Window* window = MakeProcessorWindow(Config.ProcessorName);
+    if (TheDesktop && TheDesktop->InsertWindow(window)) {
+        TheProgramState().SetProcessorWindow(window);
+        return;
+    }
+    delete window;
+}
+
+// The user is told that the settings are new and chooses the COM port once; the
+// port is opened after this, so the dialog must not reopen it.
+void ProgrammerApp::FirstStartQuestions()
+{
+    MessageBox(GetString(StrNewConfig), MfWarning | MfOKButton);
+    if (!TheDesktop)
+        return;
+    auto* dialog = new SerialLineDialog();
+    dialog->Reopen = false;
+    TheDesktop->ExecDialog(dialog);
+}
+
+// A port that cannot be opened is not reported here: the operations tell the user
+// when they cannot reach the programmer.
+void ProgrammerApp::OpenSerialPort()
+{
+    SerialInstall();
+    SerialOpen(Config.ComPort, SerialBaud19200, SerialRingSize, SerialRingSize);
+}
+
+// --- events -------------------------------------------------------------------------------
+
+void ProgrammerApp::GetEvent(Event& event)
+{
+    KitApplication::GetEvent(event);
+    if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
+        return;
+    if (MessageBox(GetString(StrExitQuestion), MfConfirmation | MfYesButton | MfNoButton) != CmYes)
+        ClearEvent(event);
+}
+
+bool ProgrammerApp::IsProcessorWindowClick(const Event& event) const
+{
+    Window* window = ProcessorWindow();
+    return window && event.What == EvMouseDown && window->Bounds.Contains(event.Where);
+}
+
+void ProgrammerApp::HandleEvent(Event& event)
+{
+    KitApplication::HandleEvent(event);
+    if (IsProcessorWindowClick(event)) {
+        event = Event::ForCommand(CmProcessorType);
+        PutEvent(event);
+        ClearEvent(event);
+    }
+    if (event.What == EvCommand)
+        Dispatch(event.Command);
+    UpdateCommands();
+}
+
+bool ProgrammerApp::Dispatch(uint16_t command)
+{
+    switch (command) {
+    case CmInformation: AboutBoxCommand(); break;
+    case CmOpenBinary: OpenBufferCommand(false); break;
+    case CmOpenHex: OpenBufferCommand(true); break;
+    case CmSaveBinary: SaveBufferCommand(false); break;
+    case CmSaveHex: SaveBufferCommand(true); break;
+    case CmProcessorType: ProcessorTypeCommand(); break;
+    case CmReadWrite: ReadWriteCommand(); break;
+    case CmFillBuffer: FillBufferCommand(); break;
+    case CmShowBuffer: ShowBufferCommand(); break;
+    case CmSerialLine: SerialLineCommand(); break;
+    case CmPreferences: PreferencesCommand(); break;
+    case CmLockBits: LockBitsCommand(); break;
+    default: return false;
+    }
+    return true;
+}
+
+// --- command states -------------------------------------------------------------------------
+
+void ProgrammerApp::SetButton(int position, bool enabled)
+{
+    IconButton* button = ToolbarButtons[position];
+    if (button && button->HasState(Disabled) == enabled)
+        button->SetState(Disabled, !enabled);
+}
+
+void ProgrammerApp::UpdateCommands()
+{
+    const bool buffer = BufferWindow() != nullptr;
+    const bool processor = CurrentDevice != -1;
+    if (TheMenuBar) {
+        for (uint16_t command : {CmSaveBinary, CmEditBuffer, CmSaveHex}) {
+            if (buffer)
+                TheMenuBar->EnableCommand(command);
+            else
+                TheMenuBar->DisableCommand(command);
+        }
+        if (buffer)
+            TheMenuBar->DisableCommand(CmShowBuffer);
+        else
+            TheMenuBar->EnableCommand(CmShowBuffer);
+        if (processor)
+            TheMenuBar->EnableCommand(CmReadWrite);
+        else
+            TheMenuBar->DisableCommand(CmReadWrite);
+    }
+    SetButton(SaveButton, buffer);
+    SetButton(ShowButton, !buffer);
+    SetButton(EditButton, buffer);
+    SetButton(ReadWriteButton, processor);
+}

@@ -1,0 +1,83 @@
+// The program's application object: the kit's application with the toolbar of icon
+// buttons (VGA only) and the title, the start-up sequence (first-start defaults and
+// questions, the processor window, the buffer window, the serial port, the optional
+// line check), the exit question on Alt-X, the dispatch of the program's commands,
+// and the enabling of the buffer and processor commands after every event, in the
+// menu and on the toolbar. Its destruction closes the serial port.
+//
+// The buffer window and the processor window are kept in the program state
+// (app/ProgramState.h), which the commands share; the application reads them there.
+#pragma once
+
+#include "app/KitApplication.h"
+#include "kit/Rect.h"
+
+#include <array>
+#include <cstdint>
+
+class IconButton;
+class ListingWindow;
+class StaticText;
+class Window;
+
+class ProgrammerApp : public KitApplication {
+public:
+    static constexpr int ToolbarSize = 11;
+    static constexpr int ButtonStep = 34;
+    static constexpr Rect FirstButton = Rect(4, 23, 35, 54);
+    static constexpr Rect TitleBounds = Rect(480, 2, 628, 18);
+    static constexpr const char* TitleText = "KORA, PROG VEL52";
+    static constexpr uint32_t StrExitQuestion = 11300; // "Are you sure to exit ?"
+
+    // Toolbar positions (0-based) of the buttons that follow the command states.
+    static constexpr int SaveButton = 2;      // "SAVE_BIN"
+    static constexpr int ShowButton = 6;      // "SHOW_BUF"
+    static constexpr int EditButton = 7;      // "EDIT_BUF"
+    static constexpr int ReadWriteButton = 8; // "7400_OP"
+
+    ProgrammerApp();
+    // Closes the configured port and gives the serial driver back.
+    ~ProgrammerApp() override;
+
+    // --- overrides ------------------------------------------------------------------------
+    // The kit's handling, a click on the processor window as the processor type
+    // command, the program's commands, then the command states.
+    void HandleEvent(Event& event) override;
+    // The kit's fetch, then Alt-X asks "Are you sure to exit ?" unless a view runs
+    // modally; any answer but Yes drops the key.
+    void GetEvent(Event& event) override;
+    void InitMenuBar() override;
+    void InitStatusLine() override;
+    void StartUp() override;
+    // The kit's rows, then the status line, scroll bar, text viewer and icon rows.
+    void InitPalettes() override;
+    void KeyHook(Event& event) override; // nothing
+    void Idle() override;
+
+    // --- the program's operations -----------------------------------------------------
+    // Carries out one of the program's commands; false for a command that is not one.
+    bool Dispatch(uint16_t command);
+    // Enables and disables the buffer and processor commands for the present state.
+    void UpdateCommands();
+    // Sets or clears the options bit for opening the menu with a lone Alt.
+    void SetMenuOnAlt(bool on);
+
+    ListingWindow* BufferWindow() const;
+    Window* ProcessorWindow() const;
+
+    // --- fields -----------------------------------------------------------------------
+    // In the order of the toolbar; all nullptr when there is no toolbar.
+    std::array<IconButton*, ToolbarSize> ToolbarButtons{};
+    StaticText* TitleLabel = nullptr;
+
+protected:
+    void Construct() override;
+
+private:
+    void BuildToolbar();
+    void OpenProcessorWindow();
+    void FirstStartQuestions();
+    void OpenSerialPort();
+    void SetButton(int position, bool enabled);
+    bool IsProcessorWindowClick(const Event& event) const;
+};

@@ -1,0 +1,197 @@
+// The Read & write dialog, its loop and the displays of its results.
+#include "app/ReadWriteDialog.h"
+
+#include "app/ProgramState.h"
+#include "buffer/Buffer.h"
+#include "buffer/DumpFile.h"
+#include "buffer/UserInterface.h"
+#include "kit/Commands.h"
+#include "kit/Desktop.h"
+#include "kit/Globals.h"
+#include "kit/RadioButtons.h"
+#include "link/ChipOperations.h"
+#include "link/Processor.h"
+#include "platform/Memory.h"
+#include "services/MessageBox.h"
+#include "services/Resources.h"
+#include "windows/ListingWindow.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t StrReadWrite = 11500;        // "Read & write"
+constexpr uint32_t StrProcessorTitle = 11065;   // "P R O C E S S O R"
+constexpr uint32_t StrReadOutTitle = 11070;     // "Read from processor : (Esc-konec) "
+constexpr uint32_t StrDifferencesTitle = 11075; // "Differences between buffer and processor :"
+constexpr uint32_t StrCannotWrite = 11050;      // "Cannot write to file."
+constexpr uint32_t StrNoFileOpened = 13008;     // "No file opened."
+constexpr uint32_t StrInsufficientRam = 22002;  // "Insufficient RAM."
+
+constexpr int DifferencesRight = 360;
+
+struct OperationItem {
+    uint32_t String;
+    uint16_t Help;
+};
+// Show, Read, Program, Verify, Lock bits, Erase, Blank check, Auto.
+constexpr std::array<OperationItem, ReadWriteDialog::ItemCount> Items = {{
+    {11502, 10001},
+    {11504, 10002},
+    {11506, 10003},
+    {11516, 10004},
+    {11508, 10005},
+    {11512, 10006},
+    {11514, 10007},
+    {11510, 10008},
+}};
+
+ListingWindow* BufferWindow()
+{
+    return TheProgramState().BufferWindow();
+}
+
+void Tell(uint32_t string, uint16_t flags)
+{
+    MessageBox(GetString(string), flags);
+}
+
+// The desktop's area shrunk by a pixel, relative to its corner.
+Rect ResultBounds()
+{
+    const Rect& desktop = TheDesktop->Bounds;
+    return Rect(1, 1, desktop.Width() - 1, desktop.Height() - 1);
+}
+
+// A listing of one of the result files, run modally and disposed of; Esc or the
+// close icon ends it.
+void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16_t flagsOn, uint16_t flagsOff)
+{
+    auto* window = new ListingWindow(bounds, GetString(title), fileName);
+    window->Flags = static_cast<uint16_t>((window->Flags | flagsOn) & ~flagsOff);
+    TheDesktop->ExecDialog(window);
+}
+
+// The processor's contents in a window of its own. The block taken for it is as
+// large as the buffer; the dump covers the processor's memory only.
+void ShowProcessor()
+{
+    MemoryCharge charge(BufferSize);
+    if (!charge.Ok()) {
+        Tell(StrInsufficientRam, MfWarning | MfOKButton);
+        return;
+    }
+    std::vector<uint8_t> block(BufferSize, 0xFF);
+    if (!ReadProcessor(block))
+        return;
+    if (!WriteDump(block.data(), ReadDumpName, FlashSize())) {
+        Tell(StrCannotWrite, MfError | MfOKButton);
+        return;
+    }
+    ShowResult(ResultBounds(), StrReadOutTitle, ReadDumpName, Window::HasClose,
+               Window::Movable | Window::HasZoom);
+}
+
+// The processor into the buffer, and the buffer window showing it.
+void ReadIntoBuffer()
+{
+    if (!ReadProcessor(TheBuffer()))
+        return;
+    if (!WriteDump(TheBuffer().data(), BufferDumpName, BufferSize)) {
+        // The window must not go on presenting the old dump as the buffer.
+        Tell(StrCannotWrite, MfError | MfOKButton);
+        return;
+    }
+    const std::string title = GetString(StrProcessorTitle);
+    if (ListingWindow* window = BufferWindow())
+        window->Reload(BufferDumpName, title);
+    else
+        CreateBufferWindow(title);
+}
+
+// Program, Verify and Auto work from the buffer, which only a buffer window shows.
+bool HaveBufferWindow()
+{
+    if (BufferWindow())
+        return true;
+    Tell(StrNoFileOpened, MfWarning | MfOKButton);
+    return false;
+}
+
+void Verify()
+{
+    if (!HaveBufferWindow())
+        return;
+    uint16_t started = ScanNotStarted;
+    if (CompareWithBuffer(true, started) || started != 0)
+        return;
+    Rect bounds = ResultBounds();
+    bounds.BX = DifferencesRight;
+    ShowResult(bounds, StrDifferencesTitle, DifferenceListName, Window::HasClose, 0);
+}
+
+} // namespace
+
+ReadWriteDialog::ReadWriteDialog() : Dialog(Rect(1, 1, 281, 189), GetString(StrReadWrite))
+{
+    HelpCtx = HcReadWrite;
+    AddOKButton(*this);
+    Operations = new RadioButtons(Rect(23, 23, 243, 151));
+    for (const OperationItem& item : Items) {
+        Operations->AddItem(GetString(item.String));
+        Operations->Items.back().Help = item.Help;
+    }
+    Operations->EnableMask = AllOperations;
+    Insert(Operations); // last, so the operations have the focus
+}
+
+void RunChipOperation(ChipOperation operation)
+{
+    switch (operation) {
+    case ChipOperation::Show:
+        ShowProcessor();
+        break;
+    case ChipOperation::Read:
+        ReadIntoBuffer();
+        break;
+    case ChipOperation::Program:
+        if (HaveBufferWindow())
+            ProgramProcessor();
+        break;
+    case ChipOperation::Verify:
+        Verify();
+        break;
+    case ChipOperation::LockBits:
+        LockBitsCommand();
+        break;
+    case ChipOperation::Erase:
+        EraseProcessor(true);
+        break;
+    case ChipOperation::BlankCheck:
+        BlankCheck(true);
+        break;
+    case ChipOperation::Auto:
+        if (HaveBufferWindow())
+            AutoSequence();
+        break;
+    }
+}
+
+void ReadWriteCommand()
+{
+    if (!TheDesktop)
+        return;
+    uint16_t result = CmCancel;
+    do {
+        auto dialog = std::make_unique<ReadWriteDialog>();
+        dialog->Operations->SetSel(ReadWriteChoice);
+        if (!BufferWindow())
+            dialog->Operations->EnableMask = ReadWriteDialog::WithoutBuffer;
+        result = TheDesktop->ExecView(dialog.get());
+        ReadWriteChoice = static_cast<int16_t>(dialog->Operations->Sel);
+        if (result != CmCancel && ReadWriteChoice >= 0 && ReadWriteChoice < ReadWriteDialog::ItemCount)
+            RunChipOperation(static_cast<ChipOperation>(ReadWriteChoice));
+    } while (result != CmCancel);
+}
