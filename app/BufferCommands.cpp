@@ -66,6 +66,8 @@ void OpenBufferWindow(const std::string& title)
 {
     if (!TheDesktop)
         return;
+    // Held as a Window: the listing window is destroyed through its base, as the
+    // desktop destroys its windows.
     auto* listing = new ListingWindow(Services().BufferWindowBounds(), title, BufferDumpName);
     std::unique_ptr<Window> window(listing); // the desktop's once inserted
     window->Colours = &WindowColours;
@@ -92,7 +94,7 @@ void CloseBufferWindow(ListingWindow* window)
         const auto it = std::find(windows.begin(), windows.end(), window);
         if (it != windows.end()) {
             TheDesktop->RemoveWindow(static_cast<int>(it - windows.begin()));
-            delete static_cast<Window*>(window);
+            delete static_cast<Window*>(window); // as the desktop disposes of its windows
         }
     }
     Services().SetBufferWindow(nullptr);

@@ -74,6 +74,29 @@ bool& PreferenceField(int index)
     }
 }
 
+// The chosen type becomes the current processor: a new processor window names it
+// (the old one goes), and Config keeps it for the next start.
+void SelectProcessor(const ProcessorEntry& entry)
+{
+    CurrentDevice = entry.DeviceCode;
+    CurrentManufacturer = entry.ManufacturerCode;
+    if (TheDesktop) {
+        TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
+        Services().SetProcessorWindow(nullptr);
+        Window* window = Services().CreateProcessorWindow(entry.TypeName);
+        if (window && TheDesktop->InsertWindow(window))
+            Services().SetProcessorWindow(window);
+        else
+            delete window; // a window of that title stayed: it has been raised
+        if (ListingWindow* buffer = Services().BufferWindow())
+            TheDesktop->BringToFrontByTitle(buffer->Title);
+    }
+    Config.ManufacturerCode = static_cast<uint16_t>(CurrentManufacturer);
+    Config.DeviceCode = static_cast<uint16_t>(CurrentDevice);
+    Config.ProcessorName = entry.TypeName.substr(0, ProcessorNameCapacity);
+    SaveConfig();
+}
+
 } // namespace
 
 // --- SerialLineDialog ------------------------------------------------------------------
@@ -232,33 +255,6 @@ void SerialLineCommand()
     if (RunOnDesktop(dialog.get()) == CmOK)
         SaveConfig();
 }
-
-namespace {
-
-// The chosen type becomes the current processor: a new processor window names it
-// (the old one goes), and Config keeps it for the next start.
-void SelectProcessor(const ProcessorEntry& entry)
-{
-    CurrentDevice = entry.DeviceCode;
-    CurrentManufacturer = entry.ManufacturerCode;
-    if (TheDesktop) {
-        TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
-        Services().SetProcessorWindow(nullptr);
-        Window* window = Services().CreateProcessorWindow(entry.TypeName);
-        if (window && TheDesktop->InsertWindow(window))
-            Services().SetProcessorWindow(window);
-        else
-            delete window; // a window of that title stayed: it has been raised
-        if (ListingWindow* buffer = Services().BufferWindow())
-            TheDesktop->BringToFrontByTitle(buffer->Title);
-    }
-    Config.ManufacturerCode = static_cast<uint16_t>(CurrentManufacturer);
-    Config.DeviceCode = static_cast<uint16_t>(CurrentDevice);
-    Config.ProcessorName = entry.TypeName.substr(0, ProcessorNameCapacity);
-    SaveConfig();
-}
-
-} // namespace
 
 void ProcessorTypeCommand()
 {

@@ -48,6 +48,7 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
     Config.ComPort = 2;
     ASSERT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize));
     Opened.clear();
+    ASSERT_EQ(Lines.size(), 1u);
     Root.Key(KbUp);
     Root.Key(KbEnter);
     SerialLineCommand();
@@ -55,6 +56,8 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
     EXPECT_FALSE(SerialIsOpen(2));
     EXPECT_TRUE(SerialIsOpen(1));
     EXPECT_EQ(Opened, std::vector<int>{1});
+    EXPECT_TRUE(Lines.front()->destroyed) << "COM2 is released";
+    EXPECT_EQ(Lines.back()->settings.Baud, 19200u);
     EXPECT_EQ(StoredConfig().ComPort, 1);
 }
 

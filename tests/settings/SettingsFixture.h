@@ -77,8 +77,9 @@ protected:
         SerialInstall();
         TheSerialDriver().SetDeviceOpener([this](int slot) {
             Opened.push_back(slot + 1);
+            Lines.push_back(std::make_shared<FakeLine>());
             SerialOpenResult result;
-            result.Device = std::make_unique<FakeSerialDevice>(std::make_shared<FakeLine>());
+            result.Device = std::make_unique<FakeSerialDevice>(Lines.back());
             return result;
         });
     }
@@ -184,6 +185,7 @@ protected:
     GuiUserInterface Gui; // the commands talk to the user through it, as in the program
     StubServices App;
     std::vector<int> Opened; // every port a serial open reached the device for
+    std::vector<std::shared_ptr<FakeLine>> Lines; // the lines of those opens
     std::filesystem::path Home;
     std::filesystem::path WorkDir;
     std::vector<std::string> Messages;
