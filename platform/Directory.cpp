@@ -150,7 +150,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
     return true;
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask)
+bool MatchesFileMask(std::string_view name, std::string_view mask)
 {
     if (mask.empty())
         return false;

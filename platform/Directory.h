@@ -38,7 +38,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
 // exactly one character; a mask ending in ".*" also matches a name without that
 // extension, so "*.*" matches every name and "prog.*" matches "prog". An empty mask
 // matches nothing. Name and mask are UTF-8; "?" takes one whole character.
-bool MatchesMask(std::string_view name, std::string_view mask);
+bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // The current directory of the process; "/" when it cannot be told (it was removed).
 std::string CurrentDirectory();

@@ -142,6 +142,8 @@ uint16_t FileDialog::Execute()
 
 void FileDialog::HandleEvent(Event& event)
 {
+    const bool doubleClick = event.What == EvMouseDown && event.Double && FileList->ContainsPoint(event.Where);
+    const Point where = event.Where;
     Dialog::HandleEvent(event);
     if (event.IsKey(KbEnter)) {
         // An Enter no control took means the Open (Save) button.
@@ -151,10 +153,15 @@ void FileDialog::HandleEvent(Event& event)
     }
     if (event.What == EvCommand && (event.Command == CmFileOpen || event.Command == CmFileSave) && Current != MaskLine) {
         ClearEvent(event);
-        AcceptTypedName(event);
+        AcceptTypedName();
     }
     ShowDirectory();
     FollowList();
+    if (doubleClick && IsOnFocusedEntry(where)) {
+        // A double click on an entry is Open (Save) for it, like Enter.
+        Event command = Event::ForCommand(AcceptCommand());
+        PutEvent(command);
+    }
     ApplyMask();
     if (event.IsCommand(CmChangeDrive)) {
         ClearEvent(event);
@@ -173,7 +180,7 @@ void FileDialog::ShowDirectory()
 
 // What Open (Save) does with the name field: enter a directory, take a mask, or
 // end the dialog with the chosen file.
-void FileDialog::AcceptTypedName(Event&)
+void FileDialog::AcceptTypedName()
 {
     const std::string text = NameLine->Data;
     if (const auto raw = rawNames_.find(text); raw != rawNames_.end()) {
@@ -240,6 +247,14 @@ void FileDialog::TakeMask(const std::string& mask)
         NameLine->DrawParts(DmAll);
 }
 
+bool FileDialog::IsOnFocusedEntry(Point where) const
+{
+    if (Current != FileList || !FileList->ContainsPoint(where))
+        return false;
+    const int index = FileList->TopItem + (where.Y - FileList->Bounds.AY) / ListViewer::RowHeight;
+    return index == FileList->Focused && index < FileList->ItemCount();
+}
+
 // Moving through the list puts the focused entry into the name field.
 void FileDialog::FollowList()
 {
@@ -281,7 +296,7 @@ void FileDialog::FillList()
             entries.push_back({ListedName(item.Name) + "/", DosAttr::Directory});
     }
     for (const DirectoryEntry& item : found) {
-        if (!item.IsDirectory() && MatchesMask(item.Name, mask))
+        if (!item.IsDirectory() && MatchesFileMask(item.Name, mask))
             entries.push_back({ListedName(item.Name), item.Attr});
     }
     std::stable_sort(entries.begin(), entries.end(), ListOrder);
@@ -424,7 +439,8 @@ std::string FileDialog::GetFileName() const
     std::string path = (!name.empty() && name.front() == '/') ? name : dir + name;
 
     // Only the file's own name counts: dots in directory names say nothing.
-    if (LastPart(path).find('.') == std::string::npos) {
+    const std::string own = LastPart(path);
+    if (!own.empty() && own.find('.') == std::string::npos) {
         const std::string mask = Trimmed(MaskLine->Data);
         const size_t dot = mask.find('.');
         const std::string ext = dot == std::string::npos ? mask : mask.substr(dot);

@@ -12,11 +12,12 @@
 //                                      (165,118)-(275,134) <Disks...>
 //   (20,178)           the shown directory, 31 characters
 //
-// Typed names: "*" or "?" make the text a mask; a final "/" a directory to enter; a
-// leading "/" an absolute path; a name of a directory enters it; any other name that
-// is not empty, "." or ".." and holds no NUL is the chosen file. Nothing typed goes
-// further than selecting or entering a path: the dialog matches masks itself and
-// never hands a text to a shell.
+// Enter, or a double click on an entry, is the Open button. Typed names: "*" or "?"
+// make the text a mask; a final "/" a directory to enter; a leading "/" an absolute
+// path; a name of a directory enters it; any other name that is not empty, "." or
+// ".." and holds no NUL is the chosen file. Nothing typed goes further than
+// selecting or entering a path: the dialog matches masks itself and never hands a
+// text to a shell.
 //
 // The dialog never changes the program's current directory: it keeps the shown
 // directory itself (CurDir), so the directory of before the run is the one after it.
@@ -120,12 +121,13 @@ protected:
     uint16_t AcceptCommand() const;
 
 private:
-    void AcceptTypedName(Event& event);
+    void AcceptTypedName();
     bool EnterTypedDirectory(const std::string& path);
     void TakeMask(const std::string& mask);
     void ShowDirectory(); // paints the directory line when CurDir changed
     void PaintDirectoryLine();
     void FollowList();
+    bool IsOnFocusedEntry(Point where) const;
     void ApplyMask();
     void ChooseDrive();
     void ShowFirstEntry();

@@ -113,7 +113,7 @@ TEST(MaskTest, MatchesLikeDosWithoutCase)
         {"PŘÍKLAD.BIN", "příklad.bin", false}, // only A-Z fold
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
+        EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
 }
 
 TEST_F(DirectoryTest, EnteringResolvesPathsAndRefusesWhatIsNoDirectory)

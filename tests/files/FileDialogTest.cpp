@@ -396,6 +396,32 @@ TEST_F(FileDialogTest, ChoosingAListedFileEndsTheOpenDialog)
     EXPECT_EQ(dialog->GetFileName(), Base + "/PROG2.BIN");
 }
 
+TEST_F(FileDialogTest, ADoubleClickOnAnEntryOpensIt)
+{
+    auto dialog = Open("*.bin");
+    const auto doubleClick = [this, &dialog](int row) {
+        Check([&dialog, row] {
+            const Rect r = dialog->FileList->RowRect(row);
+            for (int i = 0; i < 2; ++i) {
+                Events().InjectMouse(1, r.AX + 4, r.AY + 4);
+                Events().InjectMouse(0, r.AX + 4, r.AY + 4);
+            }
+        });
+    };
+    doubleClick(1); // "Sub/"
+    Check([&] { EXPECT_EQ(dialog->CurDir, Base + "/Sub"); });
+    doubleClick(2); // "inner.bin"
+    EXPECT_EQ(Run(*dialog), CmOK);
+    EXPECT_EQ(dialog->GetFileName(), Base + "/Sub/inner.bin");
+
+    auto blank = Open("*.bin");
+    ASSERT_TRUE(blank->ChangeDirectory("Sub"));
+    doubleClick(6); // below the last of the three entries: nothing there
+    Check([&] { EXPECT_EQ(::TopView, blank.get()); });
+    Root.Key(KbEsc);
+    EXPECT_EQ(Run(*blank), CmCancel);
+}
+
 TEST_F(FileDialogTest, NamesTheCodePageCannotShowStillGiveTheirFile)
 {
     MakeFile("日本.bin");      // no such letters in the code page: shown as "??.bin"
