@@ -186,7 +186,7 @@ ExitCode OperationSequence::Operations()
         {options_.Erase, &OperationSequence::EraseChip},
         {options_.BlankCheck, &OperationSequence::BlankCheckChip},
         {!options_.WriteFile.empty(), &OperationSequence::WriteChip},
-        {!options_.VerifyFile.empty(), nullptr},
+        {!options_.VerifyFile.empty(), &OperationSequence::VerifyChip},
         {!options_.ReadFile.empty(), &OperationSequence::ReadChip},
         {options_.Lock != LockChoice::None, &OperationSequence::LockChip},
     };
@@ -196,7 +196,7 @@ ExitCode OperationSequence::Operations()
         // Ctrl-C between two operations: the one before has ended in order.
         if (ui_.Interrupted())
             return ExitCode::Interrupted;
-        ExitCode code = step.Run ? (this->*step.Run)() : Compare(verifyImage_, verifyFile_);
+        ExitCode code = (this->*step.Run)();
         if (code != ExitCode::Success)
             return code;
     }
@@ -263,6 +263,8 @@ ExitCode OperationSequence::WriteChip()
         return ExitCode::Interrupted;
     return Compare(writeImage_, writeFile_);
 }
+
+ExitCode OperationSequence::VerifyChip() { return Compare(verifyImage_, verifyFile_); }
 
 ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
 {

@@ -40,6 +40,7 @@ private:
     ExitCode EraseChip();
     ExitCode BlankCheckChip();
     ExitCode WriteChip();
+    ExitCode VerifyChip();
     ExitCode Compare(const BufferImage& image, const ImageFile& file);
     ExitCode ReadChip();
     ExitCode LockChip();

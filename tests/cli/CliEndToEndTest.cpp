@@ -1,0 +1,412 @@
+// vel52-cli end to end: every operation and every exit code, against the
+// programmer simulator on a pseudo-terminal.
+#include "tests/cli/CliFixture.h"
+
+#include "app/Config.h"
+#include "buffer/HexFile.h"
+#include "link/Protocol.h"
+
+#include <algorithm>
+#include <poll.h>
+
+namespace {
+
+using CliEndToEnd = CliTest;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Blank(size_t size) { return std::string(size, '\xFF'); }
+
+// The percent lines of a log, in order.
+std::vector<std::string> PercentLines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : CliTest::Lines(err))
+        if (!line.empty() && line.back() == '%')
+            lines.push_back(line);
+    return lines;
+}
+
+const std::vector<std::string> Decades = {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"};
+
+bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+
+} // namespace
+
+TEST_F(CliEndToEnd, IdentifyShowsTheProgrammersVersionAndTheChipsSignature)
+{
+    simArgs = "--vpp 5";
+    for (const std::vector<std::string>& arguments :
+        {std::vector<std::string>{"-c", "AT89C2051", "-P", "sim", "-i"}, {"-c", "at89c2051", "-P", "sim"}}) {
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "Programmer: IOVEL10\nSignature:  1E 21 05 (AT89C2051, programmed at 5 V)\n");
+        EXPECT_EQ(run.Err, "");
+        // The first signature request carries the voltage bit of no identification yet.
+        EXPECT_EQ(Commands(), (std::vector<std::string>{FrameCommand("OT"), FrameCommand("OS02")}));
+    }
+}
+
+TEST_F(CliEndToEnd, WriteErasesProgramsAndVerifiesWithPercentLines)
+{
+    WriteFile("prog.bin", Pattern(3000));
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-w", "prog.bin", "-r", "back.bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    // Erase first, then 64 blocks programmed, 64 compared, 64 read.
+    std::vector<std::string> commands = Commands();
+    auto firstWrite = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    auto erase = std::find(commands.begin(), commands.end(), FrameCommand("OZ03"));
+    ASSERT_NE(erase, commands.end());
+    EXPECT_LT(erase, firstWrite);
+    EXPECT_EQ(CountCommands("OW03"), 64);
+    EXPECT_EQ(CountCommands("OR03"), 128);
+    EXPECT_EQ(ReadFile(Path("back.bin")), Pattern(3000) + Blank(4096 - 3000)) << "the whole chip is read";
+    EXPECT_TRUE(Contains(run.Err, "Processor erased.\n"));
+    EXPECT_TRUE(Contains(run.Err, "Processor and buffer\nare the same contents.\n"));
+    std::vector<std::string> expected;
+    for (int step = 0; step < 3; ++step)
+        expected.insert(expected.end(), Decades.begin(), Decades.end());
+    EXPECT_EQ(PercentLines(run.Err), expected);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(Exists("VEL52.CFG")) << "the configuration is only read";
+    EXPECT_FALSE(Exists("COMP.TMP")) << "the comparison runs in a directory of its own";
+    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "and that directory is gone";
+}
+
+TEST_F(CliEndToEnd, QuietShowsNoProgress)
+{
+    WriteFile("prog.bin", Pattern(1024));
+    CliRun run = Run({"-c", "AT89C1051", "-P", "sim", "-q", "-w", "prog.bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "Processor erased.\nProcessor and buffer\nare the same contents.\n");
+}
+
+TEST_F(CliEndToEnd, WritesAnIntelHexFileMadeBySrecCat)
+{
+    if (!HaveSrecCat())
+        GTEST_SKIP() << "srec_cat is not installed";
+    std::string code = Pattern(5000, 7);
+    WriteFile("main.bin", code);
+    // sdcc-like: 32-byte records, LF line ends, the data at 0100h.
+    std::string command = "cd '" + dir + "' && srec_cat main.bin -binary -offset 0x100 -o main.ihx -intel "
+        "-address-length=2 -output_block_size=32 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-w", "main.ihx", "-r", "back.bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(Path("back.bin")), Blank(0x100) + code + Blank(8192 - 0x100 - code.size()));
+}
+
+TEST_F(CliEndToEnd, ReadSavesTheWholeChipAsTheProgramSavesIt)
+{
+    std::string chip = Pattern(2048, 3);
+    WriteFile("chip.bin", chip);
+    simArgs = "--chip AT89C2051 --image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-r", "out.hex"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    BufferImage image;
+    image.fill(0xFF);
+    std::copy(chip.begin(), chip.end(), image.begin());
+    EXPECT_EQ(ReadFile(Path("out.hex")), HexText(image, 0, 2047));
+    EXPECT_EQ(CountCommands("OR02"), 32);
+    EXPECT_EQ(Commands().back(), "OT00A3") << "the closing exchange";
+
+    run = Run({"-c", "AT89C2051", "-P", "sim", "-r", "out.dat", "-f", "bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(Path("out.dat")), chip);
+}
+
+TEST_F(CliEndToEnd, VerifyListsEveryDifferenceAndEndsWithFive)
+{
+    std::string chip = Pattern(4096);
+    WriteFile("chip.bin", chip);
+    std::string file = chip;
+    file[0x0010] = static_cast<char>(file[0x0010] ^ 0xFF);
+    file[0x0FFF] = static_cast<char>(file[0x0FFF] ^ 0x01);
+    WriteFile("prog.bin", file);
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-v", "prog.bin"});
+    EXPECT_EQ(run.Status, 5) << run.Err;
+    auto hex = [](char c) {
+        const char* digits = "0123456789ABCDEF";
+        return std::string{digits[(c >> 4) & 0xF], digits[c & 0xF]};
+    };
+    EXPECT_EQ(run.Out, "ADDRESS : BUFFER :   µC :\n"
+                       "─────────────────────────\n"
+                       "0010      " + hex(file[0x10]) + "        " + hex(chip[0x10]) + "\n"
+                       "0FFF      " + hex(file[0xFFF]) + "        " + hex(chip[0xFFF]) + "\n");
+    EXPECT_TRUE(Contains(run.Err, "Error: the chip differs from prog.bin in 2 bytes")) << run.Err;
+    EXPECT_FALSE(Exists("COMP.TMP"));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+
+    run = Run({"-c", "AT89C51", "-P", "sim", "-v", "chip.bin"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST_F(CliEndToEnd, BlankCheckNamesTheFirstByteThatIsNotBlank)
+{
+    std::string chip = Blank(4096);
+    chip[0x41] = 0x3C;
+    chip[0x200] = 0x00;
+    WriteFile("chip.bin", chip);
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-b"});
+    EXPECT_EQ(run.Status, 5) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Processor not blank.\nFound byte 3C at address 0041\n")) << run.Err;
+    EXPECT_EQ(CountCommands("OR"), 2) << "blocks after the first non-blank byte are not read";
+
+    simArgs.clear();
+    run = Run({"-c", "AT89C51", "-P", "sim", "-b"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Processor is blank.\n"));
+}
+
+TEST_F(CliEndToEnd, EraseLeavesABlankChipAndAWriteAfterItDoesNotEraseAgain)
+{
+    WriteFile("chip.bin", Pattern(4096));
+    WriteFile("prog.bin", Pattern(100, 9));
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-w", "prog.bin", "-b", "-c", "AT89C51", "-e", "-P", "sim"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(CountCommands("OZ"), 1);
+    // The fixed order: erase, blank check, write, whatever the order given.
+    std::vector<std::string> commands = Commands();
+    auto erase = std::find(commands.begin(), commands.end(), FrameCommand("OZ03"));
+    auto firstRead = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OR", 0) == 0; });
+    auto firstWrite = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    EXPECT_LT(erase, firstRead);
+    EXPECT_LT(firstRead, firstWrite);
+    EXPECT_TRUE(Contains(run.Err, "Processor erased.\n"));
+    EXPECT_TRUE(Contains(run.Err, "Processor is blank.\n"));
+}
+
+TEST_F(CliEndToEnd, LockAfterAVerifySendsItsSteps)
+{
+    WriteFile("prog.bin", Pattern(2048));
+    simArgs = "--chip AT89C2051";
+    CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-w", "prog.bin", "-l", "all"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> commands = Commands();
+    ASSERT_GE(commands.size(), 2u);
+    // The 1051/2051 group has two lock bits: "all" is both, sent last.
+    EXPECT_EQ(commands[commands.size() - 2], FrameCommand("OL0201"));
+    EXPECT_EQ(commands.back(), FrameCommand("OL0202"));
+    EXPECT_TRUE(Contains(run.Err, "Lock bits set.\n"));
+
+    simArgs.clear();
+    WriteFile("prog.bin", Pattern(4096));
+    run = Run({"-c", "AT89C51", "-P", "sim", "-w", "prog.bin", "-l", "all"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    commands = Commands();
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
+        (std::vector<std::string>{FrameCommand("OL0301"), FrameCommand("OL0302"), FrameCommand("OL0303")}));
+}
+
+TEST_F(CliEndToEnd, LockWithoutAVerifyIsRefusedBeforeTheProgrammerIsAsked)
+{
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-e", "-l", "1"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "--lock is refused unless the chip is verified")) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(logPath)) << "the simulator was not even started";
+}
+
+TEST_F(CliEndToEnd, NoLockStepAfterAVerifyThatFoundDifferences)
+{
+    WriteFile("chip.bin", Pattern(4096));
+    WriteFile("other.bin", Pattern(4096, 2));
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-v", "other.bin", "-l", "1"});
+    EXPECT_EQ(run.Status, 5) << run.Err;
+    EXPECT_EQ(CountCommands("OL"), 0);
+}
+
+TEST_F(CliEndToEnd, ASignatureOtherThanTheChipNamedStopsUnlessYes)
+{
+    simArgs = "--chip AT89LV51"; // the same size, another device code
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-r", "out.bin"});
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "The chip's signature is 1E 61 05 (AT89LV51, programmed at 5 V); the AT89C51's is 1E 51.\n"
+                                  "Cannot verify processor type.\nContinue anyway ? No (--yes goes on anyway)\n"))
+        << run.Err;
+    EXPECT_EQ(CountCommands("OR"), 0);
+    EXPECT_FALSE(Exists("out.bin"));
+
+    run = Run({"-c", "AT89C51", "-P", "sim", "-y", "-r", "out.bin"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Continue anyway ? Yes (--yes)\n")) << run.Err;
+    EXPECT_EQ(ReadFile(Path("out.bin")), Blank(4096));
+}
+
+TEST_F(CliEndToEnd, AWrongProgrammerVersionEndsWithFour)
+{
+    simArgs = "--version IOVEL12";
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-i"});
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_EQ(run.Err, "Error: Wrong software version in\n       programmer.\n");
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST_F(CliEndToEnd, ASilentProgrammerEndsWithThreeWithoutWaitingForAnAnswer)
+{
+    simArgs = "--silent-after 1"; // the version answered, the signature not
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-e"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Error: No communication.\n       Try again ? No (no answer on the programmer simulator)\n"))
+        << run.Err;
+    EXPECT_EQ(CountCommands("OS"), 1) << "asked once, refused at once";
+    EXPECT_EQ(CountCommands("OZ"), 0);
+}
+
+TEST_F(CliEndToEnd, APortThatCannotBeOpenedSaysWhy)
+{
+    CliRun run = Run({"-c", "AT89C51", "-P", Path("ttyNOPE"), "-i"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(Contains(run.Err, "Error: cannot open " + Path("ttyNOPE") + ": no such device")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "--list-ports"));
+
+    WriteFile("plain", "not a terminal");
+    run = Run({"-c", "AT89C51", "-P", Path("plain"), "-i"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(Contains(run.Err, "not a serial device")) << run.Err;
+
+    env["VEL52_SIM"] = Path("no-simulator");
+    run = Run({"-c", "AT89C51", "-P", "sim"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(Contains(run.Err, "programmer simulator not found")) << run.Err;
+}
+
+TEST_F(CliEndToEnd, AProgrammerErrorEndsWithSix)
+{
+    WriteFile("chip.bin", Pattern(4096));
+    WriteFile("prog.bin", Pattern(4096, 5));
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-w", "prog.bin", "--no-erase"});
+    EXPECT_EQ(run.Status, 6) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Error: Programmer :\n       Cannot write at 0000.\n       (Processor not blank)\n"))
+        << run.Err;
+    EXPECT_EQ(CountCommands("OZ"), 0);
+    EXPECT_EQ(Commands().back(), "OT00A3") << "the closing exchange";
+}
+
+TEST_F(CliEndToEnd, FilesAreCheckedBeforeTheProgrammerIsAsked)
+{
+    WriteFile("bad.hex", ":0400000001020304F3\r\n:00000001FF\r\n");
+    WriteFile("lower.hex", ":0400000001020304f2\r\n:00000001FF\r\n");
+    WriteFile("big.bin", Pattern(3000));
+    WriteFile("padded.bin", Pattern(2048) + Blank(30000));
+    WriteFile("far.hex", ":0400000001020304F2\r\n:01900000AAC5\r\n:00000001FF\r\n");
+    std::filesystem::create_directory(Path("adir"));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-w", "missing.hex"}, "Error: missing.hex: Cannot find and/or read file.\n"},
+        {{"-v", "missing.bin"}, "Error: missing.bin: Cannot find and/or read file.\n"},
+        {{"-w", "adir"}, "Error: adir: Cannot find and/or read file.\n"},
+        {{"-w", "bad.hex"}, "Error: bad.hex: Invalid Intel HEX file\n       format.\n"},
+        {{"-w", "lower.hex"}, "Error: lower.hex: Invalid Intel HEX file\n       format.\n"},
+        {{"-w", "big.bin"}, "Error: big.bin: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 0800h\n"},
+        {{"-v", "prog.bin", "-a", "07FF"}, nullptr},
+        {{"-w", "far.hex"}, "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 2000h or above\n"},
+        {{"-r", "nodir/out.hex"}, "Error: nodir/out.hex: Cannot write to file. (create: No such file or directory)\n"},
+    };
+    WriteFile("prog.bin", "\x01\x02");
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 2) << c.arguments[1] << ": " << run.Err;
+        if (c.message) {
+            EXPECT_TRUE(Contains(run.Err, c.message)) << run.Err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(logPath)) << c.arguments[1];
+    }
+    // A binary padded with FFh beyond the chip is the chip's image.
+    CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-w", "padded.bin"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
+TEST_F(CliEndToEnd, UsageErrorsEndWithOneAndTouchNothing)
+{
+    for (const std::vector<std::string>& arguments :
+        {std::vector<std::string>{"-P", "sim", "-i"}, {"-c", "AT89C99", "-P", "sim"}, {"-c", "AT89C51", "-P", "sim", "prog.hex"},
+            {"-c", "AT89C51", "-P", "sim", "--lock", "9", "-v", "x.bin"}}) {
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 1) << arguments[1];
+        EXPECT_TRUE(Contains(run.Err, "Try 'vel52-cli --help'.")) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(logPath));
+    }
+}
+
+TEST_F(CliEndToEnd, HelpAndListPortsNeedNeitherChipNorProgrammer)
+{
+    CliRun run = Run({"--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.rfind("Usage: vel52-cli -c CHIP [-P PORT] [options] [operations]\n", 0), 0u);
+    EXPECT_EQ(run.Err, "");
+    run = Run({"--list-ports"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(Contains(run.Out, "sim = the programmer simulator\n")) << run.Out;
+}
+
+TEST_F(CliEndToEnd, WithoutPortTheConfiguredComPortIsUsed)
+{
+    // No VEL52.CFG: COM2, the configuration's default.
+    env["VEL52_COM1"] = Path("ttyNOPE");
+    env["VEL52_COM2"] = "sim";
+    CliRun run = Run({"-c", "AT89C51"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(Exists("VEL52.CFG")) << "a missing configuration is not created";
+
+    ConfigRecord record;
+    record.ComPort = 1;
+    auto bytes = EncodeConfig(record);
+    WriteFile("VEL52.CFG", std::string(bytes.begin(), bytes.end()));
+    env["VEL52_COM1"] = "sim";
+    env["VEL52_COM2"] = Path("ttyNOPE");
+    run = Run({"-c", "AT89C51"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    run = Run({"-c", "AT89C51", "-P", "COM2"});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(Contains(run.Err, "cannot open COM2 (" + Path("ttyNOPE") + ")")) << run.Err;
+}
+
+// Ctrl-C in the middle of a read: the operation stops after its block, the
+// closing exchange still goes out, nothing is saved, and the exit code is 130.
+TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
+{
+    fast = false; // the line's real pace: a read of an AT89C52 takes seconds
+    simArgs = "--chip AT89C52";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-r", "out.hex"}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    ASSERT_GT(pid, 0);
+    std::string err;
+    bool signalled = false;
+    for (;;) {
+        char chunk[256];
+        ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        err.append(chunk, static_cast<size_t>(n));
+        if (!signalled && Contains(err, "\n10%\n")) {
+            ::kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    ::close(pipeFds[0]);
+    int status = Wait(pid);
+    ASSERT_TRUE(signalled) << err;
+    EXPECT_EQ(status, 130) << err;
+    EXPECT_TRUE(Contains(err, "Warning: Reading interrupted !\n")) << err;
+    EXPECT_FALSE(Exists("out.hex"));
+    std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "OT00A3 -> IOVEL10") << "the closing exchange";
+    EXPECT_LT(CountCommands("OR"), 128);
+    EXPECT_GE(CountCommands("OR"), 13);
+}

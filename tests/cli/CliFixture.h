@@ -1,0 +1,187 @@
+// Running the built vel52-cli against vel52-sim: each test gets a directory of
+// its own (the program's working directory, with TEMP inside it), the simulator
+// started by "-P sim" in fast mode with a command log, standard input from
+// /dev/null, and standard output and error caught.
+#pragma once
+
+#include "buffer/Buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+struct CliRun {
+    int Status = -1; // the exit code; minus the signal that ended it
+    std::string Out;
+    std::string Err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    static inline const std::string CliPath = VEL52_BINARY_DIR "/vel52-cli";
+    static inline const std::string SimPath = VEL52_BINARY_DIR "/vel52-sim";
+
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vel52-cli-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        std::filesystem::create_directory(dir + "/tmp");
+        logPath = dir + "/sim.log";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    // The environment of the program: ours without any VEL52_ or temporary
+    // directory setting, then the simulator's and the test's own.
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string variable = *entry;
+            if (variable.rfind("VEL52_", 0) == 0 || variable.rfind("TEMP=", 0) == 0 || variable.rfind("TMPDIR=", 0) == 0)
+                continue;
+            variables.push_back(variable);
+        }
+        std::map<std::string, std::string> ours = env;
+        ours.try_emplace("VEL52_SIM", SimPath);
+        ours.try_emplace("VEL52_SIM_ARGS", std::string(fast ? "--fast " : "") + "--log " + logPath + " " + simArgs);
+        ours.try_emplace("TEMP", dir + "/tmp");
+        for (const auto& [name, value] : ours)
+            variables.push_back(name + "=" + value);
+        return variables;
+    }
+
+    // Starts the program; standard error goes to `errFd` when given, else to a file.
+    pid_t Start(const std::vector<std::string>& arguments, int errFd = -1)
+    {
+        std::vector<std::string> words{CliPath};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = Environment();
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, (dir + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, CliPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << std::strerror(rc);
+        return rc == 0 ? pid : -1;
+    }
+
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    CliRun Run(const std::vector<std::string>& arguments)
+    {
+        CliRun run;
+        pid_t pid = Start(arguments);
+        if (pid < 0)
+            return run;
+        run.Status = Wait(pid);
+        run.Out = ReadFile(dir + "/.out");
+        run.Err = ReadFile(dir + "/.err");
+        return run;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+    static std::string Pattern(size_t size, unsigned seed = 1)
+    {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 13 + seed * 101) ^ (i >> 6));
+        return bytes;
+    }
+
+    // The simulator's log: "COMMAND -> REPLY" a line; the commands alone.
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(logPath));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> commands;
+        for (const std::string& line : Log())
+            commands.push_back(line.substr(0, line.find(" -> ")));
+        return commands;
+    }
+    int CountCommands(const std::string& prefix) const
+    {
+        int count = 0;
+        for (const std::string& command : Commands())
+            count += command.rfind(prefix, 0) == 0;
+        return count;
+    }
+
+public:
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+protected:
+    std::string dir;
+    std::string logPath;
+    std::string simArgs;                    // more options for the simulator
+    bool fast = true;                       // the simulator's --fast
+    std::map<std::string, std::string> env; // more environment
+};

@@ -1,0 +1,163 @@
+// The command line of vel52-cli: what is accepted, what is refused before the
+// programmer is touched, and the help text naming exactly the options there are.
+#include "app/cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Parse(const std::vector<std::string>& arguments, CliOptions& options, std::string& error)
+{
+    return ParseCliOptions(arguments, options, error);
+}
+
+CliOptions MustParse(const std::vector<std::string>& arguments)
+{
+    CliOptions options;
+    std::string error;
+    EXPECT_TRUE(Parse(arguments, options, error)) << error;
+    return options;
+}
+
+} // namespace
+
+TEST(CliOptions, ShortLongBundledAndAttachedFormsMeanTheSame)
+{
+    const std::vector<std::vector<std::string>> forms = {
+        {"-c", "AT89C2051", "-P", "/dev/ttyUSB0", "-e", "-b", "-w", "prog.hex", "-q"},
+        {"--chip", "AT89C2051", "--port", "/dev/ttyUSB0", "--erase", "--blank-check", "--write", "prog.hex", "--quiet"},
+        {"--chip=at89c2051", "--port=/dev/ttyUSB0", "-ebq", "-wprog.hex"},
+        {"-cAT89C2051", "-P/dev/ttyUSB0", "-qbe", "--write=prog.hex"},
+    };
+    for (const auto& form : forms) {
+        CliOptions options = MustParse(form);
+        EXPECT_EQ(options.Chip, "AT89C2051");
+        EXPECT_EQ(options.Port, "/dev/ttyUSB0");
+        EXPECT_TRUE(options.Erase && options.BlankCheck && options.Quiet);
+        EXPECT_EQ(options.WriteFile, "prog.hex");
+        EXPECT_FALSE(options.Identify);
+        EXPECT_TRUE(options.Verifies()) << "a write verifies unless told not to";
+    }
+}
+
+TEST(CliOptions, NoOperationMeansIdentify)
+{
+    EXPECT_TRUE(MustParse({"-c", "AT89C51"}).Identify);
+    EXPECT_FALSE(MustParse({"-c", "AT89C51", "-r", "out.bin"}).Identify);
+}
+
+TEST(CliOptions, ValuesOfLockAddressAndFormat)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        LockChoice lock;
+        std::optional<int> address;
+        FileFormat format;
+    };
+    const Case cases[] = {
+        {{"-l", "1", "-v", "a.bin"}, LockChoice::Bit1, std::nullopt, FileFormat::ByExtension},
+        {{"--lock", "2", "-w", "a.bin"}, LockChoice::Bits12, std::nullopt, FileFormat::ByExtension},
+        {{"-lALL", "-w", "a.bin", "-a", "1ff0"}, LockChoice::All, 0x1FF0, FileFormat::ByExtension},
+        {{"-v", "a.bin", "-a", "0x0100"}, LockChoice::None, 0x0100, FileFormat::ByExtension},
+        {{"-v", "a.bin", "--address=800h"}, LockChoice::None, 0x0800, FileFormat::ByExtension},
+        {{"-v", "a.dat", "-f", "HEX"}, LockChoice::None, std::nullopt, FileFormat::Hex},
+        {{"-v", "a.hex", "--format", "bin", "-a", "0"}, LockChoice::None, 0, FileFormat::Binary},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C52"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CliOptions options = MustParse(arguments);
+        EXPECT_EQ(options.Lock, c.lock) << arguments[2];
+        EXPECT_EQ(options.Address, c.address) << arguments[2];
+        EXPECT_EQ(options.Format, c.format) << arguments[2];
+    }
+}
+
+TEST(CliOptions, UsageErrorsAreRefusedWithTheirReason)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason; // a part of the message
+    };
+    const Case cases[] = {
+        {{"-i"}, "no chip named"},
+        {{"-c", "AT89C55"}, "unknown chip 'AT89C55'"},
+        {{"-c"}, "needs a value"},
+        {{"-c", "AT89C51", "-x"}, "unknown option -x"},
+        {{"-c", "AT89C51", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"-c", "AT89C51", "--erase=yes"}, "takes no value"},
+        {{"-c", "AT89C51", "prog.hex"}, "unexpected argument 'prog.hex'"},
+        {{"-c", "AT89C51", "-w", "a.hex", "-w", "b.hex"}, "given twice"},
+        {{"-c", "AT89C51", "-c", "AT89C52"}, "given twice"},
+        {{"-c", "AT89C51", "-l", "3", "-w", "a.hex"}, "--lock takes 1, 2 or all"},
+        {{"-c", "AT89C51", "-l", "all"}, "unless the chip is verified"},
+        {{"-c", "AT89C51", "-l", "1", "-w", "a.hex", "--no-verify"}, "unless the chip is verified"},
+        {{"-c", "AT89C51", "-l", "1", "-r", "a.hex"}, "unless the chip is verified"},
+        {{"-c", "AT89C51", "--no-erase"}, "goes with -w"},
+        {{"-c", "AT89C51", "-v", "a.bin", "-a", "2000"}, "beyond the buffer"},
+        {{"-c", "AT89C51", "-v", "a.bin", "-a", "12345"}, "up to four hexadecimal digits"},
+        {{"-c", "AT89C51", "-v", "a.bin", "-a", "xyz"}, "up to four hexadecimal digits"},
+        {{"-c", "AT89C51", "-v", "a.hex", "-a", "100"}, "applies to a binary file"},
+        {{"-c", "AT89C51", "-f", "srec", "-r", "a"}, "--format takes hex or bin"},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.arguments, options, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(CliOptions, HelpAndListPortsNeedNoChip)
+{
+    EXPECT_TRUE(MustParse({"--help"}).Help);
+    EXPECT_TRUE(MustParse({"-h"}).Help);
+    EXPECT_TRUE(MustParse({"--list-ports"}).ListPorts);
+}
+
+TEST(CliOptions, FormatByExtensionIgnoresCaseAndDirectories)
+{
+    struct Case {
+        const char* name;
+        FileFormat format;
+    };
+    const Case cases[] = {
+        {"prog.hex", FileFormat::Hex},   {"PROG.HEX", FileFormat::Hex},   {"build/main.ihx", FileFormat::Hex},
+        {"a.IHex", FileFormat::Hex},     {"prog.bin", FileFormat::Binary}, {"prog", FileFormat::Binary},
+        {"out.hex.bak", FileFormat::Binary}, {"dir.hex/image", FileFormat::Binary},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatOf(c.name, FileFormat::ByExtension), c.format) << c.name;
+    EXPECT_EQ(FormatOf("prog.hex", FileFormat::Binary), FileFormat::Binary);
+    EXPECT_EQ(FormatOf("prog.bin", FileFormat::Hex), FileFormat::Hex);
+}
+
+// Every option the help names is one the parser knows, and every option the
+// parser knows is in the help.
+TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
+{
+    std::string help = CliUsageText();
+    std::set<std::string> named;
+    std::regex longOption("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption); it != std::sregex_iterator(); ++it)
+        named.insert(it->str());
+    const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
+        "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
+        "--list-ports", "--help"};
+    EXPECT_EQ(named, known);
+    for (const std::string& option : named) {
+        CliOptions options;
+        std::string error;
+        Parse({option}, options, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option;
+    }
+    for (const char* shortForm : {"-c, --chip", "-P, --port", "-i, --identify", "-e, --erase", "-b, --blank-check",
+             "-w, --write", "-v, --verify", "-r, --read", "-l, --lock", "-a, --address", "-f, --format", "-y, --yes",
+             "-q, --quiet", "-h, --help"})
+        EXPECT_NE(help.find(shortForm), std::string::npos) << shortForm;
+}
