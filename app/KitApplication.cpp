@@ -165,9 +165,14 @@ void KitApplication::HandleAltKeys(Event& event)
 
 // --- help -------------------------------------------------------------------------------
 
+std::string KitApplication::HelpFile() const
+{
+    return HelpFilePath();
+}
+
 void KitApplication::ShowHelp()
 {
-    const std::string path = HelpFilePath();
+    const std::string path = HelpFile();
     if (path.empty()) {
         MessageBox(GetString(StrHelpNotFound), MfError | MfOKButton);
         return;

@@ -88,6 +88,9 @@ protected:
     void Construct() override;
     // Replays never wait for input: they go on at the pace of the fetches.
     void WaitForInput() override;
+    // The help file: the program's name + ".HLP" in the working directory, else
+    // beside the program; empty when there is none.
+    virtual std::string HelpFile() const;
     // The demo file's name without ".SRD": the program's name. A recording goes to
     // the working directory; a replay is looked for there, then beside the program.
     virtual std::string DemoStem() const;
