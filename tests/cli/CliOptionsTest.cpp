@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,10 +142,17 @@ TEST(CliOptions, FormatByExtensionIgnoresCaseAndDirectories)
 TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
 {
     std::string help = CliUsageText();
-    std::set<std::string> named;
-    std::regex longOption("--[a-z][a-z-]*[a-z]");
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption); it != std::sregex_iterator(); ++it)
-        named.insert(it->str());
+    std::set<std::string> named; // every "--word" of the help
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-'))
+            ++end;
+        while (end > at + 2 && help[end - 1] == '-')
+            --end;
+        if (end > at + 2)
+            named.insert(help.substr(at, end - at));
+        at = end - 2;
+    }
     const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
         "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
         "--list-ports", "--help"};
