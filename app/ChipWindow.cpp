@@ -93,19 +93,20 @@ void ChipWindow::Draw()
     // row stands out below the body, the upper row along the body's top edge,
     // above the title's letters (lower down it would cut through them).
     const int upper = a.Y - BodyLift + 1;
+    const int lower = b.Y - 2;
     g.SetColor(GetColor(3));
     g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
     for (int i = 0; i < PinCount; ++i) {
         const int x = a.X + 10 + PinPitch * i;
         g.Line(x, upper, x, upper + 2);
-        g.Line(x, b.Y - 3, x, b.Y - 5);
+        g.Line(x, lower, x, lower + 2);
     }
     g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
     g.SetColor(GetColor(10));
     for (int i = 0; i < PinCount; ++i) {
         const int x = a.X + 12 + PinPitch * i;
         g.Line(x, upper, x, upper + 2);
-        g.Line(x, b.Y - 3, x, b.Y - 5);
+        g.Line(x, lower, x, lower + 2);
     }
 }
 

@@ -18,8 +18,10 @@ public:
     static constexpr int PinCount = 18;
     static constexpr int PinPitch = 11;
     // The body is drawn this much above the window's bounds, so that the lower
-    // row of pins stands out below it.
-    static constexpr int BodyLift = 7;
+    // row of pins stands out below it. (Four pixels, not more: the program's title
+    // stands in the menu bar's row right above the window, and the kit's letters
+    // reach down to its foot.)
+    static constexpr int BodyLift = 4;
 
     // `text` is what the chip's label shows ("     " and the processor name).
     ChipWindow(const Rect& bounds, const std::string& title, const std::string& text);

@@ -91,6 +91,9 @@ void ProgrammerApp::BuildToolbar()
         auto* button = new IconButton(FirstButton.Moved(ButtonStep * i, 0), Toolbar[i].Icon, Toolbar[i].Command);
         ToolbarButtons[i] = button;
         Insert(button);
+        // On screen from the first paint on, so that a change of its enabled state
+        // repaints it at once.
+        button->Show();
     }
 }
 

@@ -7,17 +7,26 @@
 #include "app/Config.h"
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
-#include "buffer/TempFiles.h"
 #include "kit/Globals.h"
 #include "platform/Platform.h"
 #include "platform/Utility.h"
 
 #include <array>
+#include <filesystem>
 
 namespace {
 
-// Exact names: files of other programs in the directory are left alone.
+// Exact names, in their case: files of other programs in the directory (a
+// "buffer.tmp" among them) are left alone.
 constexpr std::array<const char*, 3> OwnTemporaryFiles = {"BUFFER.TMP", "READ.TMP", "COMP.TMP"};
+
+// A regular file only: a directory or a link of that name is not ours.
+void DeleteOwnFile(const char* name)
+{
+    std::error_code error;
+    if (std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular)
+        std::filesystem::remove(name, error);
+}
 
 int RunProgram()
 {
@@ -36,6 +45,6 @@ int main(int argc, char** argv)
     MouseDivisor = MouseDivisorFor(Config.MouseFaster);
     const int exitCode = RunProgram();
     for (const char* name : OwnTemporaryFiles)
-        DeleteMatching(name);
+        DeleteOwnFile(name);
     return exitCode;
 }

@@ -45,19 +45,19 @@ TEST_F(ProcessorWindow, IsDrawnAsAChipWithEighteenPinsOnEachSide)
     const int shade = window->GetColor(10);
     for (int i = 0; i < ChipWindow::PinCount; ++i) {
         const int x = a.X + 10 + 11 * i;
-        EXPECT_EQ(Pixel(x, a.Y - 5), pin) << "upper pin " << i;
-        EXPECT_EQ(Pixel(x, b.Y - 4), pin) << "lower pin " << i;
-        EXPECT_EQ(Pixel(x + 2, a.Y - 5), shade) << "upper highlight " << i;
-        EXPECT_EQ(Pixel(x + 2, b.Y - 4), shade) << "lower highlight " << i;
+        EXPECT_EQ(Pixel(x, a.Y - 2), pin) << "upper pin " << i;
+        EXPECT_EQ(Pixel(x, b.Y - 1), pin) << "lower pin " << i;
+        EXPECT_EQ(Pixel(x + 2, a.Y - 2), shade) << "upper highlight " << i;
+        EXPECT_EQ(Pixel(x + 2, b.Y - 1), shade) << "lower highlight " << i;
     }
     // The notch at the left end.
     EXPECT_EQ(Pixel(a.X + 2, a.Y + 31), window->GetColor(9));
     EXPECT_EQ(Pixel(a.X + 2, a.Y + 22), shade);
     EXPECT_EQ(Pixel(a.X + 9, a.Y + 27), shade) << "the half circle's far point";
-    // The body stands 7 pixels higher than the window: the lower pins stand out
-    // below it on the desktop's background.
+    // The body stands higher than the window: the lower pins stand out below it on
+    // the desktop's background.
     EXPECT_EQ(Pixel(a.X + 40, b.Y - 1), 0);
-    EXPECT_EQ(Pixel(a.X + 40, a.Y - 6), window->GetColor(1)) << "the body's top, above the bounds";
+    EXPECT_EQ(Pixel(a.X + 40, a.Y - 4), window->GetColor(1)) << "the body's top, above the bounds";
 }
 
 TEST_F(ProcessorWindow, ClosingItPutsBackEveryPixelItCovered)

@@ -1,0 +1,295 @@
+// The application object: the start-up sequence, the exit question, the command
+// enabling in the menu and on the toolbar, the click on the processor window, the
+// screens without toolbar or hints, and how the main screen looks in the three
+// colour schemes.
+#include "tests/program/AppFixture.h"
+
+#include "app/ChipWindow.h"
+#include "kit/ScaledText.h"
+#include "app/ReadWriteDialog.h"
+#include "app/SettingsDialogs.h"
+#include "kit/RadioButtons.h"
+#include "kit/StatusLine.h"
+#include "link/SerialLine.h"
+#include "services/AnimatedIcon.h"
+
+namespace {
+
+const std::string NewConfigText = "New configuration file\rcreated with default values.";
+
+class Program : public AppTest {
+protected:
+    // Names of the desktop's windows, bottom first.
+    static std::vector<std::string> WindowTitles()
+    {
+        std::vector<std::string> titles;
+        for (Window* w : TheDesktop->Windows)
+            titles.push_back(w->Title);
+        return titles;
+    }
+};
+
+TEST_F(Program, StartsWithTheProcessorWindowAndTheBufferWindow)
+{
+    Config.DeviceCode = 0x21;
+    Config.ProcessorName = "AT89C2051";
+    Step([this] {
+        EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}));
+        EXPECT_EQ(CurrentDevice, 0x21);
+        EXPECT_EQ(CurrentManufacturer, 0x1E);
+        auto* chip = dynamic_cast<ChipWindow*>(App->ProcessorWindow());
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->Label->Text, "     AT89C2051");
+        ASSERT_NE(App->BufferWindow(), nullptr);
+        EXPECT_EQ(App->BufferWindow()->Bounds, Rect(3, 130, 638, 457));
+        EXPECT_TRUE(std::filesystem::exists("BUFFER.TMP"));
+        EXPECT_TRUE(Messages.empty());
+        // The show button, disabled while the buffer window exists, is a plain face.
+        const Rect show = App->ToolbarButtons[ProgrammerApp::ShowButton]->Bounds;
+        const uint8_t face = Pixel(show.AX + 1, show.AY + 1);
+        int others = 0;
+        for (int y = show.AY + 1; y < show.BY; ++y)
+            for (int x = show.AX + 1; x < show.BX; ++x)
+                others += Pixel(x, y) != face;
+        EXPECT_EQ(others, 0);
+        Shot("main");
+    });
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(Program, TheToolbarAndTheTitleStandAboveTheDesktop)
+{
+    Step([this] {
+        for (int i = 0; i < ProgrammerApp::ToolbarSize; ++i) {
+            IconButton* button = App->ToolbarButtons[i];
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->Owner, App) << "inserted into the application, not the desktop";
+            EXPECT_EQ(button->Bounds, Rect(4 + 34 * i, 23, 35 + 34 * i, 54)) << i;
+            EXPECT_NE(button->Icon, nullptr) << button->Caption;
+        }
+        EXPECT_EQ(App->ToolbarButtons[0]->Caption, "FLAG2");
+        EXPECT_EQ(App->ToolbarButtons[8]->Command, CmReadWrite);
+        EXPECT_EQ(App->ToolbarButtons[10]->Command, CmHelp);
+        ASSERT_NE(App->TitleLabel, nullptr);
+        EXPECT_EQ(App->TitleLabel->Bounds, Rect(480, 2, 628, 18));
+        EXPECT_EQ(App->TitleLabel->Text, "KORA, PROG VEL52");
+        EXPECT_EQ(TheMenuBar->Bounds, Rect(3, 3, 470, 19));
+    });
+    Run();
+}
+
+TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpeningIt)
+{
+    ConfigCreated = true;
+    Config.ProcessorName.clear();
+    UseSimulator("AT89C51");
+    Step([this] {
+        EXPECT_EQ(TopMessage(), NewConfigText);
+        EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}))
+            << "the windows come before the warning";
+        ConfigRecord stored;
+        const std::string bytes = ReadFile(ConfigFileName);
+        ASSERT_EQ(bytes.size(), ConfigRecordSize);
+        ASSERT_TRUE(DecodeConfig(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), stored));
+        EXPECT_EQ(stored.ProcessorName, "AT89C51");
+    });
+    Key(KbEnter);
+    AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
+        EXPECT_FALSE(dialog.Reopen) << "the port is opened after the dialog";
+        EXPECT_FALSE(SerialIsOpen(1));
+        EXPECT_FALSE(SerialIsOpen(2));
+    });
+    Key(KbEnter);
+    Step([] { EXPECT_TRUE(SerialIsOpen(2)) << "the configured port, COM2"; });
+    EXPECT_EQ(Run(), 0);
+    delete App;
+    App = nullptr;
+    EXPECT_FALSE(SerialIsOpen(2)) << "closed with the application";
+}
+
+TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
+{
+    Config.KeepProcessor = false;
+    Step([this] {
+        EXPECT_EQ(App->ProcessorWindow(), nullptr);
+        EXPECT_EQ(CurrentDevice, -1);
+        EXPECT_TRUE(MenuDisabled(CmReadWrite));
+        EXPECT_TRUE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
+    });
+    Command(CmProcessorType);
+    AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog&) {});
+    Key(KbDown);
+    Key(KbDown);
+    Key(KbDown);
+    Key(KbEnter);
+    Step([this] {
+        EXPECT_EQ(CurrentDevice, 0x21);
+        EXPECT_FALSE(MenuDisabled(CmReadWrite));
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
+        EXPECT_EQ(WindowTitles().back(), "B U F F E R") << "the buffer window is brought back to the front";
+        ASSERT_NE(App->ProcessorWindow(), nullptr);
+    });
+    Run();
+}
+
+TEST_F(Program, SaveAndEditFollowTheBufferWindowShowItsAbsence)
+{
+    Config.BufferAlwaysShown = false;
+    Step([this] {
+        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_TRUE(MenuDisabled(CmSaveBinary));
+        EXPECT_TRUE(MenuDisabled(CmSaveHex));
+        EXPECT_TRUE(MenuDisabled(CmEditBuffer));
+        EXPECT_FALSE(MenuDisabled(CmShowBuffer));
+        EXPECT_TRUE(ButtonDisabled(ProgrammerApp::SaveButton));
+        EXPECT_TRUE(ButtonDisabled(ProgrammerApp::EditButton));
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ShowButton));
+    });
+    Command(CmShowBuffer);
+    Key(KbTab); // any later event keeps the states
+    Step([this] {
+        ASSERT_NE(App->BufferWindow(), nullptr);
+        EXPECT_FALSE(MenuDisabled(CmSaveBinary));
+        EXPECT_FALSE(MenuDisabled(CmSaveHex));
+        EXPECT_FALSE(MenuDisabled(CmEditBuffer));
+        EXPECT_TRUE(MenuDisabled(CmShowBuffer));
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::SaveButton));
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::EditButton));
+        EXPECT_TRUE(ButtonDisabled(ProgrammerApp::ShowButton));
+        EXPECT_FALSE(MenuDisabled(CmOpenBinary));
+        EXPECT_FALSE(MenuDisabled(CmFillBuffer));
+        EXPECT_FALSE(MenuDisabled(CmPreferences));
+    });
+    // A fill with the buffer window's preference off closes it: Show comes back.
+    Command(CmFillBuffer);
+    Key('A');
+    Key('5');
+    Key(KbEnter);
+    Step([this] {
+        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_EQ(TheBuffer()[0x1234], 0xA5);
+        EXPECT_FALSE(MenuDisabled(CmShowBuffer));
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ShowButton));
+    });
+    Run();
+}
+
+TEST_F(Program, AltXAsksAndNoKeepsTheProgramRunning)
+{
+    Key(KbAltX);
+    Step([this] { Messages.push_back(TopMessage()); });
+    Key('n');
+    Step([this] { EXPECT_EQ(::TopView, nullptr) << "the program runs on"; });
+    EXPECT_EQ(Run(), 0) << "ended by the script's File > Exit";
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure to exit ?"}));
+}
+
+TEST_F(Program, AltXAnsweredYesEndsWithExitCodeOne)
+{
+    Key(KbAltX);
+    Answer('y');
+    Step([] { ADD_FAILURE() << "the program should have ended"; });
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure to exit ?"}));
+    App->Script.clear();
+}
+
+TEST_F(Program, AltXInADialogNeitherAsksNorEnds)
+{
+    Command(CmInformation);
+    Key(KbAltX);
+    AtTop<Dialog>([](Dialog& box) { EXPECT_EQ(box.Title, "Information"); });
+    Key(KbEnter);
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(Program, AClickOnTheProcessorWindowOpensTheProcessorTypeDialog)
+{
+    Step([this] {
+        Window* chip = App->ProcessorWindow();
+        ASSERT_NE(chip, nullptr);
+        Events().InjectMouse(1, chip->Bounds.AX + 60, chip->Bounds.AY + 20);
+    });
+    Step([] { Events().InjectMouse(0, 480, 42); });
+    AtTop<ProcessorTypeDialog>([this](ProcessorTypeDialog&) {
+        EXPECT_FALSE(App->ProcessorWindow()->IsSelected());
+    });
+    Key(KbEsc);
+    Run();
+}
+
+TEST_F(Program, TheStatusLineShowsTheFocusedOperationsHint)
+{
+    ReadWriteChoice = 2;
+    Command(CmReadWrite);
+    AtTop<ReadWriteDialog>([this](ReadWriteDialog& dialog) {
+        EXPECT_EQ(dialog.Operations->Sel, 2);
+        EXPECT_EQ(TheStatusLine->Text, "<F1-help> Write buffer into processor.");
+        Shot("read-write");
+    });
+    Key(KbEsc);
+    Run();
+}
+
+TEST_F(Program, WhileAMenuIsOpenTheHintIsThePrefixAlone)
+{
+    Command(CmMenu);
+    Key(KbDown);
+    Step([] { EXPECT_EQ(TheStatusLine->Text, "<F1-help> "); });
+    Key(KbEsc);
+    Key(KbEsc);
+    Run();
+}
+
+TEST_F(Program, OnEgaThereIsNoToolbarAndTheBufferWindowIsShorter)
+{
+    setenv("VEL52_ADAPTER", "EGA", 1);
+    Step([this] {
+        EXPECT_EQ(ScreenRect, Rect(0, 0, 639, 349));
+        for (IconButton* button : App->ToolbarButtons)
+            EXPECT_EQ(button, nullptr);
+        ASSERT_NE(App->BufferWindow(), nullptr);
+        const Rect& bounds = App->BufferWindow()->Bounds;
+        EXPECT_EQ(bounds.BY + 1 - (bounds.AY - 1 - TheDesktop->Bounds.AY), 270) << "before the shrink";
+        EXPECT_EQ(TheStatusLine->Text, "<F1-help> ");
+        Shot("ega");
+    });
+    Command(CmInformation);
+    AtTop<Dialog>([](Dialog& box) {
+        int flags = 0;
+        box.ForEach([&](View* view) { flags += dynamic_cast<AnimatedIcon*>(view) != nullptr; });
+        EXPECT_EQ(flags, 0);
+    });
+    Key(KbEnter);
+    Run();
+}
+
+TEST_F(Program, OnA200LineScreenEveryHintIsThePrefixAlone)
+{
+    UseArguments({"GRAPHICMODE0"});
+    ReadWriteChoice = 1;
+    Command(CmReadWrite);
+    AtTop<ReadWriteDialog>([](ReadWriteDialog&) {
+        EXPECT_EQ(ScreenRect.BY, 199);
+        EXPECT_EQ(TheStatusLine->Text, "<F1-help> ");
+    });
+    Key(KbEsc);
+    Run();
+}
+
+TEST_F(Program, TheMainScreenLooksFinishedInEveryColourScheme)
+{
+    for (const char* scheme : {"MONO", "GRAY", "COLOR"}) {
+        SCOPED_TRACE(scheme);
+        UseArguments({scheme});
+        ReadWriteChoice = 1;
+        Command(CmReadWrite);
+        AtTop<ReadWriteDialog>([this, scheme](ReadWriteDialog&) { Shot(scheme); });
+        Key(KbEsc);
+        EXPECT_EQ(Run(), 0);
+        delete App;
+        App = nullptr;
+    }
+}
+
+} // namespace
