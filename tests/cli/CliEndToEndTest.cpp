@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -268,6 +269,23 @@ TEST_F(CliEndToEnd, APortThatCannotBeOpenedSaysWhy)
     run = Run({"-c", "AT89C51", "-P", Path("plain"), "-i"});
     EXPECT_EQ(run.Status, 3);
     EXPECT_TRUE(Contains(run.Err, "not a serial device")) << run.Err;
+
+    // A terminal another program holds: a pseudo-terminal locked as a serial
+    // program locks its port.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string slave = ::ptsname(master);
+    int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    run = Run({"-c", "AT89C51", "-P", slave, "-i"});
+    ::close(held);
+    ::close(master);
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(Contains(run.Err, "Error: cannot open " + slave + ": device busy (used by another program)")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Another program is using the port")) << run.Err;
 
     env["VEL52_SIM"] = Path("no-simulator");
     run = Run({"-c", "AT89C51", "-P", "sim"});
