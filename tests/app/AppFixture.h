@@ -110,12 +110,17 @@ public:
     std::string Help;
     std::string Stem;
     bool ResourcesOpen = false;
+    // False for replays that end themselves (a recorded Alt-X): the used-up script
+    // then leaves the run alone.
+    bool QuitWhenDone = true;
     int IdleCalls = 0;
     int IdleAfterScript = 0;
 
 private:
     void EndEverything()
     {
+        if (!QuitWhenDone)
+            return;
         ++IdleAfterScript;
         if (::TopView)
             ::TopView->EndModal(CmCancel);
@@ -184,6 +189,16 @@ protected:
         for (const std::string& arg : storage)
             argv.push_back(arg.c_str());
         SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    }
+
+    // A fresh application for a second run in the same test.
+    void NewApp()
+    {
+        App.reset();
+        App = std::make_unique<TestApp>();
+        App->ResourceName = Name;
+        App->Help = VEL52_BINARY_DIR "/vel52.HLP";
+        App->Stem = Name;
     }
 
     // Builds the application (its construction sequence).

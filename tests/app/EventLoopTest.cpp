@@ -104,10 +104,7 @@ TEST_F(EventLoopTest, AltWithALetterOrAClickDoesNotOpenTheMenu)
     };
     for (const auto& [what, chord] : chords) {
         SCOPED_TRACE(what);
-        App.reset();
-        App = std::make_unique<TestApp>();
-        App->ResourceName = Name;
-        App->Stem = Name;
+        NewApp();
         App->Shift(ShiftAlt);
         App->Pass();
         chord(*App);
@@ -203,11 +200,7 @@ TEST_F(EventLoopTest, EveryKindOfHelpRequestOpensTheHelpWindowOnTheDesktop)
     };
     for (const auto& [what, request] : requests) {
         SCOPED_TRACE(what);
-        App.reset();
-        App = std::make_unique<TestApp>();
-        App->ResourceName = Name;
-        App->Stem = Name;
-        App->Help = VEL52_BINARY_DIR "/vel52.HLP";
+        NewApp();
         request(*App);
         App->Step([this] {
             ASSERT_EQ(TheDesktop->WindowCount(), 1);

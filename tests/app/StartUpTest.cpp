@@ -79,10 +79,7 @@ TEST_F(StartUpTest, GraphicModeSwitchAsksForThatModeOfTheAdapter)
 {
     for (const char* parameter : {"-GRAPHICMODE1", "GRAPHICMODE12"}) {
         SCOPED_TRACE(parameter);
-        App.reset();
-        App = std::make_unique<TestApp>();
-        App->ResourceName = Name;
-        App->Stem = Name;
+        NewApp();
         Args({parameter});
         Start();
         EXPECT_EQ(App->GraphMode, 1);
@@ -182,10 +179,7 @@ TEST_F(StartUpTest, ExitCodeIsTheEndingCommandLessOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        App.reset();
-        App = std::make_unique<TestApp>();
-        App->ResourceName = Name;
-        App->Stem = Name;
+        NewApp();
         c.script(*App);
         // What is left after the command would end the run with CmQuit (0).
         App->Pass(0);
