@@ -56,19 +56,20 @@ void Button::Draw()
 bool Button::TrackPress(Event& event)
 {
     SetMousePointer(PointerShape::Hand);
-    bool inside = true;
+    bool pressed = true; // as painted
     DrawState(true);
     while (MouseEvent(event, EvMouseMove)) {
-        const bool now = ContainsPoint(event.Where);
-        if (now != inside) {
-            inside = now;
-            DrawState(inside);
+        const bool inside = ContainsPoint(event.Where);
+        if (inside != pressed) {
+            pressed = inside;
+            DrawState(pressed);
         }
     }
-    inside = ContainsPoint(event.Where);
-    DrawState(false);
+    // Painted up once: a button the pointer left is up already.
+    if (pressed)
+        DrawState(false);
     SetMousePointer(PointerShape::Arrow);
-    return inside;
+    return ContainsPoint(event.Where);
 }
 
 // The owner does not repaint a button that fired: Info goes back to nil.
@@ -95,9 +96,12 @@ void Button::HandleEvent(Event& event)
             Fire(event);
         }
     } else if (event.What == EvMouseDown && (event.Buttons & 1) && ContainsPoint(event.Where)) {
-        if (TrackPress(event))
+        if (TrackPress(event)) {
             Fire(event);
-        else
+        } else {
+            // The release was the button's, and it has painted itself up.
             ClearEvent(event);
+            event.Info = nullptr;
+        }
     }
 }

@@ -152,6 +152,62 @@ TEST_F(DialogControlsTest, PressReleasedOutsideTheButtonDoesNothing)
     EXPECT_EQ(PostedCommands().front(), CmYes);
 }
 
+// A button that writes down how it is painted: pressed (true) or released (false).
+class PaintLogButton : public Button {
+public:
+    using Button::Button;
+    void DrawState(bool pressed) override
+    {
+        Paints.push_back(pressed);
+        Button::DrawState(pressed);
+    }
+    std::vector<bool> Paints;
+};
+
+TEST_F(DialogControlsTest, PressTrackedOffTheButtonIsPaintedUpOnceAndNotAgainByTheOwner)
+{
+    Dialog* dialog = NewDialog();
+    // A command of the program's: the non-modal dialog stays open when it fires.
+    constexpr uint16_t CmInformation = 1001;
+    auto* button = new PaintLogButton(Rect(20, 80, 78, 96), "~I~nfo", CmInformation);
+    dialog->Insert(button); // the only control: it has the focus already
+    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    const Rect b = button->Bounds;
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        std::vector<bool> paints;
+        std::vector<uint16_t> posted;
+    };
+    const Case cases[] = {
+        {"released outside after leaving",
+         [&] {
+             Root.Press(b.AX + 5, b.AY + 5);
+             Root.MoveMouse(b.BX + 20, b.AY + 5);
+             Root.Release(b.BX + 20, b.AY + 5);
+         },
+         {true, false},
+         {}},
+        {"released outside with no move before",
+         [&] {
+             Root.Press(b.AX + 5, b.AY + 5);
+             Root.Release(b.BX + 20, b.BY + 20);
+         },
+         {true, false},
+         {}},
+        {"released inside", [&] { Root.Click(b.AX + 5, b.AY + 5); }, {true, false}, {CmInformation}},
+    };
+    for (const Case& c : cases) {
+        button->Paints.clear();
+        Root.Posted.clear();
+        c.input();
+        Root.Run();
+        EXPECT_EQ(button->Paints, c.paints) << c.name;
+        EXPECT_EQ(PostedCommands(), c.posted) << c.name;
+        EXPECT_TRUE(button->HasState(View::Raised)) << c.name;
+    }
+}
+
 TEST_F(DialogControlsTest, EnterFiresTheFocusedButtonAndDisabledButtonsIgnoreEverything)
 {
     Dialog* dialog = NewDialog();
