@@ -134,10 +134,15 @@ void Desktop::OpenWindow(Window* window)
     window->Owner = this;
     if (window->WindowOptions & Window::StandardColours)
         window->Colours = StandardWindowColours;
+    const Point built = window->Bounds.A();
     window->MoveBy(Bounds.AX, Bounds.AY);
     if (window->HasOption(Centred))
         window->MoveTo((Bounds.Width() - window->Bounds.Width()) / 2 + Bounds.AX,
                        (Bounds.Height() - window->Bounds.Height()) / 2 + Bounds.AY);
+    // The window was built with bounds relative to the desktop, and its iconic place
+    // with them: that place moves along, or a minimised window would land outside the
+    // desktop (over the menu bar).
+    window->SizeRect(SizeIconic).Move(window->Bounds.AX - built.X, window->Bounds.AY - built.Y);
     window->LoadData();
     window->State |= Selected;
     window->Show();

@@ -126,6 +126,29 @@ TEST_F(DesktopTest, OpeningMovesByTheDesktopCornerAndSelectsTheNewTop)
     EXPECT_EQ(centred->Bounds.A(), (Point{1 + (637 - 201) / 2, 21 + (437 - 100) / 2}));
 }
 
+TEST_F(DesktopTest, AMinimisedWindowLiesWhereItWasOpenedInsideTheDesktop)
+{
+    PaintPattern();
+    const std::vector<uint8_t> pattern = ScreenPixels();
+    // Built with bounds relative to the desktop, as every window is: its icon's
+    // place goes through the same conversion as its bounds.
+    LogWindow* a = Open(Rect(10, 0, 200, 150), "A");
+    auto* centred = new LogWindow(Rect(0, 0, 200, 100), "Centred", &Log);
+    centred->Options |= View::Centred;
+    ASSERT_TRUE(Desk->InsertWindow(centred));
+    const Point corner = centred->Bounds.A();
+
+    a->SetSizeState(Group::SizeIconic);
+    EXPECT_EQ(a->Bounds, Rect(11, 21, 111, 36)) << "not over the menu bar above the desktop";
+    centred->SetSizeState(Group::SizeIconic);
+    EXPECT_EQ(centred->Bounds, Rect(corner.X, corner.Y, corner.X + 100, corner.Y + 15));
+    // The zoom icon gives the normal size back.
+    a->SetSizeState(Group::SizeNormal);
+    EXPECT_EQ(a->Bounds, Rect(11, 21, 201, 171));
+    Desk->CloseAll();
+    EXPECT_EQ(ScreenPixels(), pattern);
+}
+
 TEST_F(DesktopTest, RaisingAUnderCHidesCAndAAndLeavesBUntouched)
 {
     PaintPattern();
