@@ -120,16 +120,15 @@ bool Desktop::InsertWindow(Window* window)
         BringToFront(present);
         return false;
     }
-    OpenWindow(window);
-    return true;
+    return OpenWindow(window);
 }
 
-void Desktop::OpenWindow(Window* window)
+bool Desktop::OpenWindow(Window* window)
 {
     if (!window)
-        return;
-    if (!Windows.empty() && ModalDepth == 0)
-        Deselect(TopWindow());
+        return false;
+    Window* const below = ModalDepth == 0 ? TopWindow() : nullptr;
+    Deselect(below);
     Windows.push_back(window);
     window->Owner = this;
     if (window->WindowOptions & Window::StandardColours)
@@ -146,6 +145,15 @@ void Desktop::OpenWindow(Window* window)
     window->LoadData();
     window->State |= Selected;
     window->Show();
+    if (window->HasState(Shown))
+        return true;
+    // The screen under it could not be saved, so it stayed hidden: it is not opened,
+    // or the keys would go to a window nobody sees.
+    Windows.pop_back();
+    window->Owner = nullptr;
+    window->State &= ~Selected;
+    Reselect(below);
+    return false;
 }
 
 bool Desktop::BringToFront(int index)

@@ -45,9 +45,13 @@ public:
 
     // --- other operations -------------------------------------------------------------
     // Opens the window unless one with the same title is open; then that one is
-    // raised and the answer is false (the caller keeps the new window).
+    // raised and the answer is false (the caller keeps the new window). It is also
+    // false, and the window not opened, when the screen under the window could not
+    // be saved.
     bool InsertWindow(Window* window);
-    void OpenWindow(Window* window);
+    // Appends, selects and shows the window; false (the window not taken) when it
+    // could not be shown.
+    bool OpenWindow(Window* window);
     Window* TopWindow() const;
     int IndexOfTitle(const std::string& title) const; // -1 when not found
     // Raises window k; answers whether any window had to be hidden for it.

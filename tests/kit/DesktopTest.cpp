@@ -225,6 +225,38 @@ TEST_F(DesktopTest, ClicksSkipWindowsThatCannotBeSelected)
     EXPECT_EQ(Desk->TopWindow(), a);
 }
 
+TEST_F(DesktopTest, AWindowThatCannotBeShownIsNotOpenedAndTheTopKeepsTheFocus)
+{
+    PaintPattern();
+    LogWindow* a = Open(Rect(10, 10, 200, 150), "A");
+    const std::vector<uint8_t> withA = ScreenPixels();
+    auto big = std::make_unique<LogWindow>(Rect(50, 50, 400, 300), "Big", &Log);
+    big->WindowOptions |= Window::KeepBackgroundInMemory;
+    Memory::SetLimit(1000); // not even one strip of the screen under it fits
+    Log.clear();
+    EXPECT_FALSE(Desk->InsertWindow(big.get())) << "the caller keeps the window and disposes of it";
+    Memory::SetLimit(-1);
+    EXPECT_EQ(big->Owner, nullptr);
+    EXPECT_FALSE(big->HasState(View::Shown));
+    EXPECT_FALSE(big->IsSelected());
+    EXPECT_EQ(Titles(), Strings{"A"});
+    EXPECT_TRUE(a->IsSelected()) << "the keys stay with the window the user sees";
+    EXPECT_TRUE(OnlyTopSelected());
+    // A's title is marked again; the rest of A was not touched. (The failure itself
+    // writes "Insufficient memory" where the graphics position is.)
+    const Rect area = a->Bounds.Grown(1, 1);
+    int changed = 0;
+    for (int y = area.AY; y <= area.BY; ++y)
+        for (int x = area.AX; x <= area.BX; ++x)
+            changed += Pixel(x, y) != withA[static_cast<size_t>(y) * 640 + x];
+    EXPECT_EQ(changed, 0);
+    // Keys reach A, not the window that is not there.
+    Root.Key(KbF5);
+    Root.Run();
+    EXPECT_EQ(a->SizeState, Group::SizeZoomed);
+    EXPECT_EQ(big->SizeState, Group::SizeNormal);
+}
+
 TEST_F(DesktopTest, DuplicateTitleIsRefusedAndTheOpenWindowRaised)
 {
     LogWindow* a = Open(Rect(10, 10, 200, 150), "A");
