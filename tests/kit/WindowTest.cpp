@@ -304,6 +304,38 @@ TEST_F(WindowTest, LowMemoryMovesTheBackgroundToATemporaryFileThatHideDeletes)
     EXPECT_EQ(ScreenPixels(), before);
 }
 
+TEST_F(WindowTest, HidingPutsBackEveryStripWhetherInMemoryOrInAFile)
+{
+    struct Case {
+        Rect bounds;
+        int64_t memory; // -1: plenty
+        uint8_t mode;
+        int strips;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 639, 479), -1, Window::BackgroundInMemory, 12},
+        {Rect(0, 0, 639, 479), 200000, Window::BackgroundInFile, 12}, // 161 KB of strips
+        {Rect(-30, 150, 670, 530), 200000, Window::BackgroundInFile, 9}, // over three edges
+        {Rect(100, 100, 300, 200), 140000, Window::BackgroundInFile, 1},
+    };
+    PaintPattern();
+    const std::vector<uint8_t> before = ScreenPixels();
+    for (const Case& c : cases) {
+        Memory::SetLimit(c.memory);
+        const uint32_t free = Memory::MemAvail();
+        Window w(c.bounds, "Strips");
+        w.Show();
+        ASSERT_TRUE(w.HasState(View::Shown));
+        EXPECT_EQ(w.BackgroundMode, c.mode) << c.bounds.AX << "," << c.bounds.AY;
+        EXPECT_EQ(StripCount(w), c.strips) << c.bounds.AX << "," << c.bounds.AY;
+        EXPECT_EQ(TempFiles(), c.mode == Window::BackgroundInFile ? 1 : 0);
+        w.Hide();
+        EXPECT_EQ(ScreenPixels(), before) << c.bounds.AX << "," << c.bounds.AY;
+        EXPECT_EQ(TempFiles(), 0) << "the file goes with the hide";
+        EXPECT_EQ(Memory::MemAvail(), free) << "no strip is kept";
+    }
+}
+
 TEST_F(WindowTest, KeepBackgroundInMemoryOptionNeverUsesAFile)
 {
     Window w(Rect(50, 40, 350, 260), "Keep");
