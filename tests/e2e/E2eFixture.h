@@ -1,0 +1,264 @@
+// Test support for running the program itself: a demo file written from a readable
+// script of events, build/vel52 started as a process (headless, PLAY) in a fresh
+// working directory with the programmer simulator behind its port, and what it
+// leaves: the exit code, the files, the simulator's command log and the screenshot
+// at its end.
+//
+// A replay hands each recorded event to whatever asks for the next event, and it
+// takes the place of the events the program posts itself (a recording holds those
+// too). So the scripts answer dialogs and message boxes with the command a button
+// would post (CmOK, CmYes, CmNo, CmCancel), and where the program posts a command
+// of its own (Alt-X turning into CmQuitKey, a menu item's command) the script holds
+// that command next. A replay that reaches the end of its file starts again, so
+// every script ends the program.
+#pragma once
+
+#include "app/Commands.h"
+#include "app/Config.h"
+#include "app/DemoFile.h"
+#include "kit/Event.h"
+#include "link/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The events of a replay, in the order the program will ask for them.
+class DemoScript {
+public:
+    DemoScript& Key(uint16_t code, uint8_t shift = 0)
+    {
+        Add(Event::ForKey(code), shift);
+        return *this;
+    }
+    // A letter or digit as typed (the character only, as the kit matches hot letters).
+    DemoScript& Type(const std::string& text)
+    {
+        for (char c : text)
+            Key(static_cast<uint8_t>(c));
+        return *this;
+    }
+    DemoScript& Command(uint16_t command)
+    {
+        Add(Event::ForCommand(command), 0);
+        return *this;
+    }
+    DemoScript& Press(int x, int y)
+    {
+        Add(Event::ForMouse(EvMouseDown, 1, x, y), 0);
+        return *this;
+    }
+    DemoScript& Release(int x, int y)
+    {
+        Add(Event::ForMouse(EvMouseUp, 0, x, y), 0);
+        return *this;
+    }
+    // --- answers --------------------------------------------------------------------
+    DemoScript& Ok() { return Command(CmOK); }
+    DemoScript& Yes() { return Command(CmYes); }
+    DemoScript& No() { return Command(CmNo); }
+    DemoScript& Cancel() { return Command(CmCancel); }
+    // --- the program's ends ---------------------------------------------------------
+    DemoScript& Exit() { return Command(CmQuit); }
+    // Alt-X answered Yes: the kit then posts CmQuitKey, which the replay holds next.
+    DemoScript& AltXYes() { return Key(KbAltX).Yes().Command(CmQuitKey); }
+
+    void WriteTo(const std::string& path) const
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(DemoFile::Header.data(), static_cast<std::streamsize>(DemoFile::Header.size()));
+        for (const DemoFile::Record& record : records_)
+            out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    }
+
+private:
+    void Add(const Event& event, uint8_t shift) { records_.push_back(DemoFile::Encode(event, shift)); }
+    std::vector<DemoFile::Record> records_;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static constexpr int RunLimitMs = 60000; // a replay that never ends the program
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = std::filesystem::current_path() / ("e2e-" + std::to_string(getpid()) + "-" + info->name());
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+        std::filesystem::create_directories(Dir);
+        Env["VEL52_DISPLAY"] = "headless";
+        Env["VEL52_SIM"] = VEL52_BINARY_DIR "/vel52-sim";
+        Env["VEL52_SCREENSHOT"] = Path("screen.png");
+        Env["LP_NUM_THREADS"] = "0";
+        // No real device is ever touched: a port without the simulator is missing.
+        Env["VEL52_COM1"] = Path("no-such-port-1");
+        Env["VEL52_COM2"] = Path("no-such-port-2");
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(Dir, ignored);
+        }
+    }
+
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+
+    // The simulator behind a port (1 or 2), fast, logging its commands.
+    void Simulator(int port, const std::string& options = "")
+    {
+        Env["VEL52_COM" + std::to_string(port)] = "sim";
+        Env["VEL52_SIM_ARGS"] = "--fast --log " + Path("sim.log") + " " + options;
+    }
+
+    // A configuration as the program would have written it at an earlier start.
+    void WriteConfig(const ConfigRecord& record) const
+    {
+        const auto bytes = EncodeConfig(record);
+        std::ofstream out(Path(ConfigFileName), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static ConfigRecord Defaults(const std::string& processor = "AT89C51", int port = 2)
+    {
+        ConfigRecord record;
+        ConfigRecord saved = Config;
+        SetConfigDefaults();
+        record = Config;
+        Config = saved;
+        record.ProcessorName = processor;
+        if (const ProcessorType* type = FindProcessorType(processor))
+            record.DeviceCode = type->DeviceCode;
+        record.ComPort = static_cast<uint8_t>(port);
+        return record;
+    }
+
+    // Runs build/vel52 PLAY (and the arguments) over the script; the exit code, or -1
+    // when it had to be killed.
+    int Run(const DemoScript& script, std::vector<std::string> arguments = {})
+    {
+        script.WriteTo(Path("vel52.SRD"));
+        arguments.insert(arguments.begin(), "PLAY");
+        arguments.insert(arguments.begin(), VEL52_BINARY_DIR "/vel52");
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "VEL52_", 6) != 0)
+                environment.emplace_back(*e);
+        for (const auto& [name, value] : Env)
+            environment.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, Path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start vel52: " << std::strerror(spawned);
+            return -1;
+        }
+        return Wait(pid);
+    }
+
+    // --- what the run left ------------------------------------------------------------
+    std::string File(const std::string& name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+    // The commands the simulator received, in order, without their checksums.
+    std::vector<std::string> SimCommands() const
+    {
+        std::vector<std::string> commands;
+        std::istringstream in(File("sim.log"));
+        for (std::string entry; std::getline(in, entry);) {
+            std::string command = entry.substr(0, entry.find(" -> "));
+            if (command.size() >= 4)
+                command.resize(command.size() - 4);
+            commands.push_back(command);
+        }
+        return commands;
+    }
+    // How many commands begin with the text.
+    int Count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& c : SimCommands())
+            n += c.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+    // The screenshot's size from its header.
+    std::pair<int, int> ScreenSize() const
+    {
+        const std::string png = File("screen.png");
+        if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0)
+            return {0, 0};
+        auto word = [&](size_t at) {
+            return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16)
+                | (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+        };
+        return {word(16), word(20)};
+    }
+
+    std::filesystem::path Dir;
+    std::map<std::string, std::string> Env;
+
+private:
+    // Blocks until the program ends (a pidfd in poll), at most RunLimitMs.
+    int Wait(pid_t pid)
+    {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd entry{pidfd, POLLIN, 0};
+            const int ready = poll(&entry, 1, RunLimitMs);
+            close(pidfd);
+            if (ready == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                ADD_FAILURE() << "vel52 did not end: the replay went round (see " << Dir << ")";
+                return -1;
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "vel52 ended by a signal " << WTERMSIG(status) << " (see " << Dir << ")";
+            return -1;
+        }
+        return WEXITSTATUS(status);
+    }
+};
