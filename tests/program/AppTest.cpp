@@ -241,6 +241,63 @@ TEST_F(Program, WhileAMenuIsOpenTheHintIsThePrefixAlone)
     Run();
 }
 
+TEST_F(Program, AltXInAnOpenMenuEndsWithoutTheQuestion)
+{
+    Command(CmMenu);
+    Key(KbDown); // the File pull-down opens
+    Key(KbAltX);
+    Step([] { ADD_FAILURE() << "the program should have ended"; });
+    EXPECT_EQ(Run(), 1);
+    App->Script.clear();
+}
+
+TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
+{
+    Config.CheckLine = true; // COM2 leads nowhere
+    Answer('n');
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"No communication.\rTry again ?"}));
+}
+
+TEST_F(Program, TheLineCheckIsSilentWhenTheProgrammerAnswers)
+{
+    Config.CheckLine = true;
+    UseSimulator("AT89C51");
+    Step([] { EXPECT_EQ(::TopView, nullptr); });
+    EXPECT_EQ(Run(), 0);
+    delete App;
+    App = nullptr;
+    EXPECT_EQ(ReadFile(LogPath).substr(0, 6), "OT00A3") << "one version exchange";
+}
+
+TEST_F(Program, AToolbarButtonSendsItsCommand)
+{
+    Click(20, 38); // "FLAG2": the about box
+    AtTop<Dialog>([](Dialog& box) { EXPECT_EQ(box.Title, "Information"); });
+    Key(KbEnter);
+    Run();
+}
+
+TEST_F(Program, TheProgramsPaletteRowsAreLoadedForTheScheme)
+{
+    UseArguments({"GRAY"});
+    Step([] {
+        const auto tables = GetResourceAs<ColourTables>("Palettes");
+        ASSERT_NE(tables, nullptr);
+        EXPECT_EQ(StatusLineColours, tables->Table(1011, SchemeGrey));
+        EXPECT_EQ(ScrollBarColours, tables->Table(1012, SchemeGrey));
+        EXPECT_EQ(TextViewerColours, tables->Table(1020, SchemeGrey));
+        EXPECT_EQ(IconButtonColours, tables->Table(1024, SchemeGrey));
+        // The toolbar then shows the grey pictures only.
+        for (int y = 23; y <= 54; ++y)
+            for (int x = 4; x <= 375; ++x) {
+                const uint8_t c = Pixel(x, y);
+                ASSERT_TRUE(c == 0 || c == 7 || c == 8 || c == 15) << x << "," << y << ": " << int(c);
+            }
+    });
+    Run();
+}
+
 TEST_F(Program, OnEgaThereIsNoToolbarAndTheBufferWindowIsShorter)
 {
     setenv("VEL52_ADAPTER", "EGA", 1);
@@ -277,8 +334,25 @@ TEST_F(Program, OnA200LineScreenEveryHintIsThePrefixAlone)
     Run();
 }
 
+// A small program in the buffer, so the listing shows what it would in use: a jump
+// over the vectors, a loop that sends a text out of the serial port, and the text.
+void LoadSampleProgram()
+{
+    const uint8_t code[] = {0x02, 0x00, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x32, 0xFF, 0xFF, 0xFF,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0x32};
+    const uint8_t main[] = {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0x75, 0x98, 0x50, 0xD2, 0x8E, 0x90, 0x00, 0x60,
+                            0xE4, 0x93, 0x60, 0xFB, 0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0xA3, 0x80, 0xF2};
+    const char text[] = "VEL 52 - serial programmer for AT89C5x/x051\r\n";
+    std::copy(std::begin(code), std::end(code), TheBuffer().begin());
+    std::copy(std::begin(main), std::end(main), TheBuffer().begin() + 0x30);
+    std::copy(text, text + sizeof text - 1, TheBuffer().begin() + 0x60);
+}
+
 TEST_F(Program, TheMainScreenLooksFinishedInEveryColourScheme)
 {
+    LoadSampleProgram();
+    Config.DeviceCode = 0x52;
+    Config.ProcessorName = "AT89C52";
     for (const char* scheme : {"MONO", "GRAY", "COLOR"}) {
         SCOPED_TRACE(scheme);
         UseArguments({scheme});
