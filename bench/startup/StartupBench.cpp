@@ -1,0 +1,119 @@
+// Measures the time from the start of a process to the first complete frame of the
+// kit application without a window: the resource file opened, graphics started,
+// the palettes loaded, the screen laid out and painted. The benchmark starts itself
+// again as the program (--child) a number of times; the child reports through a
+// pipe when its first frame is complete (StartUp runs right after the first
+// paint) and ends. Prints the fastest, median and slowest runs against the goal.
+//
+//   bench-startup [runs]      (default 20)
+#include "app/KitApplication.h"
+#include "kit/Commands.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/Utility.h"
+#include "services/Resources.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double GoalMs = 100.0;
+
+class FirstFrameApp final : public KitApplication {
+public:
+    explicit FirstFrameApp(int reportFd) : reportFd_(reportFd) {}
+
+protected:
+    void InitResource() override { OpenResources("VEL52"); }
+    std::string HelpFile() const override { return FindCompanion("vel52", ".HLP"); }
+    // Execute paints the whole screen before StartUp: the first frame is complete.
+    void StartUp() override
+    {
+        const char done = 1;
+        ssize_t written = write(reportFd_, &done, 1);
+        (void)written;
+        Event quit = Event::ForCommand(CmQuit);
+        PutEvent(quit);
+    }
+
+private:
+    int reportFd_;
+};
+
+int RunChild(int reportFd)
+{
+    Platform platform;
+    FirstFrameApp application(reportFd);
+    application.Init();
+    return application.Run();
+}
+
+// One run: milliseconds from the spawn to the child's report; negative on failure.
+double TimeOneStart(const std::string& self)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const std::string fdText = std::to_string(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"),
+                            const_cast<char*>(fdText.c_str()), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    close(fds[1]);
+    char byte = 0;
+    const ssize_t got = read(fds[0], &byte, 1);
+    const auto frame = std::chrono::steady_clock::now();
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != 1)
+        return -1;
+    return std::chrono::duration<double, std::milli>(frame - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        const int fd = std::atoi(argv[2]);
+        SetCommandLine(1, argv);
+        return RunChild(fd) == 0 ? 0 : 1;
+    }
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 20;
+    setenv("VEL52_DISPLAY", "headless", 1);
+    unsetenv("VEL52_SCREENSHOT");
+    const std::string self = ProgramPath();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = TimeOneStart(self);
+        if (ms < 0) {
+            std::fprintf(stderr, "run %d: the program did not reach its first frame\n", i + 1);
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("start-up to the first complete frame, headless, %d runs: fastest %.1f ms, median %.1f ms, "
+                "slowest %.1f ms; median/goal = %.2f (goal below %.0f ms)\n",
+                runs, times.front(), median, times.back(), median / GoalMs, GoalMs);
+    return 0;
+}
