@@ -301,4 +301,42 @@ TEST_F(EventLoopTest, MissingHelpFileIsReportedInAnErrorBox)
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
 }
 
+// --- the command shell --------------------------------------------------------------------
+
+TEST_F(EventLoopTest, CommandShellWithoutATerminalSaysSoAndKeepsTheScreen)
+{
+    if (isatty(STDIN_FILENO))
+        GTEST_SKIP() << "the tests run with a terminal as standard input";
+    App->Step([this] {
+        Event shell = Event::ForCommand(CmDosShell);
+        App->PutEvent(shell);
+    });
+    App->Step([this] {
+        auto* box = dynamic_cast<MessageDialog*>(::TopView);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Title, GetString(StrWarning + MfError));
+        EXPECT_EQ(Texts(*box), (std::vector<std::string>{"No terminal to run the", "command shell in.", ""}));
+        EXPECT_TRUE(Gfx().Active()) << "graphics were never stopped";
+    });
+    App->Key(KbEnter);
+    EXPECT_EQ(RunApp(), 0);
+}
+
+TEST_F(EventLoopTest, ExecuteDialogRunsTheViewModallyOnTheApplicationAndDisposesOfIt)
+{
+    uint16_t result = 0;
+    App->Step([&] {
+        auto* dialog = new Dialog(Rect(100, 100, 300, 200), "Run");
+        result = App->ExecuteDialog(dialog);
+    });
+    App->Step([] {
+        auto* dialog = dynamic_cast<Dialog*>(::TopView);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Owner, TheApplication);
+    });
+    App->Key(KbEnter);
+    RunApp();
+    EXPECT_EQ(result, CmOK);
+}
+
 } // namespace
