@@ -5,7 +5,10 @@
 #include "kit/Window.h"
 #include "platform/Paths.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -385,6 +388,57 @@ TEST_F(WindowTest, ABackgroundThatCannotBeSavedLeavesTheWindowHidden)
         EXPECT_EQ(ScreenPixels(), before) << "nothing was painted over the unsaved background";
         EXPECT_EQ(Memory::MemAvail(), 100000u);
     }
+}
+
+// Files of this process may not grow beyond `bytes` while the guard lives: a write
+// past that fails (EFBIG) as on a full disk, instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(WindowTest, AFileThatCannotBeWrittenLeavesTheWindowHiddenAndNoFileBehind)
+{
+    PaintPattern();
+    const std::vector<uint8_t> before = ScreenPixels();
+    Window w(ScreenRect, "Full disk"); // 12 strips of 13 KB
+    Memory::SetLimit(200000);
+    {
+        FileSizeLimit limit(40000); // room for the first strips only
+        ASSERT_TRUE(limit.Ok());
+        w.Show();
+    }
+    EXPECT_FALSE(w.HasState(View::Shown));
+    EXPECT_FALSE(w.HoldsBackground());
+    EXPECT_TRUE(w.SwapFileName.empty());
+    EXPECT_EQ(TempFiles(), 0) << "the part written is deleted";
+    EXPECT_EQ(Memory::MemAvail(), 200000u) << "what was saved is released";
+    EXPECT_EQ(ScreenPixels(), before) << "nothing was painted over the unsaved background";
+    // With room on the disk again the same window shows and hides as ever.
+    w.Show();
+    EXPECT_TRUE(w.HasState(View::Shown));
+    EXPECT_EQ(w.BackgroundMode, Window::BackgroundInFile);
+    w.Hide();
+    EXPECT_EQ(ScreenPixels(), before);
+    EXPECT_EQ(TempFiles(), 0);
 }
 
 TEST_F(WindowTest, SwapOutMovesHeldStripsToAFile)
