@@ -11,7 +11,6 @@
 #include "kit/RadioButtons.h"
 #include "link/ChipOperations.h"
 #include "link/Processor.h"
-#include "platform/Memory.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
@@ -28,7 +27,6 @@ constexpr uint32_t StrReadOutTitle = 11070;     // "Read from processor : (Esc-k
 constexpr uint32_t StrDifferencesTitle = 11075; // "Differences between buffer and processor :"
 constexpr uint32_t StrCannotWrite = 11050;      // "Cannot write to file."
 constexpr uint32_t StrNoFileOpened = 13008;     // "No file opened."
-constexpr uint32_t StrInsufficientRam = 22002;  // "Insufficient RAM."
 
 constexpr int DifferencesRight = 360;
 
@@ -78,11 +76,6 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
 // large as the buffer; the dump covers the processor's memory only.
 void ShowProcessor()
 {
-    MemoryCharge charge(BufferSize);
-    if (!charge.Ok()) {
-        Tell(StrInsufficientRam, MfWarning | MfOKButton);
-        return;
-    }
     std::vector<uint8_t> block(BufferSize, 0xFF);
     if (!ReadProcessor(block))
         return;

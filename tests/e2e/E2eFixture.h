@@ -188,7 +188,12 @@ protected:
             ADD_FAILURE() << "cannot start vel52: " << std::strerror(spawned);
             return -1;
         }
-        return Wait(pid);
+        const int code = Wait(pid);
+        // A sanitizer build of the program reports its findings there.
+        const std::string errors = File("stderr.txt");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+        return code;
     }
 
     // --- what the run left ------------------------------------------------------------
