@@ -51,7 +51,7 @@ void Application::Construct()
     TheApplication = this;
     Bounds = Rect(0, 0, 639, 479);
     Colours = &ApplicationColours;
-    Options |= 0x0004;
+    Options |= 0x0004; // the application's own option bit (no view of the kit tests it)
     TheMenuBar = nullptr;
     TheStatusLine = nullptr;
     TheDesktop = nullptr;
