@@ -20,6 +20,7 @@
 #include "link/Processor.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +239,42 @@ protected:
                 | (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
         };
         return {word(16), word(20)};
+    }
+
+    // The screenshot's pixels as RGB colours (0xRRGGBB), row by row; empty when it
+    // cannot be read.
+    struct Picture {
+        int Width = 0;
+        int Height = 0;
+        std::vector<uint32_t> Pixels;
+        uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+        // How many colours the rectangle (inclusive corners) holds.
+        size_t ColoursIn(int x1, int y1, int x2, int y2) const
+        {
+            std::vector<uint32_t> seen;
+            for (int y = y1; y <= y2; ++y)
+                for (int x = x1; x <= x2; ++x)
+                    if (std::find(seen.begin(), seen.end(), At(x, y)) == seen.end())
+                        seen.push_back(At(x, y));
+            return seen.size();
+        }
+    };
+    Picture Screen() const
+    {
+        Picture picture;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, Path("screen.png").c_str()))
+            return picture;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
+            return picture;
+        picture.Width = static_cast<int>(image.width);
+        picture.Height = static_cast<int>(image.height);
+        for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+            picture.Pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+        return picture;
     }
 
     std::filesystem::path Dir;

@@ -73,6 +73,13 @@ TEST_F(ProgramRun, TheFirstStartWritesTheDefaultsAndAsksForThePort)
     EXPECT_TRUE(Exists("sim.log")) << "the port was opened: the simulator ran";
     EXPECT_FALSE(Exists("BUFFER.TMP"));
     EXPECT_EQ(ScreenSize(), std::make_pair(640, 480));
+    // The last screen: the toolbar's first icon, the processor window's pins below
+    // its body, the buffer window over the lower part.
+    const Picture screen = Screen();
+    ASSERT_EQ(screen.Width, 640);
+    EXPECT_GT(screen.ColoursIn(5, 24, 34, 53), 3u) << "the flag icon";
+    EXPECT_EQ(screen.At(431, 70), 0xFFFFFFu) << "a pin of the processor window";
+    EXPECT_NE(screen.At(300, 300), screen.At(300, 100)) << "the buffer window";
 }
 
 TEST_F(ProgramRun, ThePortChosenAtTheFirstStartIsTheOneOpened)
@@ -279,6 +286,9 @@ TEST_F(ProgramRun, OnEgaTheScreenHas350Lines)
     script.Command(CmInformation).Ok().Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(ScreenSize(), std::make_pair(640, 350));
+    const Picture screen = Screen();
+    ASSERT_EQ(screen.Height, 350);
+    EXPECT_EQ(screen.ColoursIn(4, 23, 375, 54), 1u) << "no toolbar: the desktop's background alone";
 }
 
 TEST_F(ProgramRun, GraphicModeZeroGivesA200LineScreen)
