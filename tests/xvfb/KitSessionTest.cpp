@@ -1,0 +1,431 @@
+// The desktop session of the kit's scenario test, run twice: headless with injected
+// input, and in a real SDL window on an X server of its own (Xvfb on a free display
+// number) with the input sent by the X server (xdotool). Both runs must leave the
+// same framebuffer at every checkpoint, and the window must show that framebuffer
+// (read back from the X server). Screenshots of the real run: xvfb-scenario-*.png.
+// Skipped when Xvfb or xdotool is not installed. (RealWindowTest.cpp runs the whole
+// kit application in a window.)
+#include "tests/kit/DesktopScenario.h"
+
+#include "platform/Display.h"
+#include "platform/Platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <png.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Scale = 2;               // the window shows every pixel as 2 x 2
+constexpr uint64_t InputTimeoutMs = 10000; // for the X server to deliver one input
+
+// The full path of a program found in PATH, or nothing.
+std::optional<std::string> FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// Runs a program to its end (blocking in waitpid) with its output in `out`, if
+// asked for; answers its exit status, -1 when it could not be run.
+int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out) {
+        if (pipe(pipeFds) != 0)
+            return -1;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (out) {
+        close(pipeFds[1]);
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            out->append(buffer, static_cast<size_t>(n));
+        close(pipeFds[0]);
+    }
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An X server of the test's own: Xvfb picks a free display number and writes it to
+// a pipe once it accepts connections.
+class XServer {
+public:
+    ~XServer() { Stop(); }
+
+    bool Start(const std::string& program)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {program, "-displayfd", fd, "-screen", "0", "1400x1050x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // it is chatty
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return false;
+        }
+        // The display number arrives as a line once the server is ready.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        while (number.find('\n') == std::string::npos && poll(&ready, 1, 20000) > 0) {
+            char buffer[16];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.empty() || number.find('\n') == std::string::npos) {
+            Stop();
+            return false;
+        }
+        display_ = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+
+    void Stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The X server's input, sent with xdotool to the program's window: one step of the
+// root's script each, which returns when the event driver has received it.
+class XInput final : public ScenarioInput {
+public:
+    XInput(TestRoot& root, std::string window) : Root(root), Window(std::move(window)) {}
+
+    void Press(int x, int y) override
+    {
+        Root.Step([=, this] {
+            MoveTo(x, y);
+            Xdo({"mousedown", "1"});
+            WaitFor([] { return (Events().MouseButtons() & 1) != 0; }, "the press");
+        });
+    }
+    void MoveMouse(int x, int y) override
+    {
+        Root.Step([=, this] { MoveTo(x, y); });
+    }
+    void Release(int x, int y) override
+    {
+        Root.Step([=, this] {
+            MoveTo(x, y);
+            Xdo({"mouseup", "1"});
+            WaitFor([] { return (Events().MouseButtons() & 1) == 0; }, "the release");
+        });
+    }
+    void Key(uint16_t code) override
+    {
+        static const std::map<uint16_t, std::string> names = {{KbF5, "F5"}};
+        ASSERT_TRUE(names.count(code)) << "no X name for key " << std::hex << code;
+        const std::string name = names.at(code);
+        Root.Step([=, this] {
+            Xdo({"key", "--clearmodifiers", name});
+            WaitFor(
+                [code] {
+                    uint16_t next = 0;
+                    uint8_t shift = 0;
+                    return Events().PeekKey(next, shift) && next == code;
+                },
+                "the key " + name);
+        });
+    }
+
+    TestRoot& Root;
+    std::string Window;
+
+private:
+    // The middle of the window's square for framebuffer pixel (x, y).
+    void MoveTo(int x, int y)
+    {
+        Xdo({"mousemove", "--window", Window, std::to_string(Scale * x + Scale / 2),
+             std::to_string(Scale * y + Scale / 2)});
+        WaitFor([x, y] { return Events().MouseX() == x && Events().MouseY() == y; },
+                "the pointer at " + std::to_string(x) + "," + std::to_string(y));
+    }
+
+    static void Xdo(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        EXPECT_EQ(RunProgram(args), 0) << args[1];
+    }
+
+    // Blocks in the event driver's wait until the condition holds.
+    static void WaitFor(const std::function<bool()>& done, const std::string& what)
+    {
+        const uint64_t deadline = TheClock().NowMs() + InputTimeoutMs;
+        while (!done()) {
+            if (TheClock().NowMs() > deadline) {
+                ADD_FAILURE() << "the X server did not deliver " << what;
+                return;
+            }
+            Events().ScheduleWake(100);
+            Events().Wait();
+        }
+    }
+};
+
+bool LoadKitFont()
+{
+    std::ifstream in(VEL52_BINARY_DIR "/kitfont.bin", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BitmapFont font;
+    if (!font.Load(bytes))
+        return false;
+    Gfx().InstallUserFont("EQUI", font);
+    return true;
+}
+
+// What the X libraries and the GL driver allocate for a window stays theirs (and some
+// of it is never given back, even after the window is gone): the leak checker of a
+// sanitizer build looks away while the window is in use. The same session's own
+// allocations are checked in the headless half.
+class SystemLibraryAllocations {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    SystemLibraryAllocations() { __lsan_disable(); }
+    ~SystemLibraryAllocations() { __lsan_enable(); }
+#else
+    SystemLibraryAllocations() {}
+    ~SystemLibraryAllocations() {}
+#endif
+    SystemLibraryAllocations(const SystemLibraryAllocations&) = delete;
+    SystemLibraryAllocations& operator=(const SystemLibraryAllocations&) = delete;
+};
+
+// The kit's state at the start of a run, as the application sets it up.
+void StartKit()
+{
+    Events().Reset();
+    Events().ShowPointer();
+    Memory::SetLimit(-1);
+    ResetClassColours();
+    ColourScheme = SchemeColour;
+    ::TopView = nullptr;
+    ASSERT_EQ(StartGraphics(-1), Bgi::GrOk);
+    ASSERT_TRUE(LoadKitFont());
+    SelectKitFont();
+    Gfx().ClearDevice();
+}
+
+using Screens = std::map<std::string, std::vector<uint8_t>>;
+
+// The picture of the window as the X server shows it, as colour numbers of the
+// framebuffer's palette (-1 for a colour that is not one of the 16).
+std::vector<int> GrabWindow(const std::string& window, int& width, int& height)
+{
+    const fs::path file = fs::temp_directory_path() / ("vel52-xvfb-" + std::to_string(getpid()) + ".png");
+    std::vector<int> colours;
+    if (RunProgram({"import", "-window", window, "png:" + file.string()}) != 0)
+        return colours;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str())) {
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+            width = static_cast<int>(image.width);
+            height = static_cast<int>(image.height);
+            std::map<uint32_t, int> index;
+            for (int c = 0; c < 16; ++c)
+                index[EgaPalette[c]] = c;
+            for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+                const uint32_t value = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+                const auto found = index.find(value);
+                colours.push_back(found == index.end() ? -1 : found->second);
+            }
+        }
+    }
+    fs::remove(file);
+    return colours;
+}
+
+// Counts the window pixels that differ from the framebuffer shown at the scale.
+int WindowDifferences(const std::vector<int>& window, int width, int height)
+{
+    const Framebuffer& fb = Gfx().Screen();
+    if (width != fb.Width * Scale || height != fb.Height * Scale)
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong += window[static_cast<size_t>(y) * width + x] != fb.At(x / Scale, y / Scale);
+    return wrong;
+}
+
+class KitSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"DISPLAY", "VEL52_DISPLAY", "VEL52_SCALE"}) {
+            const char* value = std::getenv(name);
+            SavedEnvironment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : SavedEnvironment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        if (Platform::Running())
+            Platform::Stop();
+        Events().Reset();
+        ::TopView = nullptr;
+        SetClock(nullptr);
+    }
+    // The test's own X server is gone afterwards: the variables go back.
+    std::vector<std::pair<std::string, std::optional<std::string>>> SavedEnvironment;
+};
+
+} // namespace
+
+TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
+{
+    const auto xvfb = FindProgram("Xvfb");
+    if (!xvfb)
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!FindProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    SetClock(nullptr); // real time: the X server's input arrives when it arrives
+
+    // The reference: headless, input injected.
+    Screens headless;
+    {
+        StartKit();
+        TestRoot root;
+        InjectedInput input(root);
+        DesktopScenario scenario(root, input);
+        scenario.Run([&](const std::string& name) { headless[name] = Gfx().Screen().Pixels; });
+        EXPECT_FALSE(root.Starved);
+    }
+    ASSERT_EQ(headless.size(), DesktopScenario::Checkpoints.size());
+
+    // The same in a window of its own X server.
+    XServer server;
+    ASSERT_TRUE(server.Start(*xvfb)) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("VEL52_DISPLAY", "sdl", 1);
+    setenv("VEL52_SCALE", std::to_string(Scale).c_str(), 1);
+    SystemLibraryAllocations windowInUse;
+    Platform::Start();
+    ASSERT_NE(Platform::Screen(), nullptr);
+    ASSERT_STREQ(Platform::Screen()->Name(), "sdl");
+    StartKit();
+    if (HasFatalFailure())
+        return;
+    std::string found;
+    ASSERT_EQ(RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^VEL52$"}, &found), 0);
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty());
+    // Keys go to the window that has the focus; without a window manager nobody else
+    // gives it.
+    EXPECT_EQ(RunProgram({"xdotool", "windowfocus", "--sync", window}), 0);
+
+    const bool canGrab = FindProgram("import").has_value();
+    Screens real;
+    std::map<std::string, int> windowDifferences;
+    {
+        TestRoot root;
+        XInput input(root, window);
+        DesktopScenario scenario(root, input);
+        scenario.Run([&](const std::string& name) {
+            real[name] = Gfx().Screen().Pixels;
+            WritePng(Gfx().Screen(), "xvfb-scenario-" + name + ".png");
+            if (!canGrab)
+                return;
+            // The pointer is drawn over the picture: it goes for the look.
+            Events().HidePointer();
+            Platform::Screen()->Present(true);
+            int width = 0, height = 0;
+            const std::vector<int> shown = GrabWindow(window, width, height);
+            windowDifferences[name] = shown.empty() ? -2 : WindowDifferences(shown, width, height);
+            Events().ShowPointer();
+        });
+        EXPECT_FALSE(root.Starved);
+    }
+    Platform::Stop();
+    server.Stop();
+
+    for (const std::string& name : DesktopScenario::Checkpoints) {
+        ASSERT_TRUE(real.count(name)) << name;
+        EXPECT_TRUE(real[name] == headless[name]) << "the real window's framebuffer differs at " << name;
+        if (canGrab) {
+            EXPECT_EQ(windowDifferences[name], 0) << "the window does not show the framebuffer at " << name
+                                                  << " (-1: wrong size, -2: not read back)";
+        }
+    }
+    if (!canGrab)
+        std::printf("ImageMagick's import is not installed: the window's picture was not read back\n");
+}
