@@ -174,6 +174,31 @@ TEST_F(Program, SaveAndEditFollowTheBufferWindowShowItsAbsence)
     Run();
 }
 
+TEST_F(Program, TheUserCannotCloseTheBufferWindow)
+{
+    Key(KbEnter);
+    Key(KbEsc);
+    Key(KbAltF3);
+    Step([this] {
+        ASSERT_NE(App->BufferWindow(), nullptr);
+        EXPECT_EQ(TheDesktop->WindowCount(), 2);
+    });
+    Run();
+}
+
+TEST_F(Program, ABufferWindowTheDesktopClosedAnywayIsForgotten)
+{
+    Command(CmClose); // no menu sends it here, but a replayed session could
+    Step([this] {
+        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_FALSE(MenuDisabled(CmShowBuffer));
+        EXPECT_TRUE(MenuDisabled(CmSaveBinary));
+    });
+    Command(CmShowBuffer);
+    Step([this] { EXPECT_NE(App->BufferWindow(), nullptr); });
+    Run();
+}
+
 TEST_F(Program, AltXAsksAndNoKeepsTheProgramRunning)
 {
     Key(KbAltX);
