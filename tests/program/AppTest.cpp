@@ -199,6 +199,19 @@ TEST_F(Program, ABufferWindowTheDesktopClosedAnywayIsForgotten)
     Run();
 }
 
+TEST_F(Program, MenuOnAltFollowsTheConfigurationAndThePreferences)
+{
+    Step([this] { EXPECT_FALSE(App->AppOptions & KitApplication::AltMenuOption) << "off by default"; });
+    Command(CmPreferences);
+    Key('a'); // "Set main menu on ~A~lt"
+    Key(KbEnter);
+    Step([this] {
+        EXPECT_TRUE(Config.MenuOnAlt);
+        EXPECT_TRUE(App->AppOptions & KitApplication::AltMenuOption) << "at once";
+    });
+    Run();
+}
+
 TEST_F(Program, AltXAsksAndNoKeepsTheProgramRunning)
 {
     Key(KbAltX);
