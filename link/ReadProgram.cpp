@@ -5,7 +5,7 @@
 #include "link/ChipOperations.h"
 #include "link/OperationSupport.h"
 #include "link/Processor.h"
-#include "link/ProgressWindow.h"
+#include "link/OperationProgress.h"
 #include "link/Protocol.h"
 
 namespace {
@@ -52,7 +52,7 @@ bool WriteBlock(int block)
 
 // After a block: one look at the keyboard. Esc closes the progress window and
 // says the operation was interrupted.
-bool Interrupted(ProgressWindow& progress, int messageString)
+bool Interrupted(OperationProgress& progress, int messageString)
 {
     if (!User().EscPressed())
         return false;
@@ -70,7 +70,7 @@ bool ReadProcessor(std::span<uint8_t> target)
     int blocks = Identify();
     if (blocks == 0)
         return false;
-    ProgressWindow progress(LinkText::ReadingTitle);
+    OperationProgress progress(LinkText::ReadingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
@@ -89,7 +89,7 @@ bool ProgramProcessor()
     int blocks = Identify();
     if (blocks == 0)
         return false;
-    ProgressWindow progress(LinkText::ProgrammingTitle);
+    OperationProgress progress(LinkText::ProgrammingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);

@@ -6,7 +6,7 @@
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
 #include "link/OperationSupport.h"
-#include "link/ProgressWindow.h"
+#include "link/OperationProgress.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
 
@@ -95,7 +95,7 @@ bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
     if (blocks == 0)
         return false;
     startedMark = 0;
-    ProgressWindow progress(mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
+    OperationProgress progress(mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);

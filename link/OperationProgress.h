@@ -5,12 +5,12 @@
 
 #include "buffer/UserInterface.h"
 
-class ProgressWindow {
+class OperationProgress {
 public:
-    explicit ProgressWindow(int titleString) { User().OpenProgress(User().Text(titleString)); }
-    ~ProgressWindow() { Close(); }
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    explicit OperationProgress(int titleString) { User().OpenProgress(User().Text(titleString)); }
+    ~OperationProgress() { Close(); }
+    OperationProgress(const OperationProgress&) = delete;
+    OperationProgress& operator=(const OperationProgress&) = delete;
 
     void Set(int percent) { User().SetProgress(percent); }
     void Close()
