@@ -122,6 +122,8 @@ struct ListingWindow::SavedBuffer {
     BufferImage Bytes;
 };
 
+ListingWindow::~ListingWindow() = default;
+
 ListingWindow::ListingWindow(const Rect& bounds, const std::string& title, const std::string& fileName)
     : Dialog(bounds, title.substr(0, MaxName))
 {

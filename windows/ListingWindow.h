@@ -47,6 +47,8 @@ public:
     // Bounds relative to the owner's corner. Loads the file into the viewer (which
     // reports a missing or oversized file).
     ListingWindow(const Rect& bounds, const std::string& title, const std::string& fileName);
+    // Out of line: the saved copy's type is complete only in the source.
+    ~ListingWindow() override;
 
     // The dialog behaviour, the scroll bar synchronisation, then the edit command.
     void HandleEvent(Event& event) override;
