@@ -19,6 +19,7 @@
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
+#include "platform/EventDriver.h"
 #include "platform/Graphics.h"
 #include "services/IconButton.h"
 #include "services/MessageBox.h"
@@ -202,6 +203,9 @@ void ProgrammerApp::GetEvent(Event& event)
 {
     KitApplication::GetEvent(event);
     if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
+        return;
+    // SIGTERM or SIGINT: whoever sent it wants the program ended, not a question.
+    if (Events().QuitRequested() == QuitReason::Signal)
         return;
     if (MessageBox(GetString(StrExitQuestion), MfConfirmation | MfYesButton | MfNoButton) != CmYes)
         ClearEvent(event);

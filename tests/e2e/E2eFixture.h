@@ -161,6 +161,15 @@ protected:
     {
         script.WriteTo(Path("vel52.SRD"));
         arguments.insert(arguments.begin(), "PLAY");
+        return Start(std::move(arguments), 0);
+    }
+
+    // Runs build/vel52 without a replay, sends it `signal` once it is up, and answers
+    // the exit code as Run does.
+    int RunAndSignal(int signal) { return Start({}, signal); }
+
+    int Start(std::vector<std::string> arguments, int signal)
+    {
         arguments.insert(arguments.begin(), VEL52_BINARY_DIR "/vel52");
         std::vector<char*> argv;
         for (std::string& a : arguments)
@@ -189,6 +198,13 @@ protected:
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start vel52: " << std::strerror(spawned);
             return -1;
+        }
+        if (signal != 0) {
+            // Up means its first screen is on, shown by the status line's first hint.
+            for (int i = 0; i < 200 && !Exists("BUFFER.TMP"); ++i)
+                usleep(50000);
+            usleep(300000);
+            kill(pid, signal);
         }
         const int code = Wait(pid);
         // A sanitizer build of the program reports its findings there.

@@ -251,6 +251,13 @@ TEST_F(ProgramRun, AltXAnsweredYesEndsWithExitCodeOne)
     EXPECT_EQ(Run(script), 1);
 }
 
+TEST_F(ProgramRun, SigtermEndsTheProgramWithoutTheQuestion)
+{
+    WriteConfig(Defaults());
+    EXPECT_EQ(RunAndSignal(SIGTERM), 1);
+    EXPECT_FALSE(Exists("BUFFER.TMP"));
+}
+
 TEST_F(ProgramRun, FileExitThroughTheMenuEndsWithExitCodeZero)
 {
     WriteConfig(Defaults());
