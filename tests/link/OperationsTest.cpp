@@ -536,3 +536,46 @@ TEST_F(LinkOperations, WithNoProcessorAutoOffersTheChoicesOfThe51Group)
 }
 
 } // namespace
+
+TEST_F(LinkOperations, AnErrorReplyToALockStepIsShownThenNoAnswer)
+{
+    UseSimulator("AT89C51", ReplaceReply(3, std::string("I#07")));
+    user.lockChoices = {2};
+    LockBitsCommand();
+    EXPECT_EQ(CommandTexts().size(), 3u) << "OT, OS and the first lock step only";
+    EXPECT_EQ(user.MessageTexts(),
+        (std::vector<std::string>{"Programmer :\rLock bits value out of range.", "No answer from programmer."}));
+    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(user.messages[1].flags, 0x0400);
+}
+
+TEST_F(LinkOperations, AFailedIdentificationOffersNoLockDialog)
+{
+    line->responder = nullptr;
+    user.answers = {CmNo};
+    LockBitsCommand();
+    EXPECT_TRUE(user.lockDialogs.empty());
+    EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
+}
+
+TEST_F(LinkOperations, AComparisonReplyWrongInAddressAndLengthIsAnAddressFault)
+{
+    UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        if (n != BlockCommand(1))
+            return reply;
+        std::string changed = reply;
+        changed[5] = '1';
+        return changed + "X";
+    });
+    TheBuffer()[0x10] = 0x00;
+    uint16_t mark = ScanNotStarted;
+    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_EQ(mark, 0) << "the caller shows what was found before the stop";
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Invalid block address."});
+    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40}));
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    std::vector<std::string> lines = DifferenceFileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "0010      00        FF");
+}
