@@ -579,3 +579,18 @@ TEST_F(LinkOperations, AComparisonReplyWrongInAddressAndLengthIsAnAddressFault)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "0010      00        FF");
 }
+
+TEST_F(LinkOperations, EscDuringABlankCheckStopsAfterTheBlockWithItsProgressSteps)
+{
+    SelectProcessor("AT89C2051");
+    UseSimulator("AT89C2051");
+    user.PressEscAtPoll(4);
+    EXPECT_FALSE(BlankCheck(true));
+    EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Verifying (Esc)"});
+    EXPECT_EQ(user.progressValues, (std::vector<int>{0, 3, 6, 9})) << "block i of 32 shows i * 100 / 32";
+    EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x80, 0xC0}));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Reading interrupted !"});
+    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    EXPECT_FALSE(user.progressOpen);
+}
