@@ -202,13 +202,39 @@ void ProgrammerApp::OpenSerialPort()
 void ProgrammerApp::GetEvent(Event& event)
 {
     KitApplication::GetEvent(event);
-    if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
+    // SIGTERM or SIGINT: whoever sent it wants the program ended, not a question,
+    // whatever runs at the moment (also a replay, which drops the keyboard).
+    if (Events().QuitRequested() == QuitReason::Signal) {
+        EndForSignal(event);
         return;
-    // SIGTERM or SIGINT: whoever sent it wants the program ended, not a question.
-    if (Events().QuitRequested() == QuitReason::Signal)
+    }
+    if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
         return;
     if (MessageBox(GetString(StrExitQuestion), MfConfirmation | MfYesButton | MfNoButton) != CmYes)
         ClearEvent(event);
+}
+
+// The signal's Alt-X alone would reach only the view that runs modally, which
+// ignores it, and a replay drops it. So every event from now on works towards the
+// end: an open menu is left with Alt-X, modal views are cancelled one after another
+// (Cancel for dialogs and message boxes, Esc for the listing windows, taking turns),
+// and with none left the program ends as after Alt-X, with exit code 1.
+void ProgrammerApp::EndForSignal(Event& event)
+{
+    if (event.IsCommand(CmQuitKey) || event.IsCommand(CmQuit))
+        return; // the end itself, on its way
+    if (TheMenuBar && TheMenuBar->Active) {
+        event = Event::ForKey(KbAltX); // the menu loop's own way out
+        return;
+    }
+    if (!TheDesktop || TheDesktop->ModalDepth == 0) {
+        // What an Alt-X would become; a replay puts its own event in place of one
+        // the program posts, so the command is handed out directly.
+        event = Event::ForCommand(CmQuitKey);
+        return;
+    }
+    signalEsc_ = !signalEsc_;
+    event = signalEsc_ ? Event::ForKey(KbEsc) : Event::ForCommand(CmCancel);
 }
 
 bool ProgrammerApp::IsProcessorWindowClick(const Event& event) const

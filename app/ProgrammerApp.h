@@ -80,4 +80,7 @@ private:
     void OpenSerialPort();
     void SetButton(int position, bool enabled);
     bool IsProcessorWindowClick(const Event& event) const;
+    void EndForSignal(Event& event);
+
+    bool signalEsc_ = false; // EndForSignal's turn: Esc or Cancel
 };

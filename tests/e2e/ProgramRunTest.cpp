@@ -258,6 +258,28 @@ TEST_F(ProgramRun, SigtermEndsTheProgramWithoutTheQuestion)
     EXPECT_FALSE(Exists("BUFFER.TMP"));
 }
 
+// A signal ends the program also while a replay runs (which drops the keyboard) and
+// while a dialog runs modally (which alone would see the signal's Alt-X): the
+// dialogs are cancelled and the program ends with exit code 1.
+TEST_F(ProgramRun, SigtermEndsAReplayWithAnOpenDialog)
+{
+    struct Case {
+        const char* Name;
+        uint16_t Command;
+    };
+    for (const Case& c : {Case{"preferences", CmPreferences}, Case{"fill value", CmFillBuffer},
+                          Case{"read & write loop", CmReadWrite}, Case{"file dialog", CmOpenHex}}) {
+        SCOPED_TRACE(c.Name);
+        WriteConfig(Defaults());
+        std::filesystem::remove(Path("BUFFER.TMP"));
+        DemoScript script;
+        script.Command(c.Command); // replayed again and again: the dialog stays open
+        script.WriteTo(Path("vel52.SRD"));
+        EXPECT_EQ(Start({"PLAY"}, SIGTERM), 1);
+        EXPECT_FALSE(Exists("BUFFER.TMP"));
+    }
+}
+
 TEST_F(ProgramRun, FileExitThroughTheMenuEndsWithExitCodeZero)
 {
     WriteConfig(Defaults());
