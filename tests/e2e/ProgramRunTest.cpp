@@ -280,6 +280,17 @@ TEST_F(ProgramRun, SigtermEndsAReplayWithAnOpenDialog)
     }
 }
 
+// The read-out window runs modally too, over the Read & write dialog.
+TEST_F(ProgramRun, SigtermEndsAReplayWithTheReadOutWindowOpen)
+{
+    Prepare("AT89C51");
+    DemoScript script;
+    script.Command(CmReadWrite).Type("s").Ok(); // Show: the read-out window
+    script.WriteTo(Path("vel52.SRD"));
+    EXPECT_EQ(Start({"PLAY"}, SIGTERM), 1);
+    EXPECT_GE(Count("OR"), 1); // the window had been reached
+}
+
 TEST_F(ProgramRun, FileExitThroughTheMenuEndsWithExitCodeZero)
 {
     WriteConfig(Defaults());
