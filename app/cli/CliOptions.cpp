@@ -87,7 +87,7 @@ struct OptionSpec {
     OptionId Id;
 };
 
-constexpr OptionSpec Specs[] = {
+constexpr OptionSpec OptionTable[] = {
     {'c', "chip", true, OptionId::Chip},
     {'P', "port", true, OptionId::Port},
     {'i', "identify", false, OptionId::Identify},
@@ -109,17 +109,17 @@ constexpr OptionSpec Specs[] = {
 
 const OptionSpec* FindShort(char c)
 {
-    for (const OptionSpec& spec : Specs)
-        if (spec.Short == c)
-            return &spec;
+    for (const OptionSpec& entry : OptionTable)
+        if (entry.Short == c)
+            return &entry;
     return nullptr;
 }
 
 const OptionSpec* FindLong(std::string_view name)
 {
-    for (const OptionSpec& spec : Specs)
-        if (name == spec.Long)
-            return &spec;
+    for (const OptionSpec& entry : OptionTable)
+        if (name == entry.Long)
+            return &entry;
     return nullptr;
 }
 
@@ -135,11 +135,11 @@ std::string Upper(std::string text)
     return text;
 }
 
-std::string Name(const OptionSpec& spec)
+std::string Name(const OptionSpec& entry)
 {
-    std::string name = std::string("--") + spec.Long;
-    if (spec.Short)
-        name = std::string("-") + spec.Short + "/" + name;
+    std::string name = std::string("--") + entry.Long;
+    if (entry.Short)
+        name = std::string("-") + entry.Short + "/" + name;
     return name;
 }
 
@@ -171,23 +171,23 @@ bool ParseHexAddress(std::string text, int& value)
 
 // A value option given twice is a mistake worth stopping for: one of the two
 // would be dropped without a word.
-bool SetOnce(std::string& target, const std::string& value, const OptionSpec& spec, std::string& error)
+bool SetOnce(std::string& target, const std::string& value, const OptionSpec& entry, std::string& error)
 {
     if (!target.empty()) {
-        error = Name(spec) + " is given twice";
+        error = Name(entry) + " is given twice";
         return false;
     }
     if (value.empty()) {
-        error = Name(spec) + " needs a value";
+        error = Name(entry) + " needs a value";
         return false;
     }
     target = value;
     return true;
 }
 
-bool ApplyValue(const OptionSpec& spec, const std::string& value, CliOptions& options, std::string& error)
+bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& options, std::string& error)
 {
-    switch (spec.Id) {
+    switch (entry.Id) {
     case OptionId::Chip: {
         const ProcessorType* type = FindProcessorType(Upper(value));
         if (!type) {
@@ -196,16 +196,16 @@ bool ApplyValue(const OptionSpec& spec, const std::string& value, CliOptions& op
         }
         std::string name = type->Name;
         if (!options.Chip.empty() && options.Chip != name) {
-            error = Name(spec) + " is given twice";
+            error = Name(entry) + " is given twice";
             return false;
         }
         options.Chip = name;
         return true;
     }
-    case OptionId::Port: return SetOnce(options.Port, value, spec, error);
-    case OptionId::Write: return SetOnce(options.WriteFile, value, spec, error);
-    case OptionId::Verify: return SetOnce(options.VerifyFile, value, spec, error);
-    case OptionId::Read: return SetOnce(options.ReadFile, value, spec, error);
+    case OptionId::Port: return SetOnce(options.Port, value, entry, error);
+    case OptionId::Write: return SetOnce(options.WriteFile, value, entry, error);
+    case OptionId::Verify: return SetOnce(options.VerifyFile, value, entry, error);
+    case OptionId::Read: return SetOnce(options.ReadFile, value, entry, error);
     case OptionId::Lock: {
         std::string choice = Lower(value);
         LockChoice lock = choice == "1" ? LockChoice::Bit1 : choice == "2" ? LockChoice::Bits12
@@ -289,22 +289,22 @@ private:
             return Unexpected(argument);
         size_t equals = argument.find('=');
         std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = FindLong(name);
-        if (!spec) {
+        const OptionSpec* entry = FindLong(name);
+        if (!entry) {
             error_ = "unknown option --" + name;
             return false;
         }
-        if (!spec->TakesValue) {
+        if (!entry->TakesValue) {
             if (equals != std::string::npos) {
                 error_ = "--" + name + " takes no value";
                 return false;
             }
-            ApplyFlag(spec->Id, options_);
+            ApplyFlag(entry->Id, options_);
             return true;
         }
         if (equals != std::string::npos)
-            return ApplyValue(*spec, argument.substr(equals + 1), options_, error_);
-        return NextValue(*spec);
+            return ApplyValue(*entry, argument.substr(equals + 1), options_, error_);
+        return NextValue(*entry);
     }
 
     // Flags may be bundled (-eb); a value follows its letter (-wprog.hex) or
@@ -312,29 +312,29 @@ private:
     bool Shorts(const std::string& argument)
     {
         for (size_t j = 1; j < argument.size(); ++j) {
-            const OptionSpec* spec = FindShort(argument[j]);
-            if (!spec) {
+            const OptionSpec* entry = FindShort(argument[j]);
+            if (!entry) {
                 error_ = std::string("unknown option -") + argument[j];
                 return false;
             }
-            if (!spec->TakesValue) {
-                ApplyFlag(spec->Id, options_);
+            if (!entry->TakesValue) {
+                ApplyFlag(entry->Id, options_);
                 continue;
             }
             if (j + 1 < argument.size())
-                return ApplyValue(*spec, argument.substr(j + 1), options_, error_);
-            return NextValue(*spec);
+                return ApplyValue(*entry, argument.substr(j + 1), options_, error_);
+            return NextValue(*entry);
         }
         return true;
     }
 
-    bool NextValue(const OptionSpec& spec)
+    bool NextValue(const OptionSpec& entry)
     {
         if (index_ + 1 >= arguments_.size()) {
-            error_ = Name(spec) + " needs a value";
+            error_ = Name(entry) + " needs a value";
             return false;
         }
-        return ApplyValue(spec, arguments_[++index_], options_, error_);
+        return ApplyValue(entry, arguments_[++index_], options_, error_);
     }
 
     bool Unexpected(const std::string& argument)
