@@ -22,13 +22,6 @@
 
 namespace {
 
-struct ButtonPlace {
-    int From;
-    int To;
-    const char* Title;
-    uint16_t Command;
-};
-
 // The glyphs 18h and 19h: up and down arrows.
 constexpr ButtonPlace ListingButtons[] = {
     {9, 41, "\x18", CmLineUp},
@@ -40,7 +33,6 @@ constexpr ButtonPlace ListingButtons[] = {
     {305, 355, "~Z~oom", CmZoom},
 };
 
-constexpr uint8_t ButtonsFollowBottom = View::GrowTop | View::GrowBottom; // 0x0A
 constexpr uint8_t ViewerGrows = View::GrowRight | View::GrowBottom;       // 0x0C
 
 // Keys of the edit mode beyond the kit's own.
@@ -136,11 +128,7 @@ ListingWindow::ListingWindow(const Rect& bounds, const std::string& title, const
 
     const int w = bounds.Width();
     const int h = bounds.Height();
-    for (const ButtonPlace& place : ListingButtons) {
-        auto* button = new Button(Rect(place.From, h - 22, place.To, h - 6), place.Title, place.Command);
-        button->GrowMode = ButtonsFollowBottom;
-        Insert(button);
-    }
+    InsertButtonRow(*this, ListingButtons, h);
 
     const Rect viewerBounds(6, 20, w - 20, h - 27);
     Viewer = new TextViewer(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);

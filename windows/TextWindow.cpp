@@ -13,13 +13,6 @@
 
 namespace {
 
-struct ButtonPlace {
-    int From;
-    int To;
-    const char* Title;
-    uint16_t Command;
-};
-
 // The glyphs 12h, 18h, 19h, 1Bh and 1Ah: up-down, up, down, left and right arrows.
 constexpr ButtonPlace TextButtons[] = {
     {8, 40, "\x12", CmZoom},
@@ -55,11 +48,7 @@ TextWindow::TextWindow(const Rect& bounds, const std::string& title, const std::
 
     const int w = bounds.Width();
     const int h = bounds.Height();
-    for (const ButtonPlace& place : TextButtons) {
-        auto* button = new Button(Rect(place.From, h - 22, place.To, h - 6), place.Title, place.Command);
-        button->GrowMode = ButtonsFollowBottom;
-        Insert(button);
-    }
+    InsertButtonRow(*this, TextButtons, h);
 
     const Rect viewerBounds(6, 20, w - 20, h - 27);
     Viewer = new TextViewer(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
@@ -119,5 +108,14 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
         lastTop = static_cast<uint16_t>(top);
         viewer.DrawParts(TextViewer::DmScrolledBack);
         lastPosition = bar.Pos;
+    }
+}
+
+void InsertButtonRow(Group& window, std::span<const ButtonPlace> places, int height)
+{
+    for (const ButtonPlace& place : places) {
+        auto* button = new Button(Rect(place.From, height - 22, place.To, height - 6), place.Title, place.Command);
+        button->GrowMode = ButtonsFollowBottom;
+        window.Insert(button);
     }
 }

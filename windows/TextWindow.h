@@ -12,6 +12,7 @@
 #include "kit/Dialog.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class ScrollBar;
@@ -35,6 +36,17 @@ public:
 };
 
 // --- shared by the text and listing windows ---------------------------------------------
+
+// One button of the row at a window's foot: its x range, title and command.
+struct ButtonPlace {
+    int From;
+    int To;
+    const char* Title;
+    uint16_t Command;
+};
+// Inserts the row of buttons, 16 pixels high from y = height - 22 to height - 6,
+// following the window's bottom edge when it is resized.
+void InsertButtonRow(Group& window, std::span<const ButtonPlace> places, int height);
 
 // The scroll bar runs from the line count (first line on top, thumb at the top) down
 // to 1 (last line on top): value = line count - top line + 1.
