@@ -122,6 +122,21 @@ void DrawFrame(const View& view)
         Gfx().Bar(view.Bounds.AX, view.Bounds.AY, view.Bounds.BX, view.Bounds.BY);
 }
 
+void DrawFlatFrame(const View& view)
+{
+    PointerGuard guard;
+    Graphics& g = Gfx();
+    g.SetWriteMode(Bgi::CopyPut);
+    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    g.SetFillStyle(Bgi::SolidFill, view.GetColor(1));
+    if (view.DrawMask & View::DmBody)
+        g.Bar(view.Bounds.AX, view.Bounds.AY, view.Bounds.BX, view.Bounds.BY);
+    if (view.DrawMask & View::DmBevel) {
+        g.SetColor(view.GetColor(2));
+        g.Rectangle(view.Bounds.AX - 1, view.Bounds.AY - 1, view.Bounds.BX + 1, view.Bounds.BY + 1);
+    }
+}
+
 void SetMousePointer(PointerShape shape)
 {
     Events().SetPointerShape(shape);

@@ -200,20 +200,8 @@ void MenuView::PutEventShift(Event& event, uint8_t shift)
 
 void MenuView::DrawMenuFrame()
 {
-    PointerGuard guard;
-    Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
     // The frame's bevel is suppressed: menus get a flat 1-pixel frame instead.
-    const uint16_t mask = DrawMask;
-    DrawMask &= ~DmBevel;
-    DrawFrame(*this);
-    DrawMask = mask;
-    if (mask & DmBevel) {
-        g.SetColor(GetColor(2));
-        g.Rectangle(Bounds.AX - 1, Bounds.AY - 1, Bounds.BX + 1, Bounds.BY + 1);
-    }
+    DrawFlatFrame(*this);
 }
 
 void MenuView::MoveCurrent(int index)

@@ -57,19 +57,9 @@ void StatusLine::Draw()
     if (Bounds.IsEmpty())
         return; // not placed yet
     PointerGuard guard;
-    Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
     // No bevel: the line gets the menu bar's flat frame instead.
     const uint16_t mask = DrawMask;
-    DrawMask &= ~DmBevel;
-    DrawFrame(*this);
-    DrawMask = mask;
-    if (mask & DmBevel) {
-        g.SetColor(GetColor(2));
-        g.Rectangle(Bounds.AX - 1, Bounds.AY - 1, Bounds.BX + 1, Bounds.BY + 1);
-    }
+    DrawFlatFrame(*this);
     // After the background was painted over, the whole text must come back.
     if (mask & DmBody)
         DrawTextFrom(1);
