@@ -24,6 +24,7 @@
 #include "platform/Memory.h"
 #include "platform/PngWriter.h"
 #include "platform/Utility.h"
+#include "tests/support/MessageText.h"
 #include "services/IconButton.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -220,18 +221,7 @@ protected:
         auto* box = dynamic_cast<MessageDialog*>(::TopView);
         if (!box)
             return "<no message box>";
-        std::vector<StaticText*> texts;
-        box->ForEach([&](View* view) {
-            if (auto* text = dynamic_cast<StaticText*>(view))
-                texts.push_back(text);
-        });
-        std::reverse(texts.begin(), texts.end());
-        std::string joined;
-        for (StaticText* t : texts)
-            joined += t->Text + "\r";
-        while (!joined.empty() && joined.back() == '\r')
-            joined.pop_back();
-        return joined;
+        return MessageText(*box);
     }
 
     std::deque<std::function<void()>>& Script()

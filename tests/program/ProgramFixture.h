@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/controls/ControlsFixture.h"
+#include "tests/support/MessageText.h"
 
 #include "app/Config.h"
 #include "app/ProgramState.h"
@@ -137,14 +138,7 @@ protected:
                 Messages.push_back("<no message box>");
                 return;
             }
-            std::vector<StaticText*> texts = ChildrenOf<StaticText>(*box);
-            std::reverse(texts.begin(), texts.end());
-            std::string joined;
-            for (StaticText* t : texts)
-                joined += t->Text + "\r";
-            while (!joined.empty() && joined.back() == '\r')
-                joined.pop_back();
-            Messages.push_back(joined);
+            Messages.push_back(MessageText(*box));
         });
         Root.Key(key);
     }

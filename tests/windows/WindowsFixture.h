@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/controls/ControlsFixture.h"
+#include "tests/support/MessageText.h"
 
 #include "buffer/Buffer.h"
 #include "kit/StaticText.h"
@@ -81,14 +82,7 @@ protected:
                 Messages.push_back("<no message box>");
                 return;
             }
-            std::vector<StaticText*> texts = ChildrenOf<StaticText>(*box);
-            std::reverse(texts.begin(), texts.end()); // in the order of insertion
-            std::string joined;
-            for (StaticText* t : texts)
-                joined += t->Text + "\r";
-            while (!joined.empty() && joined.back() == '\r')
-                joined.pop_back();
-            Messages.push_back(joined);
+            Messages.push_back(MessageText(*box));
             MessageTitles.push_back(box->Title);
         });
         Root.Key(key);
