@@ -129,6 +129,8 @@ std::vector<SDL_Rect> WindowSurface::WindowRects(const std::vector<PixelRect>& r
 
 void WindowSurface::ToFramebuffer(int& x, int& y) const
 {
+    if (!surface_)
+        return; // nothing shown yet: the window is the picture at scale 1
     x = std::clamp((x - offsetX_) / scale_, 0, width_ - 1);
     y = std::clamp((y - offsetY_) / scale_, 0, height_ - 1);
 }
