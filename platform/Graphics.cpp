@@ -245,10 +245,21 @@ void Graphics::SetWriteMode(int mode)
         writeMode_ = mode;
 }
 
+void Graphics::SetPalette(int colour, int egaColour)
+{
+    if (colour < 0 || colour > 15 || egaColour < 0 || egaColour > 63)
+        return;
+    auto component = [egaColour](int high, int low) {
+        return static_cast<uint32_t>(((egaColour >> high) & 1) * 0xAA + ((egaColour >> low) & 1) * 0x55);
+    };
+    fb_.Palette[static_cast<size_t>(colour)] = component(2, 5) << 16 | component(1, 4) << 8 | component(0, 3);
+    fb_.ChangedAll();
+}
+
 void Graphics::ClearDevice()
 {
     std::fill(fb_.Pixels.begin(), fb_.Pixels.end(), static_cast<uint8_t>(background_));
-    ++fb_.Version;
+    fb_.ChangedAll();
     cpX_ = 0;
     cpY_ = 0;
 }
@@ -274,7 +285,6 @@ void Graphics::HorizontalSpan(int x1, int x2, int y, int colour)
     x2 = std::min(x2, fb_.Width - 1);
     std::memset(&fb_.Pixels[static_cast<size_t>(y) * fb_.Width + x1], colour & 15,
                 static_cast<size_t>(x2 - x1 + 1));
-    ++fb_.Version;
 }
 
 void Graphics::PutPixel(int x, int y, int colour)
@@ -282,7 +292,7 @@ void Graphics::PutPixel(int x, int y, int colour)
     if (!fb_.Contains(x, y))
         return;
     fb_.Pixels[static_cast<size_t>(y) * fb_.Width + x] = static_cast<uint8_t>(colour & 15);
-    ++fb_.Version;
+    fb_.Changed(x, y, x, y);
 }
 
 int Graphics::GetPixel(int x, int y) const
@@ -294,6 +304,8 @@ int Graphics::GetPixel(int x, int y) const
 
 void Graphics::PlotLine(int x1, int y1, int x2, int y2, bool pattern)
 {
+    const Box box = StrokeBox(x1, y1, x2, y2, lineThickness_);
+    fb_.Changed(box.Left, box.Top, box.Right, box.Bottom);
     StrokeLine(x1, y1, x2, y2, lineThickness_, pattern ? linePattern_ : 0xFFFF, ScreenBox(fb_),
                [&](i64 x, i64 y) { Plot(static_cast<int>(x), static_cast<int>(y), colour_); });
 }
@@ -327,6 +339,7 @@ void Graphics::Rectangle(int x1, int y1, int x2, int y2)
     for (int s = 0; s < 4; ++s) {
         const auto& side = sides[s];
         drawn[s] = StrokeBox(side[0], side[1], side[2], side[3], lineThickness_);
+        fb_.Changed(drawn[s].Left, drawn[s].Top, drawn[s].Right, drawn[s].Bottom);
         StrokeLine(side[0], side[1], side[2], side[3], lineThickness_, linePattern_, ScreenBox(fb_),
                    [&](i64 x, i64 y) {
                        for (int earlier = 0; earlier < s; ++earlier)
@@ -346,6 +359,8 @@ void Graphics::Bar(int x1, int y1, int x2, int y2)
     const int bottom = std::min(std::max(y1, y2), fb_.Height - 1);
     for (int y = top; y <= bottom; ++y)
         HorizontalSpan(x1, x2, y, colour);
+    if (top <= bottom)
+        fb_.Changed(x1, top, x2, bottom);
 }
 
 // --- circles and arcs --------------------------------------------------------------
@@ -372,14 +387,15 @@ void Graphics::Arc(int x, int y, int startAngle, int endAngle, int radius)
         if (screen.Contains(px, py)) {
             fb_.Pixels[static_cast<size_t>(py) * fb_.Width + static_cast<size_t>(px)] =
                 static_cast<uint8_t>(colour_);
-            ++fb_.Version;
         }
     };
+    const i64 reach = lineThickness_ == Bgi::ThickWidth ? 1 : 0;
+    fb_.Changed(x - static_cast<i64>(radius) - reach, y - static_cast<i64>(radius) - reach,
+                x + static_cast<i64>(radius) + reach, y + static_cast<i64>(radius) + reach);
     if (radius == 0) {
         put(x, y);
         return;
     }
-    const i64 reach = lineThickness_ == Bgi::ThickWidth ? 1 : 0;
     // Columns whose pixel is one off the screen can still show a thick stroke.
     const Box clip{screen.Left - reach, screen.Top - reach, screen.Right + reach, screen.Bottom + reach};
     WalkCircle(x, y, radius, clip, [&](i64 dx, i64 dy, bool acrossX) {
@@ -409,6 +425,7 @@ void Graphics::FloodFill(int x, int y, int border)
         return !filled[at] && fb_.Pixels[at] != border;
     };
     std::vector<std::pair<int, int>> seeds{{x, y}};
+    Box touched{x, y, x, y};
     while (!seeds.empty()) {
         auto [sx, sy] = seeds.back();
         seeds.pop_back();
@@ -421,6 +438,8 @@ void Graphics::FloodFill(int x, int y, int border)
             ++right;
         std::memset(&filled[static_cast<size_t>(sy) * width + left], 1, static_cast<size_t>(right - left + 1));
         HorizontalSpan(left, right, sy, colour);
+        touched = {std::min<i64>(touched.Left, left), std::min<i64>(touched.Top, sy),
+                   std::max<i64>(touched.Right, right), std::max<i64>(touched.Bottom, sy)};
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= height)
                 continue;
@@ -433,4 +452,5 @@ void Graphics::FloodFill(int x, int y, int border)
             }
         }
     }
+    fb_.Changed(touched.Left, touched.Top, touched.Right, touched.Bottom);
 }

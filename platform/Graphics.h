@@ -84,6 +84,10 @@ public:
     void SetLineStyle(int style, uint16_t pattern, int thickness);
     void SetFillStyle(int pattern, int colour);
     void SetWriteMode(int mode); // Bgi::CopyPut or Bgi::XorPut, for lines
+    // Colour number 0-15 shows EGA colour 0-63 (bits rgbRGB: upper case two thirds,
+    // lower case one third of the component) from now on, on the whole screen; a
+    // mode switch brings the standard colours back. Other numbers are ignored.
+    void SetPalette(int colour, int egaColour);
     void MoveTo(int x, int y) { cpX_ = x; cpY_ = y; }
     int GetX() const { return cpX_; }
     int GetY() const { return cpY_; }

@@ -171,5 +171,6 @@ void Graphics::PutImage(int x, int y, std::span<const uint8_t> image, int op)
             break;
         }
     }
-    ++fb_.Version;
+    fb_.Changed(static_cast<i64>(x) + firstCol, static_cast<i64>(y) + firstRow, static_cast<i64>(x) + lastCol,
+                static_cast<i64>(y) + lastRow);
 }

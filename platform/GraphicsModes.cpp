@@ -110,6 +110,7 @@ void Graphics::SetGraphMode(int mode)
     }
     mode_ = mode;
     fb_.Resize(modes[mode].Width, modes[mode].Height);
+    fb_.Palette = Framebuffer::DefaultPalette();
     colour_ = 15;
     background_ = 0;
     lineStyle_ = Bgi::SolidLn;

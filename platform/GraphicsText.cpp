@@ -109,10 +109,12 @@ void Graphics::OutTextXY(int x, int y, std::string_view text)
     if (x < 0)
         first = static_cast<size_t>((-static_cast<i64>(x)) / cellWidth);
     bool drawn = false;
+    size_t end = first; // after the last character that reaches the screen
     for (size_t i = first; i < text.size(); ++i) {
         const i64 cellX = x + static_cast<i64>(i) * cellWidth;
         if (cellX >= fb_.Width)
             break;
+        end = i + 1;
         const auto glyph = font->Glyph(static_cast<uint8_t>(text[i]));
         for (int row = 0; row < BitmapFont::Height; ++row) {
             const uint8_t bits = glyph[row];
@@ -137,7 +139,8 @@ void Graphics::OutTextXY(int x, int y, std::string_view text)
         }
     }
     if (drawn)
-        ++fb_.Version;
+        fb_.Changed(x + static_cast<i64>(first) * cellWidth, top, x + static_cast<i64>(end) * cellWidth - 1,
+                    top + static_cast<i64>(BitmapFont::Height) * sy - 1);
 }
 
 void Graphics::OutText(std::string_view text)

@@ -1,10 +1,11 @@
-// Screenshots: the framebuffer as an 8-bit palette PNG of the 16 EGA/VGA colours.
+// Screenshots: the framebuffer as an 8-bit palette PNG of its 16 colours.
 // The file is written beside its final name and renamed into place, so a failed
 // write never leaves a half-written picture or destroys the previous one.
 #include "platform/PngWriter.h"
 
 #include <png.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 // Encodes the picture into `file`. Kept free of objects with destructors, because
 // libpng reports errors by longjmp.
-bool Encode(FILE* file, int width, int height, png_bytepp rows)
+bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array<uint32_t, 16>& colours)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -34,9 +35,9 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows)
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
-        palette[i].red = static_cast<png_byte>(EgaPalette[i] >> 16);
-        palette[i].green = static_cast<png_byte>(EgaPalette[i] >> 8);
-        palette[i].blue = static_cast<png_byte>(EgaPalette[i]);
+        palette[i].red = static_cast<png_byte>(colours[static_cast<size_t>(i)] >> 16);
+        palette[i].green = static_cast<png_byte>(colours[static_cast<size_t>(i)] >> 8);
+        palette[i].blue = static_cast<png_byte>(colours[static_cast<size_t>(i)]);
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
@@ -73,7 +74,7 @@ bool WritePng(const Framebuffer& screen, const std::string& path)
         unlink(temporary.c_str());
         return false;
     }
-    bool ok = Encode(file, width, height, rows.data());
+    bool ok = Encode(file, width, height, rows.data(), screen.Palette);
     ok = std::fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;

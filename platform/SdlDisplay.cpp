@@ -4,10 +4,10 @@
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/PngWriter.h"
-#include "platform/PointerShapes.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +17,7 @@ namespace {
 
 // Busy loops (a progress bar moving) are shown at about 60 frames a second.
 constexpr auto MinimumFrameTime = std::chrono::milliseconds(16);
-
-uint32_t Argb(uint8_t colour)
-{
-    return 0xFF000000u | EgaPalette[colour & 15];
-}
+constexpr int LargestScale = 8;
 
 } // namespace
 
@@ -29,22 +25,35 @@ int SdlDisplay::ScaleFromEnvironment()
 {
     const char* text = std::getenv("VEL52_SCALE");
     if (!text || !*text)
-        return 2;
+        return 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > 8) {
-        std::fprintf(stderr, "VEL52_SCALE=%s is not a whole number from 1 to 8; using 2.\n", text);
-        return 2;
+    if (*end != '\0' || value < 1 || value > LargestScale) {
+        std::fprintf(stderr, "VEL52_SCALE=%s is not a whole number from 1 to 8; using the largest that fits.\n",
+                     text);
+        return 0;
     }
     return static_cast<int>(value);
 }
 
-SdlDisplay::SdlDisplay() : scale_(ScaleFromEnvironment())
+int SdlDisplay::ScaleToFit(int width, int height, int spaceWidth, int spaceHeight)
+{
+    if (width <= 0 || height <= 0)
+        return 1;
+    return std::clamp(std::min(spaceWidth / width, spaceHeight / height), 1, LargestScale);
+}
+
+SdlDisplay::SdlDisplay() : forcedScale_(ScaleFromEnvironment())
 {
     // The platform turns SIGINT and SIGTERM into quit requests itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    setenv("LP_NUM_THREADS", "0", 0); // Mesa's software renderer needs no thread pool
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface in the X server's own memory, not a GL texture: SDL must
+    // not put a renderer behind it (that would load libGL and, without a GPU, the
+    // 50 MB of Mesa's software rasteriser).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives the window the focus also counts (SDL drops clicks that
+    // come within a few milliseconds of the focus, which then depends on timing).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     eventsReady_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (eventsReady_)
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -79,20 +88,48 @@ bool SdlDisplay::StartVideo()
     return true;
 }
 
-bool SdlDisplay::MakeTexture(int width, int height)
+// The scale a new window or a mode switch takes: VEL52_SCALE, else the largest
+// whole one at which the window fits the desktop without its panels.
+int SdlDisplay::WindowScale(int width, int height) const
 {
-    if (texture_)
-        SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture_)
+    if (forcedScale_)
+        return forcedScale_;
+    SDL_Rect usable{};
+    const int display = window_ ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return 2;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window_)
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    return ScaleToFit(width, height, usable.w - left - right, usable.h - top - bottom);
+}
+
+bool SdlDisplay::CreateWindow(int width, int height)
+{
+    scale_ = WindowScale(width, height);
+    // No SDL_WINDOW_OPENGL: the window surface needs no GL context.
+    window_ = SDL_CreateWindow("VEL52", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale_,
+                               height * scale_, SDL_WINDOW_SHOWN);
+    if (!window_) {
+        std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         return false;
-    SDL_RenderSetLogicalSize(renderer_, width, height); // mouse positions come in framebuffer pixels
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    width_ = width;
-    height_ = height;
-    pixels_.assign(static_cast<size_t>(width) * height, Argb(0));
-    dirty_ = true;
+    }
+    ShrinkToDesktop(width, height);
+    SDL_ShowCursor(SDL_DISABLE); // our own pointer is drawn inside the window
+    SDL_StartTextInput();
     return true;
+}
+
+// The window manager's frame is known only once the window is shown: a window that
+// does not fit with it takes the next smaller scale.
+void SdlDisplay::ShrinkToDesktop(int width, int height)
+{
+    const int fitting = WindowScale(width, height);
+    if (fitting >= scale_)
+        return;
+    scale_ = fitting;
+    SDL_SetWindowSize(window_, width * scale_, height * scale_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool SdlDisplay::OpenScreen(int width, int height)
@@ -100,28 +137,21 @@ bool SdlDisplay::OpenScreen(int width, int height)
     if (!eventsReady_ || !StartVideo())
         return false;
     if (!window_) {
-        window_ = SDL_CreateWindow("VEL52", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale_,
-                                   height * scale_, SDL_WINDOW_SHOWN);
-        if (!window_) {
-            std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        if (!CreateWindow(width, height))
             return false;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            std::fprintf(stderr, "No renderer: %s\n", SDL_GetError());
-            Close();
-            return false;
-        }
-        SDL_ShowCursor(SDL_DISABLE); // our own pointer is drawn inside the window
-        SDL_StartTextInput();
     } else if (width != width_ || height != height_) {
-        if (!fullScreen_)
+        scale_ = WindowScale(width, height);
+        if (!fullScreen_) {
+            // Centred again: a window grown where it stood could reach off the screen.
             SDL_SetWindowSize(window_, width * scale_, height * scale_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
-    if ((width != width_ || height != height_ || !texture_) && !MakeTexture(width, height)) {
-        std::fprintf(stderr, "No texture: %s\n", SDL_GetError());
+    width_ = width;
+    height_ = height;
+    dirty_ = true;
+    if (!SDL_GetWindowSurface(window_)) {
+        std::fprintf(stderr, "No window surface: %s\n", SDL_GetError());
         Close();
         return false;
     }
@@ -167,16 +197,19 @@ void SdlDisplay::Handle(const SDL_Event& event)
             keys_.Reset();
             Events().SetShiftState(keys_.ShiftState());
         }
-        dirty_ = true; // exposed, resized, restored: show the picture again
+        ShowAgain(event.window.event);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT:
         HandleKey(event);
         break;
-    case SDL_MOUSEMOTION:
-        Events().InjectMouse(buttons_, event.motion.x, event.motion.y);
+    case SDL_MOUSEMOTION: {
+        int x = event.motion.x, y = event.motion.y;
+        picture_.ToFramebuffer(x, y);
+        Events().InjectMouse(buttons_, x, y);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         HandleMouseButton(event.button);
@@ -217,7 +250,9 @@ void SdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& button)
         buttons_ |= bit;
     else
         buttons_ &= static_cast<uint8_t>(~bit);
-    Events().InjectMouse(buttons_, button.x, button.y);
+    int x = button.x, y = button.y;
+    picture_.ToFramebuffer(x, y);
+    Events().InjectMouse(buttons_, x, y);
 }
 
 void SdlDisplay::ToggleFullScreen()
@@ -227,7 +262,8 @@ void SdlDisplay::ToggleFullScreen()
     fullScreen_ = !fullScreen_;
     if (SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         fullScreen_ = !fullScreen_;
-    dirty_ = true;
+    dirty_ = true; // the surface is a new one, of another size
+
 }
 
 // vel52-001.png, vel52-002.png ... in the working directory; an existing file is
@@ -245,78 +281,115 @@ void SdlDisplay::WriteNumberedScreenshot()
     }
 }
 
+// A new surface (resized, full screen) is painted whole; so is a new palette.
+bool SdlDisplay::Relayout(SDL_Surface* surface, const Framebuffer& screen)
+{
+    const bool moved = surface != picture_.Surface() || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+    if (moved || dirty_) {
+        picture_.Layout(surface, screen.Width, screen.Height, scale_,
+                        fullScreen_ ? WindowSurface::Fit::Largest : WindowSurface::Fit::Wanted);
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+    }
+    const bool recoloured = picture_.MapColours(screen.Palette);
+    return moved || recoloured;
+}
+
+// What the framebuffer changed since the last present, and where the pointer was
+// and is when it moved or changed shape.
+std::vector<PixelRect> SdlDisplay::RectsToShow(Framebuffer& screen, const Shown& now)
+{
+    std::vector<PixelRect> rects = screen.Changes.Take();
+    if (dirty_)
+        return {PixelRect{0, 0, screen.Width, screen.Height}};
+    const Shown& before = shown_;
+    const bool pointerChanged = now.PointerVisible != before.PointerVisible || now.Shape != before.Shape ||
+                                now.X != before.X || now.Y != before.Y;
+    if (pointerChanged) {
+        if (before.PointerVisible)
+            rects.push_back(WindowSurface::PointerBox(before.Shape, before.X, before.Y));
+        if (now.PointerVisible)
+            rects.push_back(WindowSurface::PointerBox(now.Shape, now.X, now.Y));
+    }
+    return rects;
+}
+
 void SdlDisplay::Present(bool urgent)
 {
-    if (!renderer_ || !texture_)
+    if (!window_)
         return;
-    const Framebuffer& screen = Gfx().Screen();
+    Framebuffer& screen = Gfx().Screen();
     EventDriver& events = Events();
     Shown now{screen.Version, events.PointerVisible(), events.CurrentPointerShape(), events.MouseX(), events.MouseY()};
-    if (now == shown_ && !dirty_)
+    if (now == shown_ && !dirty_ && !exposed_)
         return;
     auto time = std::chrono::steady_clock::now();
     if (!urgent && time - lastPresent_ < MinimumFrameTime)
         return;
-    if ((screen.Width != width_ || screen.Height != height_) && !MakeTexture(screen.Width, screen.Height))
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
         return;
-    for (size_t i = 0; i < pixels_.size() && i < screen.Pixels.size(); ++i)
-        pixels_[i] = Argb(screen.Pixels[i]);
-    if (now.PointerVisible)
-        DrawPointer(now);
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width_ * static_cast<int>(sizeof(uint32_t)));
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (Relayout(surface, screen))
+        dirty_ = true;
+    if (dirty_)
+        picture_.Clear();
+    const std::vector<PixelRect> rects = RectsToShow(screen, now);
+    picture_.Convert(screen, rects);
+    if (now.PointerVisible && !rects.empty())
+        picture_.DrawPointer(screen, now.Shape, now.X, now.Y);
+    if (dirty_ || exposed_) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const std::vector<SDL_Rect> shownRects = picture_.WindowRects(rects);
+        if (!shownRects.empty())
+            SDL_UpdateWindowSurfaceRects(window_, shownRects.data(), static_cast<int>(shownRects.size()));
+    }
     shown_ = now;
     dirty_ = false;
+    exposed_ = false;
     lastPresent_ = time;
 }
 
-// Over the converted picture only: the framebuffer never holds the pointer.
-void SdlDisplay::DrawPointer(const Shown& shown)
+// A resize needs a new conversion; an uncovered window only the surface again.
+void SdlDisplay::ShowAgain(uint8_t windowEvent)
 {
-    const PointerImage& image = PointerShapes::Image(shown.Shape);
-    const Framebuffer& screen = Gfx().Screen();
-    for (int row = 0; row < 16; ++row) {
-        int y = shown.Y - image.HotY + row;
-        if (y < 0 || y >= height_)
-            continue;
-        for (int column = 0; column < 16; ++column) {
-            int x = shown.X - image.HotX + column;
-            if (x < 0 || x >= width_)
-                continue;
-            int colour = PointerShapes::Colour(image, column, row, screen.At(x, y));
-            if (colour >= 0)
-                pixels_[static_cast<size_t>(y) * width_ + x] = Argb(static_cast<uint8_t>(colour));
-        }
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+        dirty_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        exposed_ = true;
+        break;
+    default:
+        break;
     }
 }
 
 // Only while the pointer is over our window: we do not pull it away from others.
 void SdlDisplay::WarpPointer(int x, int y)
 {
-    if (!window_ || !renderer_ || SDL_GetMouseFocus() != window_)
+    if (!window_ || !picture_.Surface() || SDL_GetMouseFocus() != window_)
         return;
-    int windowX = 0, windowY = 0;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &windowX, &windowY);
-    SDL_WarpMouseInWindow(window_, windowX, windowY);
+    picture_.ToWindow(x, y);
+    SDL_WarpMouseInWindow(window_, x, y);
 }
 
 void SdlDisplay::Close()
 {
-    if (texture_)
-        SDL_DestroyTexture(texture_);
-    if (renderer_)
-        SDL_DestroyRenderer(renderer_);
     if (window_) {
         SDL_StopTextInput();
-        SDL_DestroyWindow(window_);
+        SDL_DestroyWindow(window_); // and its surface
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
+    picture_ = WindowSurface{};
     width_ = height_ = 0;
+    surfaceWidth_ = surfaceHeight_ = 0;
+    dirty_ = exposed_ = true;
+    shown_ = Shown{};
     if (videoReady_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoReady_ = false;

@@ -1,12 +1,15 @@
 // The display in an SDL window (the default): the framebuffer scaled by whole
-// multiples (VEL52_SCALE, default 2, nearest neighbour) through the EGA palette, the
-// mouse pointer drawn over it, keys through KeyMap, Alt-Enter for full screen,
-// PrintScreen for a numbered PNG, and the window's close button as a quit request.
+// multiples (VEL52_SCALE, default the largest that fits the usable desktop) through
+// its palette into the window surface, only the changed rectangles converted and
+// presented, the mouse pointer drawn over it, keys through KeyMap, Alt-Enter for
+// full screen, PrintScreen for a numbered PNG, and the window's close button as a
+// quit request. No renderer: without a GPU that would load a whole GL stack.
 #pragma once
 
 #include "platform/Display.h"
 #include "platform/EventDriver.h"
 #include "platform/KeyMap.h"
+#include "platform/WindowSurface.h"
 
 #include <SDL.h>
 
@@ -28,7 +31,11 @@ public:
     void WarpPointer(int x, int y) override;
     void Close() override;
 
+    // VEL52_SCALE, 1-8; 0 when unset (or not a scale): the largest that fits.
     static int ScaleFromEnvironment();
+    // The largest whole scale 1-8 at which a picture of width x height fits into
+    // the space given (never below 1).
+    static int ScaleToFit(int width, int height, int spaceWidth, int spaceHeight);
 
 private:
     // What the last presented picture showed.
@@ -42,27 +49,33 @@ private:
     };
 
     bool StartVideo();
-    bool MakeTexture(int width, int height);
+    bool CreateWindow(int width, int height);
+    int WindowScale(int width, int height) const;
+    void ShrinkToDesktop(int width, int height);
+    bool Relayout(SDL_Surface* surface, const Framebuffer& screen);
+    std::vector<PixelRect> RectsToShow(Framebuffer& screen, const Shown& now);
     void Handle(const SDL_Event& event);
     void HandleKey(const SDL_Event& event);
     void HandleMouseButton(const SDL_MouseButtonEvent& button);
+    void ShowAgain(uint8_t windowEvent);
     void ToggleFullScreen();
     void WriteNumberedScreenshot();
-    void DrawPointer(const Shown& shown);
 
     bool eventsReady_ = false;
     bool videoReady_ = false;
     uint32_t wakeEvent_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int width_ = 0;
+    WindowSurface picture_;
+    int width_ = 0; // of the framebuffer the window was made for
     int height_ = 0;
-    int scale_ = 2;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    int forcedScale_ = 0; // VEL52_SCALE, or 0
+    int scale_ = 1;
     bool fullScreen_ = false;
-    bool dirty_ = true;
+    bool dirty_ = true;   // the whole picture is converted again
+    bool exposed_ = true; // the whole surface is shown again
     uint8_t buttons_ = 0;
-    std::vector<uint32_t> pixels_;
     Shown shown_;
     std::chrono::steady_clock::time_point lastPresent_{};
     KeyMap keys_;

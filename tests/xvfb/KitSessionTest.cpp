@@ -98,13 +98,13 @@ class XServer {
 public:
     ~XServer() { Stop(); }
 
-    bool Start(const std::string& program)
+    bool Start(const std::string& program, const std::string& screen = "1400x1050x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {program, "-displayfd", fd, "-screen", "0", "1400x1050x24", "-nolisten", "tcp"};
+        std::vector<std::string> args = {program, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -280,7 +280,7 @@ void StartKit()
 using Screens = std::map<std::string, std::vector<uint8_t>>;
 
 // The picture of the window as the X server shows it, as colour numbers of the
-// framebuffer's palette (-1 for a colour that is not one of the 16).
+// framebuffer's palette (-1 for a colour that is not one of its 16).
 std::vector<int> GrabWindow(const std::string& window, int& width, int& height)
 {
     const fs::path file = fs::temp_directory_path() / ("vel52-xvfb-" + std::to_string(getpid()) + ".png");
@@ -296,8 +296,8 @@ std::vector<int> GrabWindow(const std::string& window, int& width, int& height)
             width = static_cast<int>(image.width);
             height = static_cast<int>(image.height);
             std::map<uint32_t, int> index;
-            for (int c = 0; c < 16; ++c)
-                index[EgaPalette[c]] = c;
+            for (int c = 15; c >= 0; --c)
+                index[Gfx().Screen().Palette[static_cast<size_t>(c)]] = c;
             for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
                 const uint32_t value = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
                 const auto found = index.find(value);
@@ -309,16 +309,21 @@ std::vector<int> GrabWindow(const std::string& window, int& width, int& height)
     return colours;
 }
 
-// Counts the window pixels that differ from the framebuffer shown at the scale.
-int WindowDifferences(const std::vector<int>& window, int width, int height)
+// Counts the window pixels that differ from the framebuffer shown at the scale,
+// centred in the window on black (full screen); -1 when the picture does not fit.
+int WindowDifferences(const std::vector<int>& window, int width, int height, int scale = Scale)
 {
     const Framebuffer& fb = Gfx().Screen();
-    if (width != fb.Width * Scale || height != fb.Height * Scale)
+    const int left = (width - fb.Width * scale) / 2, top = (height - fb.Height * scale) / 2;
+    if (left < 0 || top < 0 || window.size() != static_cast<size_t>(width) * height)
         return -1;
     int wrong = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            wrong += window[static_cast<size_t>(y) * width + x] != fb.At(x / Scale, y / Scale);
+        for (int x = 0; x < width; ++x) {
+            const int fx = (x - left) / scale, fy = (y - top) / scale;
+            const bool inside = x >= left && y >= top && fx < fb.Width && fy < fb.Height;
+            wrong += window[static_cast<size_t>(y) * width + x] != (inside ? fb.At(fx, fy) : 0);
+        }
     return wrong;
 }
 
@@ -428,4 +433,137 @@ TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
     }
     if (!canGrab)
         std::printf("ImageMagick's import is not installed: the window's picture was not read back\n");
+}
+
+namespace {
+
+// Every colour as a stripe, and a line and a circle across them.
+void DrawTestPicture()
+{
+    Graphics& g = Gfx();
+    const int width = g.GetMaxX() + 1, height = g.GetMaxY() + 1;
+    for (int colour = 0; colour < 16; ++colour) {
+        g.SetFillStyle(Bgi::SolidFill, colour);
+        g.Bar(colour * width / 16, 0, (colour + 1) * width / 16 - 1, height - 1);
+    }
+    g.SetColor(15);
+    g.Line(0, height - 1, width - 1, 0);
+    g.SetColor(0);
+    g.Circle(width / 2, height / 2, height / 3);
+}
+
+// The libraries of a GL stack this process has mapped, one a line.
+std::string GlLibrariesMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string found;
+    for (std::string line; std::getline(maps, line);) {
+        const std::string file = line.substr(line.find_last_of(' ') + 1);
+        const std::string name = fs::path(file).filename().string();
+        if ((name.rfind("libGL", 0) == 0 || name.rfind("libEGL", 0) == 0 || name.rfind("libLLVM", 0) == 0) &&
+            found.find(name) == std::string::npos)
+            found += name + "\n";
+    }
+    return found;
+}
+
+// Presents until the X server shows the window at the size asked for (a resize
+// takes the X server a moment), then counts the pixels that differ from the
+// framebuffer at that scale.
+int ShownDifferences(const std::string& window, int width, int height, int scale)
+{
+    int shownWidth = 0, shownHeight = 0;
+    const uint64_t deadline = TheClock().NowMs() + InputTimeoutMs;
+    std::vector<int> shown;
+    do {
+        Events().ScheduleWake(50);
+        Events().Wait(); // the window's events, and a present
+        Platform::Screen()->Present(true);
+        shown = GrabWindow(window, shownWidth, shownHeight);
+    } while ((shownWidth != width || shownHeight != height) && TheClock().NowMs() < deadline);
+    if (shownWidth != width || shownHeight != height) {
+        ADD_FAILURE() << "the window is " << shownWidth << "x" << shownHeight << ", not " << width << "x" << height;
+        return -1;
+    }
+    return WindowDifferences(shown, width, height, scale);
+}
+
+} // namespace
+
+TEST_F(KitSessionTest, WindowShowsTheFramebufferAfterAModeSwitchFullScreenAndAPaletteChange)
+{
+    const auto xvfb = FindProgram("Xvfb");
+    if (!xvfb || !FindProgram("xdotool") || !FindProgram("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+    SetClock(nullptr);
+    // A laptop's screen: 640 x 480 fits only once, 640 x 350 twice.
+    XServer server;
+    ASSERT_TRUE(server.Start(*xvfb, "1366x768x24")) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("VEL52_DISPLAY", "sdl", 1);
+    unsetenv("VEL52_SCALE");
+    SystemLibraryAllocations windowInUse;
+    Platform::Start();
+    ASSERT_NE(Platform::Screen(), nullptr);
+    ASSERT_STREQ(Platform::Screen()->Name(), "sdl");
+    Events().Reset(); // the pointer hidden: it goes for the look
+    ASSERT_EQ(Gfx().InitGraph(), Bgi::GrOk);
+    DrawTestPicture();
+    std::string found;
+    ASSERT_EQ(RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^VEL52$"}, &found), 0);
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(RunProgram({"xdotool", "windowfocus", "--sync", window}), 0);
+
+    struct Step {
+        const char* Name;
+        std::function<void()> Action;
+        int Width, Height, Scale;
+    };
+    // No window manager runs on this X server: after Alt-Enter the test does what one
+    // does on the window's full-screen request, it gives the window the size asked for.
+    const auto altEnter = [&](int width, int height, int x, int y) {
+        return [&window, width, height, x, y] {
+            EXPECT_EQ(RunProgram({"xdotool", "key", "--clearmodifiers", "alt+Return"}), 0);
+            EXPECT_EQ(RunProgram({"xdotool", "windowsize", "--sync", window, std::to_string(width),
+                                  std::to_string(height), "windowmove", window, std::to_string(x),
+                                  std::to_string(y)}),
+                      0);
+        };
+    };
+    const Step steps[] = {
+        {"opened at the scale that fits", [] {}, 640, 480, 1},
+        {"a mode switch to 640 x 350", [] { Gfx().SetGraphMode(1); DrawTestPicture(); }, 1280, 700, 2},
+        {"full screen", altEnter(1366, 768, 0, 0), 1366, 768, 2},
+        {"a palette change", [] { Gfx().SetPalette(1, 0x0C); }, 1366, 768, 2},
+        {"a bar drawn", [] { Gfx().SetFillStyle(Bgi::SolidFill, 1); Gfx().Bar(300, 100, 307, 113); }, 1366, 768, 2},
+        {"back in the window", altEnter(1280, 700, 43, 34), 1280, 700, 2},
+    };
+    for (const Step& step : steps) {
+        step.Action();
+        EXPECT_EQ(ShownDifferences(window, step.Width, step.Height, step.Scale), 0)
+            << "the window does not show the framebuffer after " << step.Name;
+    }
+    WritePng(Gfx().Screen(), "xvfb-surface-last.png");
+    EXPECT_EQ(GlLibrariesMapped(), "") << "a window must not need a GL stack";
+    Platform::Stop();
+}
+
+TEST_F(KitSessionTest, AWindowMapsNoGlLibrary)
+{
+    const auto xvfb = FindProgram("Xvfb");
+    if (!xvfb)
+        GTEST_SKIP() << "Xvfb is not installed";
+    XServer server;
+    ASSERT_TRUE(server.Start(*xvfb)) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("VEL52_DISPLAY", "sdl", 1);
+    SystemLibraryAllocations windowInUse;
+    Platform::Start();
+    ASSERT_STREQ(Platform::Screen()->Name(), "sdl");
+    ASSERT_EQ(Gfx().InitGraph(), Bgi::GrOk);
+    DrawTestPicture();
+    Platform::Screen()->Present(true);
+    EXPECT_EQ(GlLibrariesMapped(), "");
+    Platform::Stop();
 }
