@@ -144,7 +144,9 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
         return;
 
     const std::string name = WithDefaultExtension(dialog.GetFileName(), hex ? HexExtension : BinaryExtension);
-    if (FileExists(name) && MessageBox(GetString(StrOverwrite), MfWarning | MfYesButton | MfNoButton) != CmYes)
+    // A link is asked about like a file, also one that leads nowhere (yet).
+    const bool taken = FileExists(name) || IsSymbolicLink(name);
+    if (taken && MessageBox(GetString(StrOverwrite), MfWarning | MfYesButton | MfNoButton) != CmYes)
         return;
     const bool saved = hex ? SaveHex(name, first, last) : SaveBinary(name, first, last);
     if (!saved)

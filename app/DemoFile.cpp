@@ -1,6 +1,8 @@
 // Reading and writing the demo file's records.
 #include "app/DemoFile.h"
 
+#include "platform/WorkFile.h"
+
 #include <algorithm>
 #include <span>
 
@@ -20,7 +22,8 @@ bool DemoFile::OpenForReplay(const std::string& path)
 bool DemoFile::Create(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    // The recording is a work file: created fresh, never through a planted link.
+    file_ = CreateWorkFile(path);
     if (!file_)
         return false;
     if (std::fwrite(Header.data(), 1, Header.size(), file_) != Header.size() || std::fflush(file_) != 0) {

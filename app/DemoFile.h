@@ -33,7 +33,7 @@ public:
     // Opens an existing file for replay, positioned at the first record. False when
     // it cannot be opened.
     bool OpenForReplay(const std::string& path);
-    // Creates (or empties) the file and writes the header. False when it cannot be
+    // Creates the file afresh (platform/WorkFile.h) and writes the header. False when it cannot be
     // created or the header cannot be written.
     bool Create(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }

@@ -87,16 +87,19 @@ void ShowProcessor()
                Window::Movable | Window::HasZoom);
 }
 
-// The processor into the buffer, and the buffer window showing it.
+// The processor into the buffer, and the buffer window showing it. The read goes
+// to an area of its own: a read that stops (an error, No to "Try again", Esc)
+// or a dump that cannot be written leaves the buffer as the window shows it.
 void ReadIntoBuffer()
 {
-    if (!ReadProcessor(TheBuffer()))
+    BufferImage area = TheBuffer();
+    if (!ReadProcessor(area))
         return;
-    if (!WriteDump(TheBuffer().data(), BufferDumpName, BufferSize)) {
-        // The window must not go on presenting the old dump as the buffer.
+    if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
         Tell(StrCannotWrite, MfError | MfOKButton);
         return;
     }
+    TheBuffer() = area;
     const std::string title = GetString(StrProcessorTitle);
     if (ListingWindow* window = BufferWindow())
         window->Reload(BufferDumpName, title);

@@ -23,12 +23,6 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string RandomSuffix()
 {
     static std::mt19937 generator{std::random_device{}()};
@@ -40,17 +34,25 @@ std::string RandomSuffix()
     return s;
 }
 
-// The file a name stands for: a symbolic link to an existing file is followed so
-// that the link survives the save and the file it points to is replaced.
+constexpr int MaxLinkHops = 40; // as the kernel allows before ELOOP
+
+// The file a name stands for: a symbolic link is followed so that the link
+// survives the save and the file it points to is written, also when that file
+// does not exist yet (a dangling link). A loop leaves the name itself, which the
+// save then replaces.
 std::string ResolveTarget(const std::string& path)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved = real;
-            std::free(real);
-            return resolved;
-        }
+    std::string name = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return name;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(n));
+        name = target[0] == '/' ? target : DirectoryOf(name) + "/" + target;
     }
     return path;
 }
@@ -100,24 +102,19 @@ bool AtomicFile::Open()
     bool exists = ::stat(path_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return Fail("open", EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe cannot be replaced by a rename: write it in place.
-        do
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        while (fd_ < 0 && (errno == EINTR || AskRetry(errno)));
-        if (fd_ < 0)
-            return Fail("open", errno);
-        inPlace_ = true;
-        return true;
-    }
+    // A device or a pipe cannot be replaced by a rename, and a rename would split
+    // a file with other hard links from them: those are written in place.
+    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
+        return OpenInPlace(S_ISREG(st.st_mode));
 
     // A rename needs only the directory's permission; a file the user made
     // read-only must still refuse to be overwritten, as an ordinary write would.
     if (exists && ::access(path_.c_str(), W_OK) != 0)
         return Fail("open", errno);
 
+    // A short name of its own: the file's name may already be near the limit.
     std::string directory = DirectoryOf(path_);
-    std::string prefix = (directory == "/" ? "" : directory) + "/." + BaseNameOf(path_) + ".";
+    std::string prefix = (directory == "/" ? "" : directory) + "/.vel52-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + RandomSuffix() + "~";
         // 0666 less the umask, as for any new file; a replaced file keeps its mode.
@@ -135,10 +132,32 @@ bool AtomicFile::Open()
             --attempt; // the same try once more
             continue;
         }
+        // A directory that takes no new file (read-only for us) still lets the
+        // file itself be written when its own permission says so.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return OpenInPlace(true);
         if (errno != EEXIST)
             return Fail("create", errno);
     }
     return Fail("create", EEXIST);
+}
+
+// Writing the target itself. The open never blocks (a FIFO without a reader
+// fails at once); a regular file keeps its contents until Commit cuts it to the
+// new length and flushes it.
+bool AtomicFile::OpenInPlace(bool regular)
+{
+    do
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd_ < 0 && (errno == EINTR || AskRetry(errno)));
+    if (fd_ < 0)
+        return Fail("open", errno);
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK); // the writes may wait for a reader
+    inPlace_ = true;
+    regularInPlace_ = regular;
+    return true;
 }
 
 bool AtomicFile::Write(std::string_view data)
@@ -152,6 +171,7 @@ bool AtomicFile::Write(std::string_view data)
         if (n <= 0)
             return Fail("write", n < 0 ? errno : ENOSPC);
         data.remove_prefix(static_cast<size_t>(n));
+        written_ += static_cast<size_t>(n);
     }
     return true;
 }
@@ -166,7 +186,12 @@ bool AtomicFile::Commit()
     }
     // A failed flush is never tried again: after an I/O error the kernel may
     // report a second flush as done although the data are lost.
-    if (!inPlace_ && ::fsync(fd_) != 0) {
+    if (regularInPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+        Fail("truncate", errno);
+        Discard();
+        return false;
+    }
+    if ((!inPlace_ || regularInPlace_) && ::fsync(fd_) != 0) {
         Fail("sync", errno);
         Discard();
         return false;

@@ -9,9 +9,13 @@
 //
 // A file the user may not write is refused, as a plain overwrite would be. The
 // replacement keeps the old file's mode (and owner, where allowed).
-// A symbolic link is followed: the file it points to is replaced and the link
-// stays. An existing target that is not a regular file (a device, a pipe) cannot
-// be renamed over: it is written in place. A directory is refused.
+// A symbolic link is followed: the file it points to is replaced (or created, for
+// a dangling link) and the link stays; a loop of links is replaced. Written in
+// place instead, the new contents flushed: a target that is not a regular file
+// (a device, a pipe: opened without blocking), a file with other hard links
+// (which would be split off), and a file whose directory takes no temporary
+// file. In place the old contents cannot be kept whole if a write fails. A
+// directory is refused.
 #pragma once
 
 #include <string>
@@ -41,11 +45,14 @@ public:
 private:
     bool Fail(const char* what, int error);
     bool AskRetry(int error) const; // the system-error function's answer: retry?
+    bool OpenInPlace(bool regular);
 
     std::string path_;      // the file to replace (a link resolved)
     std::string tempPath_;  // the temporary beside it, while it exists
     int fd_ = -1;
-    bool inPlace_ = false;  // writing a device or pipe directly
+    bool inPlace_ = false;  // writing the target directly
+    bool regularInPlace_ = false; // ... and it is a regular file (cut and flushed at Commit)
+    size_t written_ = 0;
     bool failed_ = false;
     std::string error_;
 };

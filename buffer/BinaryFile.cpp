@@ -5,47 +5,14 @@
 #include "buffer/AtomicFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/UserInterface.h"
-#include "platform/SystemError.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 constexpr int CannotReadString = 13058;
-
-// Reads up to `count` bytes from the start of the file. False when the file
-// cannot be opened or a read fails. A medium that is not ready or a read fault
-// asks the system-error function whether to try again.
-bool ReadFront(const std::string& fileName, size_t count, std::vector<uint8_t>& bytes)
-{
-    int fd = -1;
-    do
-        fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, fileName)));
-    if (fd < 0)
-        return false;
-    bytes.resize(count);
-    size_t got = 0;
-    bool ok = true;
-    while (got < count) {
-        ssize_t n = ::read(fd, bytes.data() + got, count - got);
-        if (n < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, fileName)))
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return ok;
-}
 
 } // namespace
 
@@ -54,11 +21,23 @@ bool LoadBinary(const std::string& fileName, int startAddress)
     if (!CheckLoadAddress(startAddress))
         return false;
     // Read first, copy after: a file that fails half-way leaves the buffer alone.
-    std::vector<uint8_t> bytes;
-    if (!ReadFront(fileName, static_cast<size_t>(BufferSize - startAddress), bytes)) {
+    WholeFileRead how;
+    how.MaxBytes = static_cast<size_t>(BufferSize - startAddress);
+    how.FrontOnly = true;
+    std::string bytes;
+    if (ReadWholeFile(fileName, how, bytes) != WholeFileStatus::Read) {
         User().MessageBox(User().Text(CannotReadString), MfError | MfOKButton);
         return false;
     }
+    return LoadBinaryBytes(bytes, startAddress);
+}
+
+bool LoadBinaryBytes(std::string_view bytes, int startAddress)
+{
+    if (!CheckLoadAddress(startAddress))
+        return false;
+    size_t room = static_cast<size_t>(BufferSize - startAddress);
+    bytes = bytes.substr(0, room);
     std::copy(bytes.begin(), bytes.end(), TheBuffer().begin() + startAddress);
     return true;
 }

@@ -1,9 +1,9 @@
 // COMP.TMP: the differences found by comparing the processor with the buffer.
 #include "buffer/DifferenceList.h"
 
-#include "buffer/AtomicFile.h"
 #include "buffer/HexDigits.h"
 #include "buffer/UserInterface.h"
+#include "platform/WorkFile.h"
 
 namespace {
 
@@ -40,5 +40,5 @@ void DifferenceList::Add(int address, uint8_t bufferByte, std::string_view twoCh
 
 bool DifferenceList::Write(const std::string& fileName) const
 {
-    return WriteFileAtomically(fileName, text_);
+    return WriteWorkFile(fileName, text_);
 }

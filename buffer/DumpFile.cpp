@@ -2,11 +2,11 @@
 // parser the buffer editor gives every edited line to.
 #include "buffer/DumpFile.h"
 
-#include "buffer/AtomicFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/HexDigits.h"
 #include "buffer/UserInterface.h"
 #include "platform/Utility.h"
+#include "platform/WorkFile.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool WriteDump(const uint8_t* data, const std::string& fileName, int size)
         AppendDumpLine(text, data + i, i);
         text += "\r\n";
     }
-    bool written = WriteFileAtomically(fileName, text);
+    bool written = WriteWorkFile(fileName, text);
     User().CloseProgress();
     return written;
 }

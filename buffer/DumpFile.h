@@ -29,8 +29,8 @@ inline constexpr const char* DifferenceListName = "COMP.TMP";
 std::string DumpLine(const uint8_t* bytes, int address);
 
 // Writes the dump of the first `size` bytes of `data` (size / 16 lines, address 0
-// first) to the file, replacing it atomically, under the "Working ..." progress
-// window. False when the file could not be written: the old file is then left as
+// first) to the work file (platform/WorkFile.h: created fresh, never written
+// through a link planted at its name), under the "Working ..." progress window. False when the file could not be written: the old file is then left as
 // it was, and the caller must not present it as the new dump. Shows no message.
 bool WriteDump(const uint8_t* data, const std::string& fileName, int size);
 

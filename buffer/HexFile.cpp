@@ -6,13 +6,11 @@
 #include "buffer/HexDigits.h"
 #include "buffer/TextLineReader.h"
 #include "buffer/UserInterface.h"
-#include "platform/SystemError.h"
 #include "platform/Utility.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <climits>
 
 namespace {
 
@@ -24,6 +22,9 @@ constexpr int CheckingString = 13065;
 constexpr int MaxRecordBytes = 16; // data bytes per record written
 constexpr int DataRecord = 0x00;
 constexpr int EndRecord = 0x01;
+constexpr int SegmentRecord = 0x02; // base = value * 16
+constexpr int LinearRecord = 0x04;  // base = value * 65536
+constexpr int BaseRecordCount = 2;  // a base record carries one 16-bit value
 constexpr int MinRecordLength = 9; // ":" count address type, before the checksum
 
 //   position  1    2-3    4-7      8-9   10 ...        last two
@@ -80,6 +81,10 @@ bool RecordIsValid(std::string_view line, int& count)
         return false;
     if (count == 0 && type != EndRecord)
         return false;
+    // A base record of another length leaves the place of the data after it
+    // unknown: loading them anywhere would be a guess.
+    if ((type == SegmentRecord || type == LinearRecord) && count != BaseRecordCount)
+        return false;
     return (sum & 0xFF) == 0;
 }
 
@@ -105,36 +110,57 @@ uint16_t CheckLines(TextLineReader& reader)
     }
 }
 
+// Where the data records go: the base set by the last type 02 or 04 record, and
+// the lowest address found beyond the buffer.
+struct HexPlacement {
+    uint32_t Base = 0;
+    uint32_t FirstBeyond = UINT32_MAX;
+};
+
 // Relies on the format check: a line it would refuse is still read safely (the
 // fields as HexToNumber gives them, never past the line or the buffer).
-uint16_t LoadLine(std::string_view line, BufferImage& image)
+uint16_t LoadLine(std::string_view line, BufferImage& image, HexPlacement& place)
 {
-    if (line.size() < MinRecordLength || Field(line, TypeAt, 2) != DataRecord)
+    if (line.size() < MinRecordLength)
+        return 0;
+    int32_t type = Field(line, TypeAt, 2);
+    if ((type == SegmentRecord || type == LinearRecord) && line.size() >= DataAt + 4) {
+        uint32_t value = static_cast<uint32_t>(Field(line, DataAt, 4)) & 0xFFFF;
+        place.Base = type == SegmentRecord ? value << 4 : value << 16;
+        return 0;
+    }
+    if (type != DataRecord)
         return 0;
     uint16_t flags = 0;
     int32_t count = Field(line, CountAt, 2);
-    uint32_t address = static_cast<uint32_t>(Field(line, AddressAt, 4)) & 0xFFFF;
+    uint32_t offset = static_cast<uint32_t>(Field(line, AddressAt, 4)) & 0xFFFF;
     for (int32_t k = 0; k < count; ++k) {
         size_t at = DataAt + 2 * static_cast<size_t>(k);
         if (at + 2 > line.size())
             break;
-        if (address >= BufferSize)
+        uint64_t address = uint64_t{place.Base} + offset;
+        if (address >= BufferSize) {
             flags |= HexBeyondBuffer;
-        else
-            image[address] = static_cast<uint8_t>(Field(line, at, 2) & 0xFF);
-        address = (address + 1) & 0xFFFF; // 16-bit addresses wrap to 0000h
+            place.FirstBeyond = static_cast<uint32_t>(std::min<uint64_t>(place.FirstBeyond, address));
+        } else {
+            image[static_cast<size_t>(address)] = static_cast<uint8_t>(Field(line, at, 2) & 0xFF);
+        }
+        offset = (offset + 1) & 0xFFFF; // the record's 16-bit offset wraps within its base
     }
     return flags;
 }
 
-uint16_t LoadLines(TextLineReader& reader, BufferImage& image)
+uint16_t LoadLines(TextLineReader& reader, BufferImage& image, uint32_t* firstBeyond)
 {
     uint16_t flags = 0;
+    HexPlacement place;
     std::string_view line;
     bool tooLong;
     for (;;) {
         switch (reader.Next(line, tooLong)) {
         case TextLineReader::Status::End:
+            if (firstBeyond)
+                *firstBeyond = place.FirstBeyond;
             return flags;
         case TextLineReader::Status::ReadError:
             return flags | HexReadFailed;
@@ -142,34 +168,29 @@ uint16_t LoadLines(TextLineReader& reader, BufferImage& image)
             break;
         }
         if (!tooLong)
-            flags |= LoadLine(line, image);
+            flags |= LoadLine(line, image, place);
     }
 }
 
-// An open file's descriptor for the time of one reading. A medium that is not
-// ready asks the system-error function whether to try the open again.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& name)
-    {
-        do
-            fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        while (fd_ < 0 && (errno == EINTR || RetryAfterSystemError(errno, FileAccess::Reading, name)));
-    }
-    ~ReadOnlyFile() { Close(); }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int Fd() const { return fd_; }
-    bool Close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
+// The messages of a refused file, in the order the user reads them.
+void ReportRefusal(uint16_t flags)
+{
+    UserInterface& user = User();
+    if (flags & HexReadFailed)
+        user.MessageBox(user.Text(CannotReadString), MfError | MfOKButton);
+    if (flags & HexBadFormat)
+        user.MessageBox(user.Text(InvalidFormatString), MfError | MfOKButton);
+}
 
-private:
-    int fd_ = -1;
-};
+// The load of a checked text into the buffer, telling of the data left out.
+void LoadCheckedText(std::string_view text, uint32_t* firstBeyond)
+{
+    BufferImage image = TheBuffer();
+    uint16_t flags = LoadHexText(text, image, firstBeyond);
+    TheBuffer() = image;
+    if (flags & HexBeyondBuffer)
+        User().MessageBox(User().Text(BeyondBufferString), MfInformation | MfOKButton);
+}
 
 void AppendRecord(std::string& out, const BufferImage& image, int address, int count)
 {
@@ -195,62 +216,67 @@ uint16_t CheckHexText(std::string_view text)
     return CheckLines(reader);
 }
 
-uint16_t LoadHexText(std::string_view text, BufferImage& image)
+uint16_t LoadHexText(std::string_view text, BufferImage& image, uint32_t* firstBeyond)
 {
     TextLineReader reader(text);
-    return LoadLines(reader, image);
+    return LoadLines(reader, image, firstBeyond);
+}
+
+uint16_t ReadHexFile(const std::string& fileName, std::string& text)
+{
+    WholeFileRead how;
+    how.MaxBytes = HexMaxFileBytes;
+    return ReadWholeFile(fileName, how, text) == WholeFileStatus::Read ? 0 : HexReadFailed;
 }
 
 uint16_t CheckHexFile(const std::string& fileName)
 {
     if (HasForbiddenExtension(fileName))
         return HexBadFormat; // not even opened
-    ReadOnlyFile file(fileName);
-    if (file.Fd() < 0)
-        return HexReadFailed;
-    TextLineReader reader(file.Fd());
-    uint16_t flags = CheckLines(reader);
-    if (!file.Close())
-        flags |= HexReadFailed;
-    return flags;
+    std::string text;
+    uint16_t flags = ReadHexFile(fileName, text);
+    return flags ? flags : CheckHexText(text);
 }
 
 uint16_t LoadHexRecords(const std::string& fileName)
 {
-    ReadOnlyFile file(fileName);
-    if (file.Fd() < 0)
-        return HexReadFailed;
-    // Loaded into a copy: a file that cannot be read to its end changes nothing.
-    BufferImage image = TheBuffer();
-    TextLineReader reader(file.Fd());
-    uint16_t flags = LoadLines(reader, image);
-    if (!file.Close())
-        flags |= HexReadFailed;
-    if (!(flags & HexReadFailed))
-        TheBuffer() = image;
-    return flags;
+    std::string text;
+    if (uint16_t flags = ReadHexFile(fileName, text))
+        return flags; // the buffer unchanged
+    return LoadHexText(text, TheBuffer());
 }
 
+// One reading of the file: the check and the load see the same text, also when
+// the name is a pipe or the file changes while it is read.
 bool LoadHex(const std::string& fileName)
 {
     UserInterface& user = User();
     user.OpenWaitNotice(user.Text(CheckingString));
-    uint16_t flags = CheckHexFile(fileName);
+    std::string text;
+    uint16_t flags = HasForbiddenExtension(fileName) ? HexBadFormat : ReadHexFile(fileName, text);
+    if (flags == 0)
+        flags = CheckHexText(text);
     user.CloseWaitNotice();
     if (flags != 0) {
-        if (flags & HexReadFailed)
-            user.MessageBox(user.Text(CannotReadString), MfError | MfOKButton);
-        if (flags & HexBadFormat)
-            user.MessageBox(user.Text(InvalidFormatString), MfError | MfOKButton);
+        ReportRefusal(flags);
         return false;
     }
+    LoadCheckedText(text, nullptr);
+    return true;
+}
 
-    flags = LoadHexRecords(fileName);
-    if (flags & HexReadFailed)
-        user.MessageBox(user.Text(CannotReadString), MfError | MfOKButton);
-    if (flags & HexBeyondBuffer)
-        user.MessageBox(user.Text(BeyondBufferString), MfInformation | MfOKButton);
-    return !(flags & HexReadFailed);
+bool LoadHexFromText(std::string_view text, uint32_t* firstBeyond)
+{
+    UserInterface& user = User();
+    user.OpenWaitNotice(user.Text(CheckingString));
+    uint16_t flags = CheckHexText(text);
+    user.CloseWaitNotice();
+    if (flags != 0) {
+        ReportRefusal(flags);
+        return false;
+    }
+    LoadCheckedText(text, firstBeyond);
+    return true;
 }
 
 std::string HexText(const BufferImage& image, int first, int last)

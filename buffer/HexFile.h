@@ -10,11 +10,20 @@
 // its physical end or at a Ctrl-Z. Every line must be a record: ":" then capital
 // hex digits only, length exactly 2 * count + 11, pairs summing to 0 mod 256. A
 // record of count 0 must be of type 01 and must be the last thing in the file.
-// Data records (type 00) are loaded; other types are accepted and ignored.
+// Data records (type 00) are loaded at base + their address (the 16-bit address
+// wrapping within the base); the base is 0 until a segment record (type 02, base =
+// value * 16) or a linear record (type 04, base = value * 65536) sets it, and
+// those two must carry exactly two bytes. Other types are accepted and ignored.
+// Data that land at 2000h or above are dropped and reported.
+//
+// A file is read once, whole, and at most HexMaxFileBytes long (more text than
+// any valid file for 64 KB of addresses): the check and the load work on that
+// one text. Only regular files are read; the open never blocks.
 #pragma once
 
 #include "buffer/Buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +34,7 @@ inline constexpr uint16_t HexBeyondBuffer = 0x0002; // data at 2000h or above, d
 inline constexpr uint16_t HexBadFormat = 0x0004;    // a rule above is broken
 
 inline constexpr int HexMaxLineLength = 255;
+inline constexpr size_t HexMaxFileBytes = 16u << 20;
 
 // Checks the whole file, then loads its data records into the buffer, telling the
 // user what went wrong: "Cannot find and/or read file." (13058) and "Invalid Intel
@@ -39,8 +49,17 @@ bool LoadHex(const std::string& fileName);
 // shows "Cannot write to file.".
 bool SaveHex(const std::string& fileName, int first, int last);
 
-// HexReadFailed and HexBadFormat. A name ending in ".EXE" or ".COM" (exactly so, in
-// capitals) is a format error without being opened.
+// LoadHex for text already read (the command line's standard input): the check,
+// its messages, the load. `firstBeyond`, when given, gets the lowest address of
+// the data dropped beyond the buffer (UINT32_MAX when there were none).
+bool LoadHexFromText(std::string_view text, uint32_t* firstBeyond = nullptr);
+
+// The file's whole text: 0, or HexReadFailed when it cannot be opened, is no
+// regular file, is longer than HexMaxFileBytes or cannot be read to its end.
+uint16_t ReadHexFile(const std::string& fileName, std::string& text);
+// The single steps on a file, each reading it once. HexReadFailed and
+// HexBadFormat; a name ending in ".EXE" or ".COM" (exactly so, in capitals) is a
+// format error without being opened.
 uint16_t CheckHexFile(const std::string& fileName);
 // HexReadFailed and HexBeyondBuffer. Loads the data records of a file that
 // CheckHexFile accepted; it never writes outside the buffer whatever the file
@@ -49,6 +68,6 @@ uint16_t LoadHexRecords(const std::string& fileName);
 
 // The same rules on text in memory (the file readers use them).
 uint16_t CheckHexText(std::string_view text);
-uint16_t LoadHexText(std::string_view text, BufferImage& image);
+uint16_t LoadHexText(std::string_view text, BufferImage& image, uint32_t* firstBeyond = nullptr);
 // The file SaveHex writes for image[first..last] (0 <= first <= last <= 1FFFh).
 std::string HexText(const BufferImage& image, int first, int last);

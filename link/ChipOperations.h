@@ -7,7 +7,8 @@
 #include <span>
 
 // Reads FlashSize bytes into the target, block by block as the replies arrive
-// (after a false result it holds the blocks read so far). The target must hold
+// (after a false result it holds the blocks read so far: callers read into an
+// area of their own and take it only after a true result). The target must hold
 // FlashSize bytes; a smaller one is refused before anything is sent.
 bool ReadProcessor(std::span<uint8_t> target);
 // Writes the first FlashSize bytes of the buffer.

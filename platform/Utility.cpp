@@ -138,6 +138,12 @@ bool FileExists(const std::string& fileName)
     return S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
+bool IsSymbolicLink(const std::string& fileName)
+{
+    struct stat info {};
+    return !fileName.empty() && lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 void Beep(int kind)
 {
     if (!BeepSwitch)

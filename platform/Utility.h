@@ -23,6 +23,8 @@ bool HasSwitch(std::string_view name);
 const std::vector<std::string>& CommandLineParameters();
 
 bool FileExists(const std::string& fileName);
+// True when the name is a symbolic link, whether it leads anywhere or not.
+bool IsSymbolicLink(const std::string& fileName);
 void Beep(int kind);
 
 int IntSqrt(int n);

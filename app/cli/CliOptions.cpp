@@ -34,6 +34,7 @@ at the first one that fails. Without any, --identify runs.
                          --no-verify)
   -v, --verify FILE      compare the chip with FILE and list every difference
   -r, --read FILE        read the chip's whole memory into FILE
+                         (FILE "-": standard input for -w and -v, output for -r)
   -l, --lock 1|2|all     set lock bits, last: 1 sets bit 1, 2 bits 1 and 2, all
                          every bit (an AT89C1051/2051 has two); refused unless the
                          chip is verified in this run (-w, or -v)
@@ -42,17 +43,31 @@ Options:
       --no-erase         -w programs without erasing first
       --no-verify        -w does not verify what it programmed
   -a, --address HEX      load address of a binary FILE (default 0000)
-  -f, --format hex|bin   file format; default by extension (.hex .ihx .ihex:
-                         Intel HEX; else binary). Intel HEX is written in records
-                         of 16 bytes, binary as the chip's bytes.
+  -f, --format hex|bin   file format; without it, see "Formats" below. Intel HEX
+                         is written in records of 16 bytes, binary as the chip's
+                         bytes.
   -y, --yes              go on when the signature differs from the chip named
   -q, --quiet            no progress output
       --list-ports       list serial devices (with their /dev/serial/by-id
                          names) and exit
   -h, --help             this text and exit
 
+FILE "-" is standard input for -w and -v (one of them), standard output for -r
+(then -f is needed, and the identification and differences go to standard error).
+Pipes work by name too (-w /dev/stdin, -w <(...)): every file is read once, whole.
+
+Formats: -f decides when given. Else a file whose first non-blank character is
+":" is Intel HEX whatever its name; a .hex .ihx .ihex name is Intel HEX; plain
+text (only printable ASCII, tabs and line ends) is refused unless -f bin; anything
+else is binary. Standard input needs -f unless it starts as Intel HEX. -r writes
+by -f, else by extension (.hex .ihx .ihex: Intel HEX, else binary).
+
 Files are checked before the programmer is asked anything: a file that cannot be
-read, is not valid Intel HEX or holds data beyond the chip's memory is refused.
+read, is empty, is neither a regular file nor a pipe, is larger than 16 MB, is
+plain text, is not valid Intel HEX or holds data beyond the chip's memory (data
+after an extended address record of a non-zero base lie at 10000h or above) is
+refused, naming the first address beyond the chip.
+
 Messages and progress go to standard error, the identification and the list of
 differences to standard output. The programmer's questions are answered by the
 options or refused; only when standard input is a terminal are "Try again ?" and
@@ -371,6 +386,16 @@ bool Validate(CliOptions& options, std::string& error)
     // program into it: once locked, it can no longer be read back.
     if (options.Lock != LockChoice::None && !options.Verifies()) {
         error = "--lock is refused unless the chip is verified in this run (-w without --no-verify, or -v FILE)";
+        return false;
+    }
+    // Standard input holds one image, and standard output must carry nothing but
+    // the image when it gets one; a binary or HEX read-out is the user's choice.
+    if (options.WriteFile == "-" && options.VerifyFile == "-") {
+        error = "-w - and -v - would both read standard input, which holds one image";
+        return false;
+    }
+    if (options.ReadFile == "-" && options.Format == FileFormat::ByExtension) {
+        error = "-r - needs -f hex or -f bin: standard output has no extension to tell the format";
         return false;
     }
     if (options.Address && !HasBinaryFile(options)) {

@@ -1,21 +1,27 @@
 // Loading and saving the files of a vel52-cli run.
 #include "app/cli/ImageFile.h"
 
+#include "app/cli/ImageFormat.h"
 #include "app/cli/TerminalUserInterface.h"
 #include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
-std::string Hex4(int value) { return NumberToHex(static_cast<uint32_t>(value), 4); }
+constexpr uint32_t NoneBeyond = UINT32_MAX;
+
+std::string Hex4(uint32_t value) { return NumberToHex(value, 4); }
 
 // The first byte other than FFh from `from` on, in the buffer.
 std::optional<int> FirstDataFrom(const BufferImage& image, int from)
@@ -26,31 +32,93 @@ std::optional<int> FirstDataFrom(const BufferImage& image, int from)
     return static_cast<int>(found - image.begin());
 }
 
-// Whether a binary file holds anything but FFh from byte `offset` on (the part
-// that lies beyond the buffer and LoadBinary leaves out).
-bool BinaryDataFrom(const std::string& path, std::streamoff offset)
+// The address of the first byte other than FFh that a binary image loaded at
+// `address` puts beyond the buffer (LoadBinaryBytes leaves those out).
+uint32_t BinaryDataBeyond(std::string_view bytes, int address)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.seekg(offset))
-        return false;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        if (std::any_of(chunk, chunk + in.gcount(), [](char c) { return static_cast<uint8_t>(c) != 0xFF; }))
-            return true;
-        if (!in)
-            break;
+    size_t room = static_cast<size_t>(BufferSize - address);
+    if (bytes.size() <= room)
+        return NoneBeyond;
+    auto found = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(room), bytes.end(),
+        [](char c) { return static_cast<uint8_t>(c) != 0xFF; });
+    if (found == bytes.end())
+        return NoneBeyond;
+    return static_cast<uint32_t>(address) + static_cast<uint32_t>(found - bytes.begin());
+}
+
+const char* RefusalOf(WholeFileStatus status)
+{
+    switch (status) {
+    case WholeFileStatus::NotRegular: return "neither a regular file nor a pipe";
+    case WholeFileStatus::TooLarge: return "more than 16 MB, larger than any image";
+    case WholeFileStatus::ReadFailed: return "a read failed";
+    default: return "";
     }
-    return false;
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 } // namespace
 
-ImageFile::ImageFile(const std::string& name, FileFormat chosen) : Shown(name), Format(FormatOf(name, chosen))
+ImageFile::ImageFile(const std::string& name, FileFormat chosen, Use use)
+    : Shown(name), Chosen(chosen), Format(FormatOf(name, chosen)), Standard(name == "-")
 {
+    if (Standard) {
+        Shown = use == Use::Load ? "standard input" : "standard output";
+        return;
+    }
     std::error_code ignored;
     Path = std::filesystem::absolute(name, ignored).string();
     if (Path.empty())
         Path = name;
+}
+
+// The whole file, once: the format is told and the image loaded from these
+// bytes, so a pipe or a file that changes meanwhile cannot give two answers.
+ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const
+{
+    WholeFileRead how;
+    how.MaxBytes = MaxBytes;
+    how.AcceptPipes = true;
+    how.Interrupted = [&ui] { return ui.Interrupted(); };
+    WholeFileStatus status = Standard ? ReadWholeDescriptor(STDIN_FILENO, how, bytes) : ReadWholeFile(Path, how, bytes);
+    if (status == WholeFileStatus::Interrupted)
+        return ExitCode::Interrupted;
+    if (status == WholeFileStatus::CannotOpen) {
+        ui.MessageBox(ui.Text(CliText::CannotFindFile), MfError | MfOKButton);
+        return ExitCode::File;
+    }
+    refusal = status != WholeFileStatus::Read ? RefusalOf(status) : bytes.empty() ? "empty" : "";
+    return refusal.empty() ? ExitCode::Success : ExitCode::File;
+}
+
+ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, uint32_t& beyond) const
+{
+    switch (DetectImageFormat(Shown, Chosen, bytes, Standard)) {
+    case ImageFormat::Hex:
+        return LoadHexFromText(bytes, &beyond) ? ExitCode::Success : ExitCode::File;
+    case ImageFormat::Binary:
+        beyond = BinaryDataBeyond(bytes, address);
+        return LoadBinaryBytes(bytes, address) ? ExitCode::Success : ExitCode::File;
+    case ImageFormat::Text:
+        ui.Error(Shown + ": plain text, not an image (-f bin programs it as binary all the same)");
+        return ExitCode::File;
+    case ImageFormat::Untold:
+        ui.Error(Shown + ": not Intel HEX by its content; -f bin or -f hex tells its format");
+        return ExitCode::File;
+    }
+    return ExitCode::File;
 }
 
 ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
@@ -59,23 +127,21 @@ ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, 
     TheBuffer().fill(0xFF);
     ui.Mute(CliText::BeyondBuffer); // said below, with the chip's size
     ui.BeginStep(Shown);
-    bool loaded = Format == FileFormat::Hex ? LoadHex(Path) : LoadBinary(Path, address);
-    bool beyondBuffer = ui.StepShowed(CliText::BeyondBuffer);
-    ui.EndStep(loaded);
-    if (!loaded)
-        return ExitCode::File;
-    std::optional<int> beyond = FirstDataFrom(TheBuffer(), flashSize);
-    if (!beyond && Format == FileFormat::Binary) {
-        std::error_code error;
-        auto size = std::filesystem::file_size(Path, error);
-        std::streamoff room = BufferSize - address;
-        if (!error && static_cast<std::streamoff>(size) > room && BinaryDataFrom(Path, room))
-            beyondBuffer = true;
-    }
-    if (beyond || beyondBuffer) {
-        std::string where = beyond ? Hex4(*beyond) + "h" : Hex4(BufferSize) + "h or above";
+    std::string bytes, refusal;
+    uint32_t beyond = NoneBeyond;
+    ExitCode code = ReadBytes(ui, bytes, refusal);
+    if (code == ExitCode::Success)
+        code = LoadBytes(ui, bytes, address, beyond);
+    ui.EndStep(code == ExitCode::Success);
+    if (!refusal.empty())
+        ui.Error(Shown + ": " + ui.TextUtf8(CliText::CannotFindFile) + " (" + refusal + ")");
+    if (code != ExitCode::Success)
+        return code;
+    std::optional<int> data = FirstDataFrom(TheBuffer(), flashSize);
+    if (data || beyond != NoneBeyond) {
+        uint32_t where = data ? static_cast<uint32_t>(*data) : beyond;
         ui.Error(Shown + ": the file holds data beyond the " + std::to_string(flashSize) + " bytes of the " + chip +
-            " (0000-" + Hex4(flashSize - 1) + "), at " + where);
+            " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
         return ExitCode::File;
     }
     image = TheBuffer();
@@ -84,6 +150,8 @@ ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, 
 
 ExitCode ImageFile::CheckWritable(TerminalUserInterface& ui) const
 {
+    if (Standard)
+        return ExitCode::Success;
     AtomicFile file(Path);
     if (file.Open()) {
         file.Discard();
@@ -93,8 +161,21 @@ ExitCode ImageFile::CheckWritable(TerminalUserInterface& ui) const
     return ExitCode::File;
 }
 
+ExitCode ImageFile::SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const
+{
+    std::string text = Format == FileFormat::Hex
+        ? HexText(image, 0, size - 1)
+        : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
+    if (WriteAll(STDOUT_FILENO, text))
+        return ExitCode::Success;
+    ui.Error(Shown + ": " + ui.TextUtf8(LinkText::CannotWriteFile));
+    return ExitCode::File;
+}
+
 ExitCode ImageFile::Save(TerminalUserInterface& ui, const BufferImage& image, int size) const
 {
+    if (Standard)
+        return SaveToStandardOutput(ui, image, size);
     TheBuffer() = image;
     ui.BeginStep(Shown);
     bool saved = Format == FileFormat::Hex ? SaveHex(Path, 0, size - 1) : SaveBinary(Path, 0, size - 1);

@@ -1,6 +1,8 @@
 // The files of a vel52-cli run: loading an image to program or compare with
-// (Intel HEX or binary, over a buffer of FFh, with the program's loaders and
-// their messages), checking it fits the chip, and saving what was read.
+// (Intel HEX or binary, told by content as app/cli/ImageFormat.h says, over a
+// buffer of FFh, with the program's loaders and their messages), checking it
+// fits the chip, and saving what was read. The name "-" is standard input for
+// an image to load and standard output for one to save.
 #pragma once
 
 #include "app/cli/CliOptions.h"
@@ -8,20 +10,31 @@
 #include "buffer/Buffer.h"
 
 #include <string>
+#include <string_view>
 
 class TerminalUserInterface;
 
 struct ImageFile {
-    std::string Shown; // the name as the user gave it, for messages
+    // The most text any image is read as: more than any valid Intel HEX file for
+    // 64 KB of addresses, so that a device or an endless pipe cannot hold the run.
+    static constexpr size_t MaxBytes = 16u << 20;
+
+    std::string Shown; // the name as the user gave it, for messages ("standard input" for "-")
     std::string Path;  // absolute, still right after the run changed directory
-    FileFormat Format = FileFormat::Binary;
+    FileFormat Chosen = FileFormat::ByExtension; // -f, for loading
+    FileFormat Format = FileFormat::Binary;      // by -f or extension, for saving
 
     ImageFile() = default;
-    ImageFile(const std::string& name, FileFormat chosen);
+    enum class Use : unsigned char { Load, Save }; // "-" is standard input or output
+    ImageFile(const std::string& name, FileFormat chosen, Use use);
+
+    bool Standard = false; // "-": standard input or output
 
     // Loads the file into `image` (all FFh first; a binary file from `address`
     // on). A file with data beyond the chip's `flashSize` bytes is refused: those
-    // bytes would be left out of the chip without a word.
+    // bytes would be left out of the chip without a word. So are an empty file,
+    // plain text, a name that is neither a regular file nor a pipe, and more than
+    // MaxBytes.
     ExitCode Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
         BufferImage& image) const;
     // Whether the file can be written, tried before the chip is read so that a
@@ -30,4 +43,9 @@ struct ImageFile {
     // Writes image[0 .. size-1] as SaveHex or SaveBinary writes the buffer,
     // replacing the file as a whole or not at all.
     ExitCode Save(TerminalUserInterface& ui, const BufferImage& image, int size) const;
+
+private:
+    ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
+    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, uint32_t& beyond) const;
+    ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;
 };

@@ -85,19 +85,19 @@ ExitCode OperationSequence::Prepare()
     VoltageFlag = 2;
     int address = options_.Address.value_or(0);
     if (!options_.WriteFile.empty()) {
-        writeFile_ = ImageFile(options_.WriteFile, options_.Format);
+        writeFile_ = ImageFile(options_.WriteFile, options_.Format, ImageFile::Use::Load);
         ExitCode code = writeFile_.Load(ui_, address, FlashSize(), chip_->Name, writeImage_);
         if (code != ExitCode::Success)
             return code;
     }
     if (!options_.VerifyFile.empty()) {
-        verifyFile_ = ImageFile(options_.VerifyFile, options_.Format);
+        verifyFile_ = ImageFile(options_.VerifyFile, options_.Format, ImageFile::Use::Load);
         ExitCode code = verifyFile_.Load(ui_, address, FlashSize(), chip_->Name, verifyImage_);
         if (code != ExitCode::Success)
             return code;
     }
     if (!options_.ReadFile.empty()) {
-        readFile_ = ImageFile(options_.ReadFile, options_.Format);
+        readFile_ = ImageFile(options_.ReadFile, options_.Format, ImageFile::Use::Save);
         ExitCode code = readFile_.CheckWritable(ui_);
         if (code != ExitCode::Success)
             return code;

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     {
         TerminalUserInterface ui(StandardStreams(), options.Quiet);
         SetUser(&ui);
-        OperationSequence run(options, ui, std::cout);
+        // With "-r -" standard output carries the image alone.
+        OperationSequence run(options, ui, options.ReadFile == "-" ? std::cerr : std::cout);
         code = run.Run();
         SetUser(nullptr);
     }

@@ -10,23 +10,15 @@
 #include "kit/Globals.h"
 #include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/WorkFile.h"
 
 #include <array>
-#include <filesystem>
 
 namespace {
 
 // Exact names, in their case: files of other programs in the directory (a
 // "buffer.tmp" among them) are left alone.
 constexpr std::array<const char*, 3> OwnTemporaryFiles = {"BUFFER.TMP", "READ.TMP", "COMP.TMP"};
-
-// A regular file only: a directory or a link of that name is not ours.
-void DeleteOwnFile(const char* name)
-{
-    std::error_code error;
-    if (std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(name, error);
-}
 
 int RunProgram()
 {
@@ -45,6 +37,6 @@ int main(int argc, char** argv)
     MouseDivisor = MouseDivisorFor(Config.MouseFaster);
     const int exitCode = RunProgram();
     for (const char* name : OwnTemporaryFiles)
-        DeleteOwnFile(name);
+        RemoveWorkFile(name); // only what is still our own file
     return exitCode;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the Intel HEX reader. The input goes to a file, some inputs behind a
-// padding of valid records that puts them across the reader's first 64 KB block
-// boundary; then:
-//  - the file reader and the in-memory reader agree on the check and on the load;
+// padding of valid records that puts them across a 64 KB boundary; then:
+//  - the file reader (one bounded read of the whole file) and the in-memory
+//    reader agree on the check and on the load;
 //  - a file the check accepts loads exactly what a plain reference reading of its
 //    records gives, and the buffer changes nowhere else;
 //  - whatever the file holds, loading never leaves the buffer (ASan watches).
@@ -58,10 +58,12 @@ int Nibble(char c)
 }
 
 // Reference reading of a text the check accepted: split at CR, LF or CR LF up to
-// a Ctrl-Z; every line is then a well-formed record.
+// a Ctrl-Z; every line is then a well-formed record. Data go to base + address,
+// the base set by type 02 (value * 16) and 04 (value * 65536) records.
 void ReferenceLoad(std::string text, BufferImage& image)
 {
     text = text.substr(0, text.find('\x1A'));
+    long base = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -75,11 +77,17 @@ void ReferenceLoad(std::string text, BufferImage& image)
             std::abort(); // the check let a malformed line through
         auto byte = [&](size_t at) { return Nibble(line[at]) * 16 + Nibble(line[at + 1]); };
         int count = byte(1), address = byte(3) * 256 + byte(5), type = byte(7);
+        if (type == 2 || type == 4) {
+            if (count != 2)
+                std::abort(); // the check let a base record of another length through
+            long value = byte(9) * 256 + byte(11);
+            base = type == 2 ? value * 16 : value * 65536;
+        }
         if (type != 0)
             continue;
         for (int k = 0; k < count; ++k, address = (address + 1) & 0xFFFF)
-            if (address < BufferSize)
-                image[static_cast<size_t>(address)] = static_cast<uint8_t>(byte(9 + 2 * static_cast<size_t>(k)));
+            if (base + address < BufferSize)
+                image[static_cast<size_t>(base + address)] = static_cast<uint8_t>(byte(9 + 2 * static_cast<size_t>(k)));
     }
 }
 

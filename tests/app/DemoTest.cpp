@@ -6,6 +6,7 @@
 #include "app/DemoFile.h"
 #include "windows/HelpWindow.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -80,6 +81,23 @@ TEST(DemoFileFormat, PartialRecordAtTheEndIsNotReplayed)
     std::remove(path.c_str());
     EXPECT_FALSE(file.OpenForReplay(path));
     EXPECT_FALSE(file.Create("no-such-directory/x.SRD"));
+}
+
+TEST(DemoFileFormat, ARecordingReplacesALinkPlantedAtItsNameInsteadOfFollowingIt)
+{
+    const std::string victim = "demovictim-" + std::to_string(getpid());
+    const std::string path = "demolink-" + std::to_string(getpid()) + ".SRD";
+    std::ofstream(victim, std::ios::binary) << "keep me";
+    std::filesystem::create_symlink(victim, path);
+    DemoFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.Write(Event::ForKey(0x2D00), 0));
+    file.Close();
+    EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadBytes(path).size(), static_cast<size_t>(DemoFile::HeaderSize + DemoFile::RecordSize));
+    std::remove(path.c_str());
+    std::remove(victim.c_str());
 }
 
 // --- recording and replay ---------------------------------------------------------------

@@ -1,5 +1,6 @@
-// Whole-or-nothing saves: a save that fails on a full disk, a size limit or a
-// locked directory leaves the old file exactly as it was.
+// Whole-or-nothing saves: a save that fails on a full disk or a size limit leaves
+// the old file exactly as it was; what users expect of a replaced file (owner,
+// hard links, links, long names, a locked directory) is kept.
 #include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
@@ -11,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,16 +215,108 @@ TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
     EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
 }
 
-TEST_F(AtomicFileTest, SaveIntoALockedDirectoryKeepsTheOldFile)
+// Runs `body` as an ordinary user, in a child process (root drops to nobody
+// there); the result is the body's.
+bool AsOrdinaryUser(const std::string& dir, const std::function<bool()>& body)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any directory";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            [[maybe_unused]] int ignored = ::chown(dir.c_str(), 65534, 65534);
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                ignored = ::lchown(entry.path().c_str(), 65534, 65534);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+        }
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The directory takes no temporary file, but the file may be written: it is
+// written in place, as an ordinary overwrite would.
+TEST_F(AtomicFileTest, AWritableFileInALockedDirectoryIsWrittenInPlace)
+{
     WriteWholeFile(Path("OLD.BIN"), OldContents);
-    ::chmod(dir_.c_str(), 0555);
-    bool ok = SaveBinary(Path("OLD.BIN"), 0, 15);
-    ::chmod(dir_.c_str(), 0755);
-    EXPECT_FALSE(ok);
+    const std::string dir = dir_;
+    bool ok = AsOrdinaryUser(dir, [&dir] {
+        ::chmod(dir.c_str(), 0555);
+        bool saved = WriteFileAtomically(dir + "/OLD.BIN", "new");
+        ::chmod(dir.c_str(), 0755);
+        return saved;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadWholeFile(Path("OLD.BIN")), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"OLD.BIN"});
+}
+
+TEST_F(AtomicFileTest, AReadOnlyFileInALockedDirectoryKeepsItsContents)
+{
+    WriteWholeFile(Path("OLD.BIN"), OldContents);
+    ::chmod(Path("OLD.BIN").c_str(), 0444);
+    const std::string dir = dir_;
+    EXPECT_FALSE(AsOrdinaryUser(dir, [&dir] {
+        ::chmod(dir.c_str(), 0555);
+        bool saved = WriteFileAtomically(dir + "/OLD.BIN", "new");
+        ::chmod(dir.c_str(), 0755);
+        return saved;
+    }));
     EXPECT_EQ(ReadWholeFile(Path("OLD.BIN")), OldContents);
+}
+
+// A name near the system's limit of 255 bytes still gets its temporary file.
+TEST_F(AtomicFileTest, ANameOf255CharactersCanBeSaved)
+{
+    const std::string name = Path(std::string(251, 'n') + ".BIN");
+    WriteWholeFile(name, OldContents);
+    ASSERT_TRUE(WriteFileAtomically(name, "new")) << std::strerror(errno);
+    EXPECT_EQ(ReadWholeFile(name), "new");
+    EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(AtomicFileTest, HardLinksStayOneFile)
+{
+    WriteWholeFile(Path("A.BIN"), OldContents);
+    std::filesystem::create_hard_link(Path("A.BIN"), Path("B.BIN"));
+    ASSERT_TRUE(WriteFileAtomically(Path("A.BIN"), "new"));
+    EXPECT_EQ(ReadWholeFile(Path("B.BIN")), "new");
+    EXPECT_EQ(std::filesystem::hard_link_count(Path("A.BIN")), 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.BIN", "B.BIN"}));
+}
+
+TEST_F(AtomicFileTest, TheOwnerOfAReplacedFileIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root saves other users' files";
+    WriteWholeFile(Path("THEIRS.BIN"), OldContents);
+    ASSERT_EQ(::chown(Path("THEIRS.BIN").c_str(), 1234, 4321), 0);
+    ASSERT_TRUE(WriteFileAtomically(Path("THEIRS.BIN"), "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("THEIRS.BIN").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 4321u);
+}
+
+TEST_F(AtomicFileTest, ADanglingLinkGetsItsTargetAndALoopIsReplaced)
+{
+    std::filesystem::create_symlink("target.bin", Path("dangling.bin"));
+    ASSERT_TRUE(WriteFileAtomically(Path("dangling.bin"), "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling.bin")));
+    EXPECT_EQ(ReadWholeFile(Path("target.bin")), "new");
+
+    std::filesystem::create_symlink("loop2", Path("loop1"));
+    std::filesystem::create_symlink("loop1", Path("loop2"));
+    ASSERT_TRUE(WriteFileAtomically(Path("loop1"), "new"));
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("loop1")));
+    EXPECT_EQ(ReadWholeFile(Path("loop1")), "new");
+}
+
+TEST_F(AtomicFileTest, AFifoWithoutAReaderFailsAtOnce)
+{
+    ASSERT_EQ(::mkfifo(Path("FIFO").c_str(), 0600), 0);
+    EXPECT_FALSE(WriteFileAtomically(Path("FIFO"), "new"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Intel HEX: the format check, loading records into the buffer, the messages of
 // a load, and the files a save writes.
+#include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
 #include "tests/buffer/BufferTestSupport.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexCheckTest, ::testing::Values(
     CheckCase{"CountZeroOfTypeData", ":0000000000\r\n", HexBadFormat},
     CheckCase{"ExtendedSegmentAddress", ":020000021000EC\r\n" + End + "\r\n", 0},
     CheckCase{"ExtendedLinearAddress", ":020000040000FA\r\n" + End + "\r\n", 0},
+    CheckCase{"SegmentAddressOfOneByte", ":010000021FEE\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"LinearAddressOfThreeBytes", ":03000004000100F8\r\n" + End + "\r\n", HexBadFormat},
     CheckCase{"EightCharacters", ":0000000\r\n", HexBadFormat},
     CheckCase{"NineCharactersButCountZeroNeedsEleven", ":00000001\r\n", HexBadFormat},
     CheckCase{"NoColon", "00000001FF\r\n", HexBadFormat},
@@ -160,6 +166,80 @@ TEST_F(HexLoadTest, OtherRecordTypesHaveNoEffect)
     BufferImage erased;
     erased.fill(0xFF);
     EXPECT_EQ(TheBuffer(), erased);
+}
+
+// Data after a base record belong at base + address: above the buffer they are
+// dropped and reported like data at 2000h-FFFFh, never laid over 0000h.
+TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
+{
+    struct Case {
+        const char* name;
+        std::string baseRecord;
+        uint32_t firstBeyond;
+    };
+    const Case cases[] = {
+        {"linear 0001", ":020000040001F9", 0x10000},
+        {"segment 1000", ":020000021000EC", 0x10000},
+        {"segment 0100", ":020000020100FB", 0x1000},
+    };
+    for (const Case& c : cases) {
+        user.messages.clear();
+        TheBuffer().fill(0xA5);
+        std::string text = c.baseRecord + "\r\n" + Record01020304 + "\r\n" + End + "\r\n";
+        BufferImage image = TheBuffer();
+        uint32_t firstBeyond = 0;
+        uint16_t flags = LoadHexText(text, image, &firstBeyond);
+        if (c.firstBeyond >= BufferSize) {
+            EXPECT_EQ(flags, HexBeyondBuffer) << c.name;
+            EXPECT_EQ(firstBeyond, c.firstBeyond) << c.name;
+            ASSERT_TRUE(LoadHex(File(text))) << c.name;
+            EXPECT_EQ(TheBuffer()[0], 0xA5) << c.name << ": 0000h untouched";
+            EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)}) << c.name;
+            ASSERT_EQ(user.messages.size(), 1u);
+            EXPECT_EQ(user.messages[0].flags, 0x0402);
+        } else {
+            EXPECT_EQ(flags, 0) << c.name;
+            EXPECT_EQ(firstBeyond, UINT32_MAX) << c.name;
+            EXPECT_EQ(image[c.firstBeyond], 0x01) << c.name;
+            EXPECT_EQ(image[0], 0xA5) << c.name;
+        }
+    }
+}
+
+// The layout other tools write (the intelhex test vectors among them): base
+// records of 0, then data at 0000h; and a second block after a base of 1 that
+// lies beyond the buffer.
+TEST_F(HexLoadTest, BaseZeroRecordsOfOtherToolsStillLoad)
+{
+    std::string text = ":020000040000FA\r\n:0100000001FE\r\n:020000040001F9\r\n:0100000002FD\r\n" + End + "\r\n";
+    ASSERT_TRUE(LoadHex(File(text)));
+    EXPECT_EQ(TheBuffer()[0], 0x01) << "the byte of 10000h is not laid over 0000h";
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)});
+}
+
+// Names that are no regular file are refused with the read message at once: a
+// FIFO without a writer, a device without end, a directory, and a file longer
+// than any valid HEX file.
+TEST_F(HexLoadTest, SpecialAndOverLongFilesAreRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(Path("FIFO.HEX").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("DIR.HEX"));
+    File("");
+    ASSERT_EQ(::truncate(Path("PROG.HEX").c_str(), static_cast<off_t>(HexMaxFileBytes) + 1), 0);
+    for (const std::string& name : {Path("FIFO.HEX"), std::string("/dev/zero"), Path("DIR.HEX"), Path("PROG.HEX")}) {
+        user.messages.clear();
+        TheBuffer().fill(0x5A);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadHex(name)) << name;
+        // A binary image is its first bytes: only a long regular file loads.
+        bool special = name != Path("PROG.HEX");
+        EXPECT_EQ(LoadBinary(name, 0), !special) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+        EXPECT_EQ(user.MessageTexts(), std::vector<std::string>(special ? 2 : 1, user.Text(13058))) << name;
+        if (!special)
+            continue;
+        EXPECT_EQ(TheBuffer()[0], 0x5A) << name;
+    }
 }
 
 TEST_F(HexLoadTest, EmptyFileChangesNothing)

@@ -1,8 +1,17 @@
-// Deleting the program's temporary files by mask at exit.
+// Deleting the program's temporary files by mask at exit, and the work files
+// written under fixed names.
+#include "buffer/DifferenceList.h"
+#include "buffer/DumpFile.h"
 #include "buffer/TempFiles.h"
+#include "platform/WorkFile.h"
 #include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/ScriptedUser.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,3 +60,74 @@ TEST_F(DeleteMatchingTest, DeletesMatchingRegularFilesOnly)
 }
 
 } // namespace
+
+// --- the program's own work files ------------------------------------------------------------
+
+namespace {
+
+using WorkFileTest = WorkingDirTest;
+
+std::string Contents(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsRegular(const std::string& name)
+{
+    return std::filesystem::symlink_status(name).type() == std::filesystem::file_type::regular;
+}
+
+} // namespace
+
+// A link planted at a work file's name (also one to another user's file in a
+// shared directory) is replaced, never written through; a FIFO there does not
+// block the write.
+TEST_F(WorkFileTest, APlantedLinkOrFifoIsReplacedNotWrittenThrough)
+{
+    WriteWholeFile("victim.txt", "keep me");
+    std::filesystem::create_symlink("victim.txt", BufferDumpName);
+    std::filesystem::create_symlink("victim.txt", DifferenceListName);
+    ASSERT_EQ(::mkfifo(ReadDumpName, 0600), 0);
+    ScriptedUser user;
+    BufferImage image;
+    image.fill(0x42);
+
+    EXPECT_TRUE(WriteDump(image.data(), BufferDumpName, BufferSize));
+    EXPECT_TRUE(WriteDump(image.data(), ReadDumpName, 2048));
+    DifferenceList list;
+    EXPECT_TRUE(list.Write());
+
+    EXPECT_EQ(Contents("victim.txt"), "keep me");
+    for (const char* name : {BufferDumpName, ReadDumpName, DifferenceListName})
+        EXPECT_TRUE(IsRegular(name)) << name;
+    EXPECT_EQ(Contents(BufferDumpName).substr(0, DumpLineLength), DumpLine(image.data(), 0));
+    EXPECT_EQ(Contents(DifferenceListName), list.Text());
+    EXPECT_EQ(std::filesystem::status(BufferDumpName).permissions() & std::filesystem::perms::others_all,
+        std::filesystem::perms::none) << "the dump of the buffer is the user's alone";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"BUFFER.TMP", "COMP.TMP", "READ.TMP", "victim.txt"}))
+        << "no temporary file left behind";
+}
+
+TEST_F(WorkFileTest, OnlyWhatIsStillTheProgramsOwnFileIsRemoved)
+{
+    WriteWholeFile("victim.txt", "keep me");
+    ASSERT_TRUE(WriteWorkFile("OWN.TMP", "ours"));
+    std::filesystem::create_symlink("victim.txt", "LINK.TMP");
+    std::filesystem::create_hard_link("victim.txt", "HARD.TMP");
+    std::filesystem::create_directory("DIR.TMP");
+    for (const char* name : {"OWN.TMP", "LINK.TMP", "HARD.TMP", "DIR.TMP", "NONE.TMP"})
+        RemoveWorkFile(name);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"DIR.TMP", "HARD.TMP", "LINK.TMP", "victim.txt"}));
+    EXPECT_EQ(Contents("victim.txt"), "keep me");
+}
+
+TEST_F(WorkFileTest, AWorkFileThatCannotBeCreatedLeavesTheNameAsItStood)
+{
+    std::filesystem::create_directory(BufferDumpName); // a rename cannot replace it
+    ScriptedUser user;
+    BufferImage image{};
+    EXPECT_FALSE(WriteDump(image.data(), BufferDumpName, BufferSize));
+    EXPECT_TRUE(std::filesystem::is_directory(BufferDumpName));
+    EXPECT_EQ(Names(), std::vector<std::string>{"BUFFER.TMP"});
+}

@@ -321,12 +321,12 @@ TEST_F(CliEndToEnd, FilesAreCheckedBeforeTheProgrammerIsAsked)
     const Case cases[] = {
         {{"-w", "missing.hex"}, "Error: missing.hex: Cannot find and/or read file.\n"},
         {{"-v", "missing.bin"}, "Error: missing.bin: Cannot find and/or read file.\n"},
-        {{"-w", "adir"}, "Error: adir: Cannot find and/or read file.\n"},
+        {{"-w", "adir"}, "Error: adir: Cannot find and/or read file. (neither a regular file nor a pipe)\n"},
         {{"-w", "bad.hex"}, "Error: bad.hex: Invalid Intel HEX file\n       format.\n"},
         {{"-w", "lower.hex"}, "Error: lower.hex: Invalid Intel HEX file\n       format.\n"},
         {{"-w", "big.bin"}, "Error: big.bin: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 0800h\n"},
         {{"-v", "prog.bin", "-a", "07FF"}, nullptr},
-        {{"-w", "far.hex"}, "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 2000h or above\n"},
+        {{"-w", "far.hex"}, "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 9000h\n"},
         {{"-r", "nodir/out.hex"}, "Error: nodir/out.hex: Cannot write to file. (create: No such file or directory)\n"},
     };
     WriteFile("prog.bin", "\x01\x02");
@@ -427,4 +427,153 @@ TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
     EXPECT_EQ(log.back(), "OT00A3 -> IOVEL10") << "the closing exchange";
     EXPECT_LT(CountCommands("OR"), 128);
     EXPECT_GE(CountCommands("OR"), 13);
+}
+
+// --- images through pipes and standard input, told by their content ---------------------------
+
+namespace {
+
+const std::string FourBytesHex = ":0400000001020304F2\r\n:00000001FF\r\n";
+const std::string FourBytes = std::string("\x01\x02\x03\x04", 4);
+
+} // namespace
+
+// Read once: a pipe gives its bytes a single time, and the chip must end up with
+// them (read back in the same run), never a blank image with exit 0.
+TEST_F(CliEndToEnd, AnImageThroughAPipeIsProgrammedAsItCame)
+{
+    BufferImage chip;
+    chip.fill(0xFF);
+    std::copy(FourBytes.begin(), FourBytes.end(), chip.begin());
+    const std::string chipBytes = FourBytes + Blank(2048 - 4);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string readBack; // back.bin in the format -f gives
+    };
+    const Case cases[] = {
+        {{"-w", "-"}, FourBytesHex, chipBytes},
+        {{"-w", "/dev/stdin"}, FourBytesHex, chipBytes},
+        {{"-w", "-", "-f", "bin"}, FourBytes, chipBytes},
+        {{"-w", "-", "-f", "hex"}, FourBytesHex, HexText(chip, 0, 2047)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim", "-q", "-r", "back.bin"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        input = c.input;
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 0) << c.arguments[1] << ": " << run.Err;
+        EXPECT_TRUE(ReadFile(Path("back.bin")) == c.readBack) << c.arguments[1];
+        EXPECT_TRUE(Contains(run.Err, "Processor and buffer\nare the same contents.\n")) << run.Err;
+    }
+}
+
+TEST_F(CliEndToEnd, AVerifyFromAPipeAgainstABlankChipFindsTheDifferences)
+{
+    for (const char* name : {"-", "/dev/stdin"}) {
+        input = FourBytesHex;
+        CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-v", name});
+        EXPECT_EQ(run.Status, 5) << name << ": " << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "in 4 bytes")) << run.Err;
+    }
+}
+
+TEST_F(CliEndToEnd, ReadToStandardOutputCarriesTheImageAlone)
+{
+    CliRun run = Run({"-c", "AT89C1051", "-P", "sim", "-i", "-r", "-", "-f", "hex"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    BufferImage blank;
+    blank.fill(0xFF);
+    EXPECT_EQ(run.Out, HexText(blank, 0, 1023));
+    EXPECT_TRUE(Contains(run.Err, "Signature:  1E 11")) << "the identification moves to standard error: " << run.Err;
+
+    run = Run({"-c", "AT89C1051", "-P", "sim", "-q", "-r", "-", "-f", "bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Blank(1024));
+}
+
+// Nothing that cannot be an image passes: each is refused before the programmer
+// is asked anything, and none takes long (a FIFO nobody writes to, a device that
+// never ends, a file far larger than any image).
+TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
+{
+    WriteFile("blink.c", "#include <reg51.h>\nvoid main(void) { for (;;) P1 ^= 1; }\n");
+    WriteFile("blank.txt", "  \r\n\t\n");
+    WriteFile("bad.hex", "\x01\x02 not a record");
+    WriteFile("empty.bin", "");
+    WriteFile("seg.hex", ":020000021000EC\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+    WriteFile("lin.hex", ":020000040001F9\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::truncate((WriteFile("huge.bin", ""), Path("huge.bin")).c_str(), 17 << 20), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+        std::optional<std::string> input = std::nullopt;
+    };
+    const std::string cannot = "Cannot find and/or read file.";
+    const std::string beyond = "the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at ";
+    const Case cases[] = {
+        {{"-w", "blink.c"}, "Error: blink.c: plain text, not an image (-f bin programs it as binary all the same)\n"},
+        {{"-v", "blank.txt"}, "Error: blank.txt: plain text, not an image"},
+        {{"-w", "bad.hex"}, "Error: bad.hex: Invalid Intel HEX file\n       format.\n"},
+        {{"-w", "empty.bin"}, "Error: empty.bin: Cannot find and/or read file. (empty)\n"},
+        {{"-w", "fifo"}, "Error: fifo: Cannot find and/or read file. (empty)\n"},
+        {{"-w", "/dev/zero"}, "Error: /dev/zero: Cannot find and/or read file. (neither a regular file nor a pipe)\n"},
+        {{"-w", "huge.bin"}, "Error: huge.bin: Cannot find and/or read file. (more than 16 MB, larger than any image)\n"},
+        {{"-w", "seg.hex"}, "Error: seg.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
+        {{"-w", "lin.hex"}, "Error: lin.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
+        {{"-w", "-"}, "Error: standard input: Cannot find and/or read file. (empty)\n", ""},
+        {{"-w", "-"}, "Error: standard input: not Intel HEX by its content; -f bin or -f hex tells its format\n", FourBytes},
+        {{"-v", "-"}, "Error: standard input: plain text, not an image", "main() {}\n"},
+        {{"-w", "-"}, "Error: standard input: the file holds data beyond", ":020000040001F9\r\n" + FourBytesHex},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        input = c.input;
+        auto start = std::chrono::steady_clock::now();
+        CliRun run = Run(arguments);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.arguments[1];
+        EXPECT_EQ(run.Status, 2) << c.arguments[1] << ": " << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.message)) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(logPath)) << c.arguments[1];
+    }
+}
+
+TEST_F(CliEndToEnd, TheContentTellsTheFormatOverTheName)
+{
+    // HEX under another name, text programmed as binary on request, and the
+    // segment and linear records of base 0 that other tools write.
+    WriteFile("fw.bin", FourBytesHex);
+    WriteFile("notes.txt", "ABCD");
+    WriteFile("base0.hex", ":020000040000FA\r\n:020000020000FC\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string chip;
+    };
+    const Case cases[] = {
+        {{"-w", "fw.bin"}, FourBytes},
+        {{"-w", "notes.txt", "-f", "bin"}, "ABCD"},
+        {{"-w", "base0.hex"}, FourBytes},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim", "-q", "-r", "back.bin"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 0) << c.arguments[1] << ": " << run.Err;
+        EXPECT_TRUE(ReadFile(Path("back.bin")) == c.chip + Blank(2048 - c.chip.size())) << c.arguments[1];
+    }
+}
+
+TEST_F(CliEndToEnd, StandardStreamsThatCannotWorkAreUsageErrors)
+{
+    for (const std::vector<std::string>& arguments :
+        {std::vector<std::string>{"-w", "-", "-v", "-"}, {"-r", "-"}}) {
+        std::vector<std::string> line{"-c", "AT89C2051", "-P", "sim"};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        input = FourBytesHex;
+        CliRun run = Run(line);
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "Try 'vel52-cli --help'.")) << run.Err;
+    }
 }

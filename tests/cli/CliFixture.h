@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -90,7 +91,11 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        int inPipe[2] = {-1, -1};
+        if (input && ::pipe2(inPipe, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, (dir + "/.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, errFd, 2);
@@ -100,6 +105,18 @@ protected:
         int rc = posix_spawn(&pid, CliPath.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0) << std::strerror(rc);
+        if (inPipe[0] >= 0) {
+            ::close(inPipe[0]);
+            std::signal(SIGPIPE, SIG_IGN); // a program that reads nothing closes early
+            // Fed as a writer would: the program reads as the bytes come.
+            for (size_t at = 0; rc == 0 && at < input->size();) {
+                ssize_t n = ::write(inPipe[1], input->data() + at, input->size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+            }
+            ::close(inPipe[1]);
+        }
         return rc == 0 ? pid : -1;
     }
 
@@ -183,5 +200,6 @@ protected:
     std::string logPath;
     std::string simArgs;                    // more options for the simulator
     bool fast = true;                       // the simulator's --fast
+    std::optional<std::string> input;       // standard input through a pipe, else /dev/null
     std::map<std::string, std::string> env; // more environment
 };

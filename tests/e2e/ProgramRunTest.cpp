@@ -5,6 +5,8 @@
 
 #include "link/Protocol.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // A chip image that is neither blank nor a plain count.
@@ -233,6 +235,27 @@ TEST_F(ProgramRun, AutoWithNoneSendsNoLockStep)
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OW").size(), 64u);
     EXPECT_TRUE(Only("OL").empty());
+}
+
+// The buffer dump written at start-up replaces a link planted at its name
+// instead of writing the file it points to, and a FIFO there does not hold the
+// start-up; at the end the program removes its own file only.
+TEST_F(ProgramRun, WorkFilesPlantedAsALinkOrAFifoAreNeverWrittenThrough)
+{
+    for (bool fifo : {false, true}) {
+        WriteConfig(Defaults());
+        std::ofstream(Path("victim.txt"), std::ios::binary) << "keep me";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(Path("BUFFER.TMP").c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("victim.txt", Path("BUFFER.TMP"));
+        DemoScript script;
+        script.Exit();
+        EXPECT_EQ(Run(script), 0);
+        EXPECT_EQ(File("victim.txt"), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("BUFFER.TMP"))))
+            << "the dump replaced what stood at the name, and went at the end";
+    }
 }
 
 TEST_F(ProgramRun, AltXAnsweredNoKeepsTheProgramRunning)

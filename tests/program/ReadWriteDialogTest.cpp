@@ -5,6 +5,7 @@
 
 #include "app/ProgramStatusLine.h"
 #include "app/ReadWriteDialog.h"
+#include "buffer/BinaryFile.h"
 #include "buffer/DumpFile.h"
 #include "kit/Desktop.h"
 #include "kit/RadioButtons.h"
@@ -149,6 +150,31 @@ TEST_F(ReadWrite, ReadRetitlesAnOpenBufferWindow)
     EXPECT_EQ(window->Title, "P R O C E S S O R");
     EXPECT_EQ(TheDesktop->WindowCount(), 1);
     EXPECT_EQ(DumpLine(TheBuffer().data(), 0) + "\r\n", ReadFile(BufferDumpName).substr(0, DumpLineLength + 2));
+}
+
+// A read that stops after some blocks must not leave a mix of chip blocks and old
+// bytes behind the window's old dump: buffer, dump and a later save keep the old
+// bytes.
+TEST_F(ReadWrite, AReadThatStopsLeavesTheBufferAsItWas)
+{
+    TheBuffer().fill(0xAA);
+    ListingWindow* window = ShowBuffer();
+    const std::string dumpBefore = ReadFile(BufferDumpName);
+    // OT, OS, then blocks 0-6 answered in full; block 7's reply falls short.
+    StartSimulator("AT89C2051", "--short-reply 10 --image " + WriteImage(Pattern(2048)));
+    Root.Key('r');
+    Root.Key(KbEnter);
+    AnswerMessage();
+    Root.Key(KbEsc);
+    ReadWriteCommand();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
+    EXPECT_EQ(Only(SimCommands(), "OR").size(), 8u);
+    EXPECT_TRUE(std::all_of(TheBuffer().begin(), TheBuffer().end(), [](uint8_t b) { return b == 0xAA; }));
+    EXPECT_EQ(ReadFile(BufferDumpName), dumpBefore);
+    EXPECT_NE(window->Title, "P R O C E S S O R");
+    const std::string saved = (WorkDir / "SAVED.BIN").string();
+    ASSERT_TRUE(SaveBinary(saved, 0, 0x7FF));
+    EXPECT_EQ(ReadFile(saved), std::string(0x800, '\xAA'));
 }
 
 TEST_F(ReadWrite, ShowDumpsTheProcessorsMemoryOnlyAndLeavesTheBuffer)

@@ -532,6 +532,27 @@ TEST_F(SaveBufferTest, ANameWithoutADotGetsTheExtension)
     EXPECT_TRUE(Messages.empty());
 }
 
+// A link that leads nowhere is asked about like a file; after Yes the file it
+// names is written and the link stays.
+TEST_F(SaveBufferTest, ADanglingLinkIsAskedAboutAndItsTargetWritten)
+{
+    SelectProcessor(0x11);
+    std::filesystem::create_symlink("target.bin", "prog.bin");
+    ChooseFile("prog.bin");
+    AcceptRange();
+    AnswerMessage('n');
+    SaveBufferCommand(false);
+    EXPECT_EQ(Messages, std::vector<std::string>{"File exists.\rOverwrite ? "});
+    EXPECT_FALSE(Exists("target.bin"));
+
+    ChooseFile("prog.bin");
+    AcceptRange();
+    AnswerMessage('y');
+    SaveBufferCommand(false);
+    EXPECT_TRUE(std::filesystem::is_symlink("prog.bin"));
+    EXPECT_EQ(ReadFile("target.bin").size(), 1024u);
+}
+
 TEST_F(SaveBufferTest, AnExistingFileIsReplacedOnlyAfterYes)
 {
     SelectProcessor(0x11);

@@ -1,0 +1,72 @@
+// Fuzzes vel52-cli's image format detection. The first byte picks the name (a
+// HEX extension, another one, standard input) and the -f choice; the rest is
+// the file. Whatever it holds:
+//  - -f always wins; standard input is never taken as binary on its own;
+//  - text refused as "plain text" is plain text and does not start like HEX;
+//  - what is taken as HEX either starts with ":" after blanks or has a HEX name;
+//  - the load that follows stays inside the buffer (ASan watches), and a text
+//    the check refuses changes nothing.
+#include "app/cli/ImageFormat.h"
+#include "buffer/BinaryFile.h"
+#include "buffer/Buffer.h"
+#include "buffer/HexFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+bool StartsWithColon(std::string_view bytes)
+{
+    size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == ':';
+}
+
+void Expect(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char* const names[] = {"prog.hex", "prog.IHX", "prog.bin", "prog", "-"};
+    static const FileFormat choices[] = {FileFormat::ByExtension, FileFormat::Hex, FileFormat::Binary};
+    const char* name = names[data[0] % 5];
+    FileFormat chosen = choices[(data[0] / 5) % 3];
+    bool standardInput = name[0] == '-';
+    std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    ImageFormat format = DetectImageFormat(name, chosen, bytes, standardInput);
+    if (chosen == FileFormat::Hex)
+        Expect(format == ImageFormat::Hex);
+    if (chosen == FileFormat::Binary)
+        Expect(format == ImageFormat::Binary);
+    if (chosen == FileFormat::ByExtension) {
+        Expect(!(standardInput && format == ImageFormat::Binary));
+        if (format == ImageFormat::Text)
+            Expect(IsPlainText(bytes) && !StartsWithColon(bytes));
+        if (format == ImageFormat::Hex)
+            Expect(StartsWithColon(bytes) || FormatOf(name, FileFormat::ByExtension) == FileFormat::Hex);
+        if (StartsWithColon(bytes))
+            Expect(format == ImageFormat::Hex);
+    }
+
+    TheBuffer().fill(0xA5);
+    const BufferImage before = TheBuffer();
+    if (format == ImageFormat::Hex) {
+        BufferImage image = before;
+        uint32_t firstBeyond = 0;
+        uint16_t flags = LoadHexText(bytes, image, &firstBeyond);
+        Expect(((flags & HexBeyondBuffer) != 0) == (firstBeyond != UINT32_MAX));
+        Expect(firstBeyond >= BufferSize);
+    } else if (format == ImageFormat::Binary) {
+        Expect(LoadBinaryBytes(bytes, data[0] & 0x1F));
+    }
+    return 0;
+}
