@@ -6,6 +6,7 @@
 #include "platform/Memory.h"
 #include "platform/Utility.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -17,6 +18,35 @@ constexpr uint8_t LF = 0x0A;
 // The heap the rings of each port are charged against, held while it is open.
 std::array<std::unique_ptr<MemoryCharge>, SerialDriver::SlotCount> ringCharges;
 std::array<SerialOpenStatus, SerialDriver::SlotCount> openStatuses;
+
+// How often a wait for a byte looks at the interrupt source: a signal handled by
+// another thread does not end the poll of this one.
+constexpr uint64_t InterruptLookMs = 50;
+
+std::function<unsigned()>& InterruptSource()
+{
+    static std::function<unsigned()> source;
+    return source;
+}
+
+unsigned InterruptCountNow()
+{
+    const std::function<unsigned()>& source = InterruptSource();
+    return source ? source() : 0;
+}
+
+// What bounds one read as a whole: its end in ticks, the interrupt count it began with.
+struct ReadBound {
+    uint32_t Start = 0;
+    uint32_t Ticks = 0;
+    unsigned Interrupts = 0;
+
+    bool Exceeded() const
+    {
+        uint32_t start = Start;
+        return ElapsedTicks(start) > Ticks || InterruptCountNow() != Interrupts;
+    }
+};
 
 int SlotOf(int port) { return port - 1; }
 bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
@@ -31,12 +61,15 @@ uint64_t IdleDeadline(uint64_t markMs, int limit)
 }
 
 // Waits until the receive ring holds a byte, or more than `limit` ticks have
-// passed since the mark. True when a byte is waiting.
-bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit)
+// passed since the mark, or the read's overall bound is exceeded. True when a
+// byte is waiting.
+bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, const ReadBound& bound)
 {
     SerialDriver& driver = TheSerialDriver();
     uint64_t deadline = IdleDeadline(markMs, limit);
     for (;;) {
+        if (bound.Exceeded())
+            return false;
         if (SerialInputCount(port) > 0)
             return true;
         if (ElapsedTicks(mark) > static_cast<uint32_t>(limit))
@@ -44,7 +77,10 @@ bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit)
         uint64_t now = TheClock().NowMs();
         if (now >= deadline)
             deadline = now + 5; // the tick count has not turned yet
-        driver.WaitReceive(SlotOf(port), deadline);
+        uint64_t wake = deadline;
+        if (InterruptSource())
+            wake = std::min(wake, now + InterruptLookMs);
+        driver.WaitReceive(SlotOf(port), wake);
     }
 }
 
@@ -196,15 +232,22 @@ void SerialSendLine(int port, const std::string& text)
     driver.Send(SlotOf(port));
 }
 
+void SetSerialInterruptSource(std::function<unsigned()> source) { InterruptSource() = std::move(source); }
+
 bool SerialReadLine(int port, std::string& text, int limit)
 {
     text.clear();
     uint32_t mark = 0;
     StartTicks(mark);
     uint64_t markMs = TheClock().NowMs();
+    ReadBound bound;
+    bound.Start = mark;
+    bound.Ticks = static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2);
+    bound.Interrupts = InterruptCountNow();
     SerialDriver& driver = TheSerialDriver();
+    size_t sinceLineEnd = 0;
     for (;;) {
-        if (!AwaitByte(port, mark, markMs, limit))
+        if (!AwaitByte(port, mark, markMs, limit, bound))
             return false;
         // A byte arrived: the idle timer starts again.
         StartTicks(mark);
@@ -212,7 +255,7 @@ bool SerialReadLine(int port, std::string& text, int limit)
         uint8_t c = 0;
         driver.Take(SlotOf(port), c, markMs);
         if (c == CR || c == LF) {
-            if (!AwaitByte(port, mark, markMs, limit))
+            if (!AwaitByte(port, mark, markMs, limit, bound))
                 return false; // a lone line end, then silence
             uint8_t partner = 0;
             driver.Take(SlotOf(port), partner, TheClock().NowMs());
@@ -225,5 +268,7 @@ bool SerialReadLine(int port, std::string& text, int limit)
         if (text.size() >= SerialLineMax)
             text.erase(0, 1);
         text.push_back(static_cast<char>(c));
+        if (++sinceLineEnd > SerialFloodLength)
+            return false; // a flood: whatever sends it is not the programmer
     }
 }
