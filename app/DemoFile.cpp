@@ -7,7 +7,7 @@
 bool DemoFile::OpenForReplay(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = std::fopen(path.c_str(), "rbe");
     if (!file_)
         return false;
     if (!Rewind()) {
@@ -20,7 +20,7 @@ bool DemoFile::OpenForReplay(const std::string& path)
 bool DemoFile::Create(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), "wbe");
     if (!file_)
         return false;
     if (std::fwrite(Header.data(), 1, Header.size(), file_) != Header.size() || std::fflush(file_) != 0) {

@@ -218,7 +218,7 @@ void Window::Hide()
     PointerGuard guard;
     FileHandle file;
     if (BackgroundMode == BackgroundInFile && !SwapFileName.empty())
-        file.reset(std::fopen(SwapFileName.c_str(), "rb"));
+        file.reset(std::fopen(SwapFileName.c_str(), "rbe"));
     for (int i = 0; i < MaxStrips; ++i) {
         if (ImageSizes[i] == 0)
             continue;

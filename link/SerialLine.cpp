@@ -35,17 +35,34 @@ unsigned InterruptCountNow()
     return source ? source() : 0;
 }
 
-// What bounds one read as a whole: its end in ticks, the interrupt count it began with.
-struct ReadBound {
-    uint32_t Start = 0;
-    uint32_t Ticks = 0;
-    unsigned Interrupts = 0;
+// An interrupt lets the reply under way arrive (a block takes a few character
+// times), so that an operation stops after its block; a line that is still
+// not complete this long after it ends at once.
+constexpr uint32_t InterruptGraceTicks = 18; // about 1 s
 
-    bool Exceeded() const
+// What bounds one read as a whole: its length in ticks, and the interrupt count
+// it began with.
+class ReadBound {
+public:
+    ReadBound(uint32_t start, uint32_t ticks) : start_(start), ticks_(ticks), interrupts_(InterruptCountNow()) {}
+
+    bool Exceeded()
     {
-        uint32_t start = Start;
-        return ElapsedTicks(start) > Ticks || InterruptCountNow() != Interrupts;
+        if (ElapsedTicks(start_) > ticks_)
+            return true;
+        if (!interrupted_ && InterruptCountNow() != interrupts_) {
+            interrupted_ = true;
+            StartTicks(interruptMark_);
+        }
+        return interrupted_ && ElapsedTicks(interruptMark_) > InterruptGraceTicks;
     }
+
+private:
+    uint32_t start_;
+    uint32_t ticks_;
+    unsigned interrupts_;
+    bool interrupted_ = false;
+    uint32_t interruptMark_ = 0;
 };
 
 int SlotOf(int port) { return port - 1; }
@@ -63,7 +80,7 @@ uint64_t IdleDeadline(uint64_t markMs, int limit)
 // Waits until the receive ring holds a byte, or more than `limit` ticks have
 // passed since the mark, or the read's overall bound is exceeded. True when a
 // byte is waiting.
-bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, const ReadBound& bound)
+bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, ReadBound& bound)
 {
     SerialDriver& driver = TheSerialDriver();
     uint64_t deadline = IdleDeadline(markMs, limit);
@@ -240,10 +257,7 @@ bool SerialReadLine(int port, std::string& text, int limit)
     uint32_t mark = 0;
     StartTicks(mark);
     uint64_t markMs = TheClock().NowMs();
-    ReadBound bound;
-    bound.Start = mark;
-    bound.Ticks = static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2);
-    bound.Interrupts = InterruptCountNow();
+    ReadBound bound(mark, static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2));
     SerialDriver& driver = TheSerialDriver();
     size_t sinceLineEnd = 0;
     for (;;) {

@@ -66,7 +66,8 @@ void SerialSendLine(int port, const std::string& text);
 // A read also has an overall bound, so that no peer can hold it for ever: it ends
 // as a time-out once SerialFloodLength characters came without a line end, once
 // the whole read took `limit` ticks times the longest reply (with its line end),
-// and when the interrupt source (below) changes its count while it waits.
+// and about a second after the interrupt source (below) changed its count while
+// it waited (the reply under way still arrives, so an operation stops after it).
 bool SerialReadLine(int port, std::string& text, int limit);
 
 // The count of interrupts (Ctrl-C, SIGTERM) the program has seen; a line read

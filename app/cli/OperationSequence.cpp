@@ -118,6 +118,7 @@ ExitCode OperationSequence::OpenLine()
         return opened;
     });
     SetLinkPortSource([] { return CliPort; });
+    SetSerialInterruptSource([this] { return ui_.InterruptCount(); });
     if (!SerialOpen(CliPort, SerialBaud19200, SerialRingSize, SerialRingSize)) {
         DescribeOpenFailure();
         return ExitCode::NoCommunication;
@@ -170,6 +171,7 @@ void OperationSequence::CloseLine()
     SerialRemove();
     TheSerialDriver().SetDeviceOpener(nullptr);
     SetLinkPortSource(nullptr);
+    SetSerialInterruptSource(nullptr);
 }
 
 // --- the operations ----------------------------------------------------------------------------
@@ -209,18 +211,31 @@ ExitCode OperationSequence::Step(const std::function<bool()>& call, ExitCode fal
     return Conclude(call(), fallback);
 }
 
-ExitCode OperationSequence::Conclude(bool success, ExitCode fallback)
+ExitCode OperationSequence::Conclude(bool success, ExitCode fallback, Silence silence)
 {
     ui_.EndStep(success);
     if (success)
         return ExitCode::Success;
     if (ui_.Interrupted())
         return ExitCode::Interrupted;
+    if (!ui_.StepShowedAnything() && silence == Silence::Unexplained)
+        return ReportUnexplainedReply();
     return ui_.StepFailure().value_or(fallback);
 }
 
-// An identification that gives up without a message met a reply it does not
-// understand: the line is not carrying the programmer's answers.
+// The operations end silently on a reply they do not understand (a signature
+// without "S", an erase reply without "O"): the user is told what came back.
+ExitCode OperationSequence::ReportUnexplainedReply()
+{
+    std::string command = lines_ ? lines_->LastCommand() : std::string();
+    std::string answer = lines_ ? lines_->LastAnswer() : std::string();
+    std::string letters = command.substr(0, 2);
+    std::string text = "the programmer's reply to " + (letters.empty() ? std::string("the command") : letters) +
+        " is not understood: " + (answer.empty() ? std::string("nothing came back") : "\"" + KamenickyToUtf8(answer) + "\"");
+    ui_.Error(text + " (on " + port_.Shown() + ")");
+    return ExitCode::NoCommunication;
+}
+
 ExitCode OperationSequence::IdentifyChip()
 {
     ExitCode code = Step([] { return Identify() > 0; }, ExitCode::NoCommunication);
@@ -270,7 +285,11 @@ ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& f
 {
     TheBuffer() = image;
     uint16_t mark = ScanNotStarted;
-    ExitCode code = Step([&mark] { return CompareWithBuffer(true, mark); }, ExitCode::Mismatch);
+    ui_.BeginStep();
+    bool same = CompareWithBuffer(true, mark);
+    // Differences are listed after the step, not shown in it: silence is the result
+    // once the comparison started.
+    ExitCode code = Conclude(same, ExitCode::Mismatch, mark == 0 ? Silence::IsTheResult : Silence::Unexplained);
     verified_ = code == ExitCode::Success;
     // The differences found are worth seeing also when the comparison stopped.
     if (!verified_ && mark == 0)

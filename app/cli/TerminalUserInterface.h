@@ -84,7 +84,10 @@ public:
     // Why the step failed, by the messages it showed; nothing when they do not say.
     std::optional<ExitCode> StepFailure() const { return failure_; }
     bool StepShowed(int number) const { return shown_.count(number) != 0; }
+    bool StepShowedAnything() const { return !shown_.empty(); }
     bool Interrupted() const;
+    // Ctrl-C (SIGTERM, SIGHUP) seen so far, for the line's waits.
+    unsigned InterruptCount() const { return io_.InterruptCount ? io_.InterruptCount() : 0; }
 
     // --- the front end's own lines (UTF-8) -----------------------------------------
     void Error(const std::string& text);

@@ -164,7 +164,8 @@ TEST_F(LinkSerialLine, ADripFeedEndsAtTheOverallBound)
     EXPECT_LE(TicksSince(start), 9u * (SerialReplyLongest + 2) + 10);
 }
 
-// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it at once.
+// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about a
+// second later; a reply that comes within that second is still taken.
 TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
 {
     ASSERT_TRUE(OpenPort());
@@ -174,7 +175,14 @@ TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
     std::string text;
     EXPECT_FALSE(SerialReadLine(1, text, 90));
     SetSerialInterruptSource(nullptr);
-    EXPECT_LT(TicksSince(start), 30u);
+    EXPECT_LT(TicksSince(start), 45u);
+    count = 0;
+    start = clock.NowMs();
+    SetSerialInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
+    line->Deliver("IOVEL10\r\n", 500);
+    EXPECT_TRUE(SerialReadLine(1, text, 90));
+    SetSerialInterruptSource(nullptr);
+    EXPECT_EQ(text, "IOVEL10");
 }
 
 TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
