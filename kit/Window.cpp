@@ -568,6 +568,10 @@ void Window::DragView(Event& event, int mode)
 
         if ((!keyboard && event.What == EvMouseUp) || (keyboard && event.IsKey(KbEnter)))
             break;
+        // Asked to end from outside (a signal, the window closed): the move ends
+        // where it stands, as no key of the user's will come to end it.
+        if (Events().QuitRequested() != QuitReason::None)
+            break;
     }
 
     DrawOutline(); // erase
