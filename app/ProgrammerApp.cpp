@@ -67,6 +67,7 @@ ProgrammerApp::~ProgrammerApp()
         SetAppServices(nullptr);
     SerialClose(Config.ComPort);
     SerialRemove();
+    SetSerialInterruptSource(nullptr);
 }
 
 // --- construction -------------------------------------------------------------------------
@@ -194,6 +195,8 @@ void ProgrammerApp::FirstStartQuestions()
 void ProgrammerApp::OpenSerialPort()
 {
     SerialInstall();
+    // A signal or the window's close button ends a wait for the programmer too.
+    SetSerialInterruptSource([] { return Ending() ? 1u : 0u; });
     SerialOpen(Config.ComPort, SerialBaud19200, SerialRingSize, SerialRingSize);
 }
 

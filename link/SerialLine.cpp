@@ -202,6 +202,34 @@ std::string SerialDescribeOpenFailure(int port)
     return text;
 }
 
+std::string SerialOpenProblem(int port)
+{
+    SerialOpenStatus status = SerialLastOpenStatus(port);
+    std::string name = "COM" + std::to_string(port) + ": ";
+    switch (status.Error) {
+    case SerialOpenError::None:
+        return std::string();
+    case SerialOpenError::NoSuchDevice:
+        return name + "no such device.\rIs the adapter plugged in ?";
+    case SerialOpenError::PermissionDenied:
+        return name + "permission denied.\rJoin the group dialout and\rlog in again.";
+    case SerialOpenError::Busy:
+        return name + "device busy.\rAnother program uses it.";
+    case SerialOpenError::NotATerminal:
+        return name + "not a serial device.";
+    case SerialOpenError::SimulatorMissing:
+        return name + "simulator not found.";
+    case SerialOpenError::Failed:
+        break;
+    }
+    return name + "cannot be opened.";
+}
+
+bool SerialLineLost(int port)
+{
+    return ValidPort(port) && TheSerialDriver().HungUp(SlotOf(port));
+}
+
 void SerialFlushInput(int port)
 {
     if (ValidPort(port))

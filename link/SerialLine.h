@@ -43,6 +43,13 @@ SerialOpenStatus SerialLastOpenStatus(int port);
 // "COM1: /dev/ttyS0: device busy (used by another program)" and the like.
 std::string SerialDescribeOpenFailure(int port);
 
+// Why the port cannot be used, for a message box (lines of at most 31
+// characters): "COM2: device busy.\rAnother program uses it." and the like.
+std::string SerialOpenProblem(int port);
+// True when the port is open but its device has hung up (an adapter pulled out,
+// the simulator gone): nothing will come until it is opened again.
+bool SerialLineLost(int port);
+
 void SerialFlushInput(int port);
 void SerialFlushOutput(int port);
 uint16_t SerialInputCount(int port);

@@ -358,6 +358,21 @@ TEST_F(LinkEndToEnd, TheSimulatorEndsWithThePortAndLeavesNoProcess)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// A line that hung up mid-read (an adapter pulled out and plugged in again) is
+// opened anew by the next identification: "Try again" reaches the programmer.
+TEST_F(LinkEndToEnd, ALineThatHungUpIsOpenedAgainByTheNextOperation)
+{
+    StartSimulator("--disconnect-after 5");
+    user.answers = {CmNo};
+    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(SerialLineLost(1));
+    setenv("VEL52_SIM_ARGS", ("--fast --log " + logPath).c_str(), 1);
+    user.ClearRecord();
+    EXPECT_EQ(Identify(), 64);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_FALSE(SerialLineLost(1));
+}
+
 TEST_F(LinkEndToEnd, AMissingSimulatorIsReported)
 {
     setenv("VEL52_SIM", "/nonexistent/vel52-sim", 1);
