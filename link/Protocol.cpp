@@ -27,10 +27,18 @@ bool StartsWith(const std::string& text, const char* prefix)
 // A port that is not open (busy at start, since freed) or whose device hung up
 // (and may be back) is opened again, so that "Try again" can succeed. True when
 // it is open; else the user has been told why it cannot be.
+bool& ReopenPort()
+{
+    static bool reopen = true;
+    return reopen;
+}
+
 bool PortReady(int port)
 {
     if (SerialIsOpen(port) && !SerialLineLost(port))
         return true;
+    if (!ReopenPort())
+        return false; // the question that follows says there is no answer
     SerialClose(port);
     if (SerialOpen(port, SerialBaud19200, SerialRingSize, SerialRingSize))
         return true;
@@ -73,6 +81,8 @@ int LinkPort()
 }
 
 void SetLinkPortSource(std::function<int()> source) { PortSource() = std::move(source); }
+
+void SetLinkPortReopen(bool reopen) { ReopenPort() = reopen; }
 
 char ReplyAt(const std::string& reply, size_t position)
 {

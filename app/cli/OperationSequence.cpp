@@ -119,6 +119,9 @@ ExitCode OperationSequence::OpenLine()
     });
     SetLinkPortSource([] { return CliPort; });
     SetSerialInterruptSource([this] { return ui_.InterruptCount(); });
+    // A line lost in the middle of a run ends it: opened again it could be
+    // another programmer, or a new simulator with a chip of its own.
+    SetLinkPortReopen(false);
     if (!SerialOpen(CliPort, SerialBaud19200, SerialRingSize, SerialRingSize)) {
         DescribeOpenFailure();
         return ExitCode::NoCommunication;
@@ -172,6 +175,7 @@ void OperationSequence::CloseLine()
     TheSerialDriver().SetDeviceOpener(nullptr);
     SetLinkPortSource(nullptr);
     SetSerialInterruptSource(nullptr);
+    SetLinkPortReopen(true);
 }
 
 // --- the operations ----------------------------------------------------------------------------
