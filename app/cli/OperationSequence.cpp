@@ -347,6 +347,17 @@ ExitCode OperationSequence::LockChip()
 
 // --- what the programmer said ---------------------------------------------------------------------
 
+//   OR pp aaaa ssss    the block command the programmer gave no good reply to
+std::string OperationSequence::BlockDetail() const
+{
+    const std::string& command = lines_->LastCommand();
+    if (command.size() < 8 || (command.rfind("OR", 0) != 0 && command.rfind("OW", 0) != 0))
+        return {};
+    std::string answer = lines_->LastAnswer();
+    return "No valid reply to " + command.substr(0, 2) + " for the block at " + command.substr(4, 4) + "h" +
+        (answer.empty() ? std::string(" (nothing came back).") : ", the last one damaged: \"" + KamenickyToUtf8(answer) + "\".");
+}
+
 //   IS 1E 51 FF    positions 3-4 manufacturer, 5-6 device, 7-8 the programming-voltage byte
 std::string OperationSequence::SignatureText(const std::string& reply) const
 {
@@ -365,6 +376,9 @@ std::string OperationSequence::SignatureText(const std::string& reply) const
 
 std::string OperationSequence::Detail(int number) const
 {
+    // The two questions have one text: the command tells which it was.
+    if ((number == LinkText::NoCommunicationBlock || number == LinkText::NoCommunication) && lines_)
+        return BlockDetail();
     if (number != LinkText::CannotVerifyType || !lines_)
         return {};
     std::string reply = lines_->LastReplyTo("OS");

@@ -56,6 +56,7 @@ private:
     void ListDifferences(const ImageFile& file);
     std::string SignatureText(const std::string& reply) const;
     std::string Detail(int number) const;
+    std::string BlockDetail() const;
     void DescribeOpenFailure();
 
     const CliOptions& options_;

@@ -438,6 +438,16 @@ TEST_F(CliEndToEnd, AGarbledSignatureIsNamedAndIsNoDifference)
     EXPECT_TRUE(Contains(run.Err, "the programmer's reply to OS is not understood: \"IR1E51FF\"")) << run.Err;
 }
 
+// A block that got no good reply (silence, or damaged three times) is named.
+TEST_F(CliEndToEnd, ABlockWithoutAGoodReplyIsNamed)
+{
+    simArgs = "--chip AT89C1051 --silent-after 5";
+    CliRun run = Run({"-c", "AT89C1051", "-P", "sim", "-r", "out.bin"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "No valid reply to OR for the block at 00C0h (nothing came back).")) << run.Err;
+    EXPECT_FALSE(Exists("out.bin"));
+}
+
 // Ctrl-C in the middle of a read: the operation stops after its block, the
 // closing exchange still goes out, nothing is saved, and the exit code is 130.
 TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
