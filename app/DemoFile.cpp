@@ -9,9 +9,30 @@
 bool DemoFile::OpenForReplay(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = std::fopen(path.c_str(), "rbe");
     if (!file_)
         return false;
+    if (!Rewind()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool DemoFile::OpenForReplay(std::span<const uint8_t> bytes)
+{
+    Close();
+    // No record fits: opened and empty, as a file that short (a stream in memory
+    // needs one byte, and cannot be positioned past its end).
+    const bool records = bytes.size() > static_cast<size_t>(HeaderSize);
+    memory_.assign(bytes.begin(), bytes.end());
+    if (!records)
+        memory_.assign(1, 0);
+    file_ = fmemopen(memory_.data(), memory_.size(), "rb");
+    if (!file_)
+        return false;
+    if (!records)
+        return std::fseek(file_, 0, SEEK_END) == 0;
     if (!Rewind()) {
         Close();
         return false;
@@ -38,6 +59,7 @@ void DemoFile::Close()
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
+    memory_.clear();
 }
 
 bool DemoFile::Read(Event& event, uint8_t& shift)

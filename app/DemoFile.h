@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,8 @@ public:
     // Opens an existing file for replay, positioned at the first record. False when
     // it cannot be opened.
     bool OpenForReplay(const std::string& path);
+    // The same from the file's bytes held in memory (a copy is kept while open).
+    bool OpenForReplay(std::span<const uint8_t> bytes);
     // Creates the file afresh (platform/WorkFile.h) and writes the header. False when it cannot be
     // created or the header cannot be written.
     bool Create(const std::string& path);
@@ -55,4 +59,5 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::vector<uint8_t> memory_; // behind file_ when opened from memory
 };

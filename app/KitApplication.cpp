@@ -240,8 +240,13 @@ void KitApplication::DemoEvent(Event& event)
         ReplayNext(event);
     else if (DemoMode == DemoRecord && event.What != EvNothing && !Demo.Write(event, ShiftState))
         DemoMode = DemoOff;
-    if (event.IsKey(KbAltF10) && DemoMode != DemoOff)
+    // The caption box fetches its keys through here: a caption key among them is an
+    // ordinary key (a replay of that key alone would open box in box for ever).
+    if (event.IsKey(KbAltF10) && DemoMode != DemoOff && !takingCaption_) {
+        takingCaption_ = true;
         TakeCaption();
+        takingCaption_ = false;
+    }
 }
 
 void KitApplication::ReplayNext(Event& event)

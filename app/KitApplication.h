@@ -98,4 +98,6 @@ protected:
 private:
     void ReplayNext(Event& event);
     void HandleAltKeys(Event& event);
+
+    bool takingCaption_ = false; // the caption box is open: Alt-F10 does not open another
 };

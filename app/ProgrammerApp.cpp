@@ -67,6 +67,7 @@ ProgrammerApp::~ProgrammerApp()
         SetAppServices(nullptr);
     SerialClose(Config.ComPort);
     SerialRemove();
+    SetSerialInterruptSource(nullptr);
 }
 
 // --- construction -------------------------------------------------------------------------
@@ -194,18 +195,29 @@ void ProgrammerApp::FirstStartQuestions()
 void ProgrammerApp::OpenSerialPort()
 {
     SerialInstall();
+    // A signal or the window's close button ends a wait for the programmer too.
+    SetSerialInterruptSource([] { return Ending() ? 1u : 0u; });
     SerialOpen(Config.ComPort, SerialBaud19200, SerialRingSize, SerialRingSize);
 }
 
 // --- events -------------------------------------------------------------------------------
 
+bool ProgrammerApp::Ending()
+{
+    return Events().QuitRequested() != QuitReason::None;
+}
+
 void ProgrammerApp::GetEvent(Event& event)
 {
+    // Whoever sent the signal or closed the window wants the program ended, not a
+    // question, whatever runs at the moment (also a replay, which drops the keyboard).
+    if (Ending()) {
+        NextEndingEvent(event);
+        return;
+    }
     KitApplication::GetEvent(event);
-    // SIGTERM or SIGINT: whoever sent it wants the program ended, not a question,
-    // whatever runs at the moment (also a replay, which drops the keyboard).
-    if (Events().QuitRequested() == QuitReason::Signal) {
-        EndForSignal(event);
+    if (Ending()) {
+        NextEndingEvent(event);
         return;
     }
     if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
@@ -214,27 +226,42 @@ void ProgrammerApp::GetEvent(Event& event)
         ClearEvent(event);
 }
 
-// The signal's Alt-X alone would reach only the view that runs modally, which
-// ignores it, and a replay drops it. So every event from now on works towards the
-// end: an open menu is left with Alt-X, modal views are cancelled one after another
-// (Cancel for dialogs and message boxes, Esc for the listing windows, taking turns),
-// and with none left the program ends as after Alt-X, with exit code 1.
-void ProgrammerApp::EndForSignal(Event& event)
+void ProgrammerApp::GetRawEvent(Event& event)
 {
-    if (event.IsCommand(CmQuitKey) || event.IsCommand(CmQuit))
-        return; // the end itself, on its way
+    if (Ending()) {
+        NextEndingEvent(event);
+        return;
+    }
+    KitApplication::GetRawEvent(event);
+}
+
+// The end's Alt-X alone would reach only the loop that runs, which may ignore it,
+// and a replay drops it. So from now on every fetch hands out, without waiting, the
+// next of the ways out of a loop: an open menu is left with Alt-X; the loops of
+// modal views are cancelled (Esc for listings, the caption and the editor, Cancel
+// for dialogs and message boxes, a button release for a window being moved), taking
+// turns; with no modal view left the program ends as after Alt-X.
+void ProgrammerApp::NextEndingEvent(Event& event)
+{
     if (TheMenuBar && TheMenuBar->Active) {
         event = Event::ForKey(KbAltX); // the menu loop's own way out
         return;
     }
-    if (!TheDesktop || TheDesktop->ModalDepth == 0) {
+    const bool modal = TheDesktop && TheDesktop->ModalDepth != 0;
+    endingTurn_ = (endingTurn_ + 1) % 3;
+    switch (endingTurn_) {
+    case 0:
         // What an Alt-X would become; a replay puts its own event in place of one
         // the program posts, so the command is handed out directly.
-        event = Event::ForCommand(CmQuitKey);
-        return;
+        event = modal ? Event::ForCommand(CmCancel) : Event::ForCommand(CmQuitKey);
+        break;
+    case 1:
+        event = Event::ForKey(KbEsc);
+        break;
+    default:
+        event = Event::ForMouse(EvMouseUp, 0, Events().MouseX(), Events().MouseY());
+        break;
     }
-    signalEsc_ = !signalEsc_;
-    event = signalEsc_ ? Event::ForKey(KbEsc) : Event::ForCommand(CmCancel);
 }
 
 bool ProgrammerApp::IsProcessorWindowClick(const Event& event) const

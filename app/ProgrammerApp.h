@@ -46,6 +46,11 @@ public:
     // The kit's fetch, then Alt-X asks "Are you sure to exit ?" unless a view runs
     // modally; any answer but Yes drops the key.
     void GetEvent(Event& event) override;
+    // Below the help keys: the loops of moving a window and of editing fetch here.
+    void GetRawEvent(Event& event) override;
+    // True from a signal (SIGTERM, SIGINT) or the window's close button on: every
+    // loop is then ended and the program ends as after Alt-X, with exit code 1.
+    static bool Ending();
     void InitMenuBar() override;
     void InitStatusLine() override;
     void StartUp() override;
@@ -80,7 +85,7 @@ private:
     void OpenSerialPort();
     void SetButton(int position, bool enabled);
     bool IsProcessorWindowClick(const Event& event) const;
-    void EndForSignal(Event& event);
+    void NextEndingEvent(Event& event);
 
-    bool signalEsc_ = false; // EndForSignal's turn: Esc or Cancel
+    int endingTurn_ = 0; // NextEndingEvent's turn among the ways out of a loop
 };

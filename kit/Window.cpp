@@ -218,7 +218,7 @@ void Window::Hide()
     PointerGuard guard;
     FileHandle file;
     if (BackgroundMode == BackgroundInFile && !SwapFileName.empty())
-        file.reset(std::fopen(SwapFileName.c_str(), "rb"));
+        file.reset(std::fopen(SwapFileName.c_str(), "rbe"));
     for (int i = 0; i < MaxStrips; ++i) {
         if (ImageSizes[i] == 0)
             continue;
@@ -567,6 +567,10 @@ void Window::DragView(Event& event, int mode)
         DrawOutline();
 
         if ((!keyboard && event.What == EvMouseUp) || (keyboard && event.IsKey(KbEnter)))
+            break;
+        // Asked to end from outside (a signal, the window closed): the move ends
+        // where it stands, as no key of the user's will come to end it.
+        if (Events().QuitRequested() != QuitReason::None)
             break;
     }
 

@@ -46,3 +46,36 @@ int32_t ReadReplyValue(const std::string& reply, int j)
 {
     return HexToNumber(ReadReplyChars(reply, j));
 }
+
+namespace {
+
+constexpr size_t DataStart = 6;  // position 7, counted from 0
+constexpr size_t SumStart = 134; // position 135
+
+bool AllHex(const std::string& text)
+{
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ReadReplyDataIsHex(const std::string& reply)
+{
+    return reply.size() >= SumStart && AllHex(reply.substr(DataStart, SumStart - DataStart));
+}
+
+bool ReadReplySumIsValid(const std::string& reply)
+{
+    if (reply.size() != ReadReplyLength)
+        return false;
+    std::string sum = reply.substr(SumStart);
+    if (!AllHex(sum))
+        return false;
+    uint16_t expected = 0;
+    for (size_t i = 0; i < SumStart; ++i)
+        expected = static_cast<uint16_t>(expected + static_cast<uint8_t>(reply[i]));
+    return HexToNumber(sum) == expected;
+}

@@ -6,7 +6,8 @@
 //   read reply     positions 1-2    not examined
 //                  positions 3-6    block address
 //                  positions 7-134  byte j of the block at 7 + 2j, 8 + 2j
-//                  positions 135-138 not examined; exactly 138 characters
+//                  positions 135-138 the sum of positions 1-134 (BlockReader
+//                  decides whether the firmware sends it); exactly 138 characters
 #pragma once
 
 #include <cstdint>
@@ -34,3 +35,9 @@ ReadReplyCheck CheckReadReply(const std::string& reply, int expectedAddress);
 // taken as they come).
 std::string ReadReplyChars(const std::string& reply, int j);
 int32_t ReadReplyValue(const std::string& reply, int j);
+
+// Damage tests of a reply that passed CheckReadReply: every data character is a
+// hex digit (either case); positions 135-138 hold the 16-bit sum of the
+// characters before them as four hex digits (either case).
+bool ReadReplyDataIsHex(const std::string& reply);
+bool ReadReplySumIsValid(const std::string& reply);

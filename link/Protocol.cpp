@@ -24,18 +24,43 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// A port that is not open (busy at start, since freed) or whose device hung up
+// (and may be back) is opened again, so that "Try again" can succeed. True when
+// it is open; else the user has been told why it cannot be.
+bool& ReopenPort()
+{
+    static bool reopen = true;
+    return reopen;
+}
+
+bool PortReady(int port)
+{
+    if (SerialIsOpen(port) && !SerialLineLost(port))
+        return true;
+    if (!ReopenPort())
+        return false; // the question that follows says there is no answer
+    SerialClose(port);
+    if (SerialOpen(port, SerialBaud19200, SerialRingSize, SerialRingSize))
+        return true;
+    User().MessageBox(SerialOpenProblem(port), ErrorOK);
+    return false;
+}
+
 // The version exchange, repeated while the reply does not begin with "IOVEL" and
 // the user wants to try again. True when it did; the reply is left in `reply`.
 bool VersionExchange(int limit, std::string& reply)
 {
     int port = LinkPort();
     for (;;) {
-        SerialFlushInput(port);
-        SerialFlushOutput(port);
-        Exchange("OT", reply, limit);
-        CheckReply(reply); // an error reply is shown before the question
-        if (StartsWith(reply, "IOVEL"))
-            return true;
+        reply.clear();
+        if (PortReady(port)) {
+            SerialFlushInput(port);
+            SerialFlushOutput(port);
+            Exchange("OT", reply, limit);
+            CheckReply(reply); // an error reply is shown before the question
+            if (StartsWith(reply, "IOVEL"))
+                return true;
+        }
         if (User().MessageBox(User().Text(LinkText::NoCommunication), AskRetry) != CmYes)
             return false;
     }
@@ -56,6 +81,8 @@ int LinkPort()
 }
 
 void SetLinkPortSource(std::function<int()> source) { PortSource() = std::move(source); }
+
+void SetLinkPortReopen(bool reopen) { ReopenPort() = reopen; }
 
 char ReplyAt(const std::string& reply, size_t position)
 {

@@ -51,6 +51,11 @@ inline constexpr int CannotWriteFile = 11050;
 int LinkPort();
 void SetLinkPortSource(std::function<int()> source); // nullptr: back to 2
 
+// Whether an identification opens the port again when it is not open or its
+// line has hung up (the program: a port freed or plugged in again is used). A
+// run of the command line keeps the line it began with: off.
+void SetLinkPortReopen(bool reopen);
+
 // The text with its four checksum digits appended: "OT" -> "OT00A3".
 std::string FrameCommand(const std::string& text);
 // True when the reply reports a programmer error; its message has then been shown.

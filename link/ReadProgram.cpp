@@ -1,6 +1,7 @@
 // Reading the processor into a memory area, and programming it from the buffer.
 #include "buffer/Buffer.h"
 #include "buffer/UserInterface.h"
+#include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
 #include "link/OperationSupport.h"
@@ -10,30 +11,15 @@
 
 namespace {
 
-constexpr uint16_t ErrorOK = MfError | MfOKButton; // 0401h
 constexpr uint16_t WarningOK = MfWarning | MfOKButton; // 0400h
 
 // One block of a read: false when the operation stops (its message shown).
-bool ReadBlock(int block, std::span<uint8_t> target)
+bool ReadBlock(BlockReader& reader, int block, std::span<uint8_t> target)
 {
     int address = block * BlockBytes;
     std::string reply;
-    if (!BlockExchange(ReadCommand(address), reply))
+    if (!reader.Read(address, reply))
         return false;
-    // The order matters: a programmer error is reported by CheckReply alone, and
-    // a reply wrong in address and length is an address fault.
-    if (CheckReply(reply))
-        return false;
-    switch (CheckReadReply(reply, address)) {
-    case ReadReplyCheck::BadAddress:
-        User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
-        return false;
-    case ReadReplyCheck::BadLength:
-        User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
-        return false;
-    case ReadReplyCheck::Good:
-        break;
-    }
     for (int j = 0; j < BlockBytes; ++j)
         target[static_cast<size_t>(address + j)] = static_cast<uint8_t>(ReadReplyValue(reply, j) & 0xFF);
     return true;
@@ -71,10 +57,11 @@ bool ReadProcessor(std::span<uint8_t> target)
     if (blocks == 0)
         return false;
     OperationProgress progress(LinkText::ReadingTitle);
+    BlockReader reader;
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (!ReadBlock(i, target) || Interrupted(progress, LinkText::ReadingInterrupted)) {
+        if (!ReadBlock(reader, i, target) || Interrupted(progress, LinkText::ReadingInterrupted)) {
             done = false;
             break;
         }

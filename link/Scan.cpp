@@ -3,9 +3,9 @@
 #include "buffer/Buffer.h"
 #include "buffer/DifferenceList.h"
 #include "buffer/UserInterface.h"
+#include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
-#include "link/OperationSupport.h"
 #include "link/OperationProgress.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
@@ -22,6 +22,7 @@ enum class BlockOutcome : uint8_t { Next, Stop };
 
 struct ScanState {
     ScanMode Mode;
+    BlockReader Reader;
     std::optional<DifferenceList> Differences; // compare mode only
     bool DifferenceSeen = false;
 };
@@ -52,20 +53,8 @@ BlockOutcome ScanBlock(ScanState& scan, int block)
 {
     int address = block * BlockBytes;
     std::string reply;
-    if (!BlockExchange(ReadCommand(address), reply))
+    if (!scan.Reader.Read(address, reply))
         return BlockOutcome::Stop;
-    if (CheckReply(reply))
-        return BlockOutcome::Stop;
-    switch (CheckReadReply(reply, address)) {
-    case ReadReplyCheck::BadAddress:
-        User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
-        return BlockOutcome::Stop;
-    case ReadReplyCheck::BadLength:
-        User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
-        return BlockOutcome::Stop;
-    case ReadReplyCheck::Good:
-        break;
-    }
     return ExamineBlock(scan, reply, address);
 }
 
@@ -83,7 +72,7 @@ bool WriteDifferences(const DifferenceList& list)
 
 bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
 {
-    ScanState scan{mode, std::nullopt, false};
+    ScanState scan{mode, BlockReader(), std::nullopt, false};
     if (mode == ScanMode::Compare) {
         startedMark = ScanNotStarted;
         scan.Differences.emplace();

@@ -365,6 +365,7 @@ void SerialDriver::SleepUntil(uint64_t deadlineMs)
 }
 
 bool SerialDriver::IsOpen(int slot) const { return slot >= 0 && slot < SlotCount && slots_[slot].Open; }
+bool SerialDriver::HungUp(int slot) const { return IsOpen(slot) && slots_[slot].Device->HungUp(); }
 uint8_t SerialDriver::LastStatus(int slot) const { return slot >= 0 && slot < SlotCount ? slots_[slot].Status : SerialStatus::BadSlot; }
 uint8_t SerialDriver::LineErrors(int slot) const { return IsOpen(slot) ? slots_[slot].Errors : 0; }
 bool SerialDriver::Overflowed(int slot) const { return IsOpen(slot) && slots_[slot].Overflow; }

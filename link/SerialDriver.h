@@ -90,6 +90,7 @@ public:
 
     // --- state ---------------------------------------------------------------
     bool IsOpen(int slot) const;
+    bool HungUp(int slot) const; // open, and its device has hung up
     uint8_t LastStatus(int slot) const;
     uint8_t LineErrors(int slot) const;
     bool Overflowed(int slot) const;

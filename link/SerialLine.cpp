@@ -6,6 +6,7 @@
 #include "platform/Memory.h"
 #include "platform/Utility.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -17,6 +18,52 @@ constexpr uint8_t LF = 0x0A;
 // The heap the rings of each port are charged against, held while it is open.
 std::array<std::unique_ptr<MemoryCharge>, SerialDriver::SlotCount> ringCharges;
 std::array<SerialOpenStatus, SerialDriver::SlotCount> openStatuses;
+
+// How often a wait for a byte looks at the interrupt source: a signal handled by
+// another thread does not end the poll of this one.
+constexpr uint64_t InterruptLookMs = 50;
+
+std::function<unsigned()>& InterruptSource()
+{
+    static std::function<unsigned()> source;
+    return source;
+}
+
+unsigned InterruptCountNow()
+{
+    const std::function<unsigned()>& source = InterruptSource();
+    return source ? source() : 0;
+}
+
+// An interrupt lets the reply under way arrive (a block takes a few character
+// times), so that an operation stops after its block; a line that is still
+// not complete this long after it ends at once.
+constexpr uint32_t InterruptGraceTicks = 18; // about 1 s
+
+// What bounds one read as a whole: its length in ticks, and the interrupt count
+// it began with.
+class ReadBound {
+public:
+    ReadBound(uint32_t start, uint32_t ticks) : start_(start), ticks_(ticks), interrupts_(InterruptCountNow()) {}
+
+    bool Exceeded()
+    {
+        if (ElapsedTicks(start_) > ticks_)
+            return true;
+        if (!interrupted_ && InterruptCountNow() != interrupts_) {
+            interrupted_ = true;
+            StartTicks(interruptMark_);
+        }
+        return interrupted_ && ElapsedTicks(interruptMark_) > InterruptGraceTicks;
+    }
+
+private:
+    uint32_t start_;
+    uint32_t ticks_;
+    unsigned interrupts_;
+    bool interrupted_ = false;
+    uint32_t interruptMark_ = 0;
+};
 
 int SlotOf(int port) { return port - 1; }
 bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
@@ -31,12 +78,15 @@ uint64_t IdleDeadline(uint64_t markMs, int limit)
 }
 
 // Waits until the receive ring holds a byte, or more than `limit` ticks have
-// passed since the mark. True when a byte is waiting.
-bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit)
+// passed since the mark, or the read's overall bound is exceeded. True when a
+// byte is waiting.
+bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, ReadBound& bound)
 {
     SerialDriver& driver = TheSerialDriver();
     uint64_t deadline = IdleDeadline(markMs, limit);
     for (;;) {
+        if (bound.Exceeded())
+            return false;
         if (SerialInputCount(port) > 0)
             return true;
         if (ElapsedTicks(mark) > static_cast<uint32_t>(limit))
@@ -44,7 +94,10 @@ bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit)
         uint64_t now = TheClock().NowMs();
         if (now >= deadline)
             deadline = now + 5; // the tick count has not turned yet
-        driver.WaitReceive(SlotOf(port), deadline);
+        uint64_t wake = deadline;
+        if (InterruptSource())
+            wake = std::min(wake, now + InterruptLookMs);
+        driver.WaitReceive(SlotOf(port), wake);
     }
 }
 
@@ -149,6 +202,34 @@ std::string SerialDescribeOpenFailure(int port)
     return text;
 }
 
+std::string SerialOpenProblem(int port)
+{
+    SerialOpenStatus status = SerialLastOpenStatus(port);
+    std::string name = "COM" + std::to_string(port) + ": ";
+    switch (status.Error) {
+    case SerialOpenError::None:
+        return std::string();
+    case SerialOpenError::NoSuchDevice:
+        return name + "no such device.\rIs the adapter plugged in ?";
+    case SerialOpenError::PermissionDenied:
+        return name + "permission denied.\rJoin the group dialout and\rlog in again.";
+    case SerialOpenError::Busy:
+        return name + "device busy.\rAnother program uses it.";
+    case SerialOpenError::NotATerminal:
+        return name + "not a serial device.";
+    case SerialOpenError::SimulatorMissing:
+        return name + "simulator not found.";
+    case SerialOpenError::Failed:
+        break;
+    }
+    return name + "cannot be opened.";
+}
+
+bool SerialLineLost(int port)
+{
+    return ValidPort(port) && TheSerialDriver().HungUp(SlotOf(port));
+}
+
 void SerialFlushInput(int port)
 {
     if (ValidPort(port))
@@ -196,15 +277,19 @@ void SerialSendLine(int port, const std::string& text)
     driver.Send(SlotOf(port));
 }
 
+void SetSerialInterruptSource(std::function<unsigned()> source) { InterruptSource() = std::move(source); }
+
 bool SerialReadLine(int port, std::string& text, int limit)
 {
     text.clear();
     uint32_t mark = 0;
     StartTicks(mark);
     uint64_t markMs = TheClock().NowMs();
+    ReadBound bound(mark, static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2));
     SerialDriver& driver = TheSerialDriver();
+    size_t sinceLineEnd = 0;
     for (;;) {
-        if (!AwaitByte(port, mark, markMs, limit))
+        if (!AwaitByte(port, mark, markMs, limit, bound))
             return false;
         // A byte arrived: the idle timer starts again.
         StartTicks(mark);
@@ -212,7 +297,7 @@ bool SerialReadLine(int port, std::string& text, int limit)
         uint8_t c = 0;
         driver.Take(SlotOf(port), c, markMs);
         if (c == CR || c == LF) {
-            if (!AwaitByte(port, mark, markMs, limit))
+            if (!AwaitByte(port, mark, markMs, limit, bound))
                 return false; // a lone line end, then silence
             uint8_t partner = 0;
             driver.Take(SlotOf(port), partner, TheClock().NowMs());
@@ -225,5 +310,7 @@ bool SerialReadLine(int port, std::string& text, int limit)
         if (text.size() >= SerialLineMax)
             text.erase(0, 1);
         text.push_back(static_cast<char>(c));
+        if (++sinceLineEnd > SerialFloodLength)
+            return false; // a flood: whatever sends it is not the programmer
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/SerialDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Baud index and ring size the system always opens with.
@@ -14,6 +15,11 @@ inline constexpr int SerialBaud19200 = 8;
 inline constexpr uint16_t SerialRingSize = 4096;
 // A received line keeps at most this many characters (the last ones).
 inline constexpr size_t SerialLineMax = 255;
+// The longest reply the programmer sends is 138 characters. A line that runs past
+// twice that without a line end is not the programmer (a wrong device, a noisy
+// or floating line): the read ends as "no reply".
+inline constexpr size_t SerialReplyLongest = 138;
+inline constexpr size_t SerialFloodLength = 2 * SerialReplyLongest;
 
 // The driver is reachable from SerialInstall until SerialRemove; SerialRemove
 // also closes every port still open, so nothing is held after the program ends.
@@ -37,6 +43,13 @@ SerialOpenStatus SerialLastOpenStatus(int port);
 // "COM1: /dev/ttyS0: device busy (used by another program)" and the like.
 std::string SerialDescribeOpenFailure(int port);
 
+// Why the port cannot be used, for a message box (lines of at most 31
+// characters): "COM2: device busy.\rAnother program uses it." and the like.
+std::string SerialOpenProblem(int port);
+// True when the port is open but its device has hung up (an adapter pulled out,
+// the simulator gone): nothing will come until it is opened again.
+bool SerialLineLost(int port);
+
 void SerialFlushInput(int port);
 void SerialFlushOutput(int port);
 uint16_t SerialInputCount(int port);
@@ -56,4 +69,14 @@ void SerialSendLine(int port, const std::string& text);
 // together with that byte. `limit` bounds the silence between two bytes, in
 // ticks; the wait for a line end's partner byte has the same bound. On a time-out
 // the text holds what arrived (the last 255 characters), perhaps nothing.
+//
+// A read also has an overall bound, so that no peer can hold it for ever: it ends
+// as a time-out once SerialFloodLength characters came without a line end, once
+// the whole read took `limit` ticks times the longest reply (with its line end),
+// and about a second after the interrupt source (below) changed its count while
+// it waited (the reply under way still arrives, so an operation stops after it).
 bool SerialReadLine(int port, std::string& text, int limit);
+
+// The count of interrupts (Ctrl-C, SIGTERM) the program has seen; a line read
+// that sees it change ends at once as a time-out. nullptr: no interrupts.
+void SetSerialInterruptSource(std::function<unsigned()> source);

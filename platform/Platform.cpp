@@ -2,8 +2,9 @@
 //
 // SIGINT and SIGTERM: the handler only writes the signal number into a pipe; a
 // watcher thread turns it into a quit request (Alt-X queued, QuitReason::Signal)
-// that the application answers. The handler is installed with SA_RESETHAND, so a
-// second signal ends the program at once.
+// that the application answers by ending every loop and cleaning up. A second
+// signal (timeout sends two) changes nothing; a third ends the program at once,
+// for a program that no longer answers.
 #include "platform/Platform.h"
 
 #include "platform/Display.h"
@@ -45,10 +46,17 @@ PlatformState& State()
 }
 
 int signalPipeWrite = -1; // read by the signal handler: a plain int, set before it runs
+volatile sig_atomic_t quitSignalCount = 0;
+constexpr int SignalsBeforeForce = 3;
 
 void OnQuitSignal(int signal)
 {
     int saved = errno;
+    quitSignalCount = quitSignalCount + 1;
+    if (quitSignalCount >= SignalsBeforeForce) {
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    }
     unsigned char byte = static_cast<unsigned char>(signal);
     if (signalPipeWrite >= 0) {
         ssize_t written = write(signalPipeWrite, &byte, 1);
@@ -81,7 +89,7 @@ void StartSignals(PlatformState& state)
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(QuitSignals); ++i)
         sigaction(QuitSignals[i], &action, &state.OldActions[i]);
 }

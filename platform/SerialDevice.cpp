@@ -4,8 +4,12 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -116,6 +120,98 @@ void SetRawNow(int fd)
     }
 }
 
+// The lock file convention of the serial programs on this system:
+//
+//   /run/lock/LCK..ttyUSB0    the holder's PID as ten characters, right-aligned,
+//                             and a line end ("      4242\n")
+//
+// A lock with a live PID means the port is busy, also for root (TIOCEXCL does not
+// stop root). A lock whose PID is gone is stale and taken over. A directory that
+// is missing or closed to us gives no lock: flock and TIOCEXCL still hold.
+class UucpLock {
+public:
+    enum class Result : uint8_t { Held, Busy, NoLock };
+
+    UucpLock() = default;
+    ~UucpLock() { Release(); }
+    UucpLock(UucpLock&& other) noexcept : path_(std::move(other.path_)), held_(std::exchange(other.held_, false)) {}
+    UucpLock& operator=(UucpLock&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            path_ = std::move(other.path_);
+            held_ = std::exchange(other.held_, false);
+        }
+        return *this;
+    }
+
+    static std::string Directory()
+    {
+        const char* dir = std::getenv("VEL52_LOCK_DIR");
+        return dir && *dir ? dir : "/run/lock";
+    }
+
+    Result Take(const std::string& devicePath, pid_t& holder)
+    {
+        std::string base = devicePath.substr(devicePath.rfind('/') + 1);
+        path_ = Directory() + "/LCK.." + base;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                char text[16];
+                int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+                bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+                ::close(fd);
+                if (!written) {
+                    ::unlink(path_.c_str());
+                    break;
+                }
+                held_ = true;
+                return Result::Held;
+            }
+            if (errno != EEXIST)
+                break;
+            holder = HolderOf(path_);
+            if (holder > 0 && (::kill(holder, 0) == 0 || errno == EPERM))
+                return Result::Busy;
+            ::unlink(path_.c_str()); // stale: its program is gone
+        }
+        path_.clear();
+        return Result::NoLock;
+    }
+
+    // Removes the lock when it is still ours.
+    void Release()
+    {
+        if (held_ && HolderOf(path_) == ::getpid())
+            ::unlink(path_.c_str());
+        held_ = false;
+    }
+
+private:
+    static pid_t HolderOf(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        char text[32] = {};
+        ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0)
+            return -1;
+        // Binary locks of old programs hold a 4-byte PID instead of text.
+        if (n == 4 && !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != ' ') {
+            int32_t binary = 0;
+            std::memcpy(&binary, text, 4);
+            return binary;
+        }
+        return static_cast<pid_t>(std::strtol(text, nullptr, 10));
+    }
+
+    std::string path_;
+    bool held_ = false;
+};
+
 // A terminal device or a pty master. One class for both: they differ only in
 // how they are opened and in the child process a simulator line owns.
 class TtyDevice final : public SerialDevice {
@@ -126,6 +222,7 @@ public:
     void SetSavedSettings(const termios& saved) { saved_ = saved; haveSaved_ = true; }
     void SetChild(pid_t pid) { child_ = pid; }
     void SetTerminalLines(bool terminal) { terminal_ = terminal; }
+    void SetLock(UucpLock lock) { lock_ = std::move(lock); }
 
     size_t Read(uint8_t* data, size_t size) override
     {
@@ -246,6 +343,7 @@ private:
             ::close(fd_); // releases the flock too
             fd_ = -1;
         }
+        lock_.Release();
         if (child_ > 0)
             ReapChild();
     }
@@ -280,6 +378,7 @@ private:
     bool haveSaved_ = false;
     termios saved_{};
     pid_t child_ = -1;
+    UucpLock lock_;
 };
 
 SerialOpenResult Failure(SerialOpenError error, std::string detail)
@@ -328,10 +427,18 @@ SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
         return Failure(error == EWOULDBLOCK ? SerialOpenError::Busy : ErrorFromErrno(error),
             SystemText(path, error));
     }
+    UucpLock lock;
+    pid_t holder = 0;
+    if (lock.Take(path, holder) == UucpLock::Result::Busy) {
+        ::close(fd);
+        return Failure(SerialOpenError::Busy,
+            path + ": locked by process " + std::to_string(holder) + " (" + UucpLock::Directory() + ")");
+    }
     ::ioctl(fd, TIOCEXCL);
     termios saved{};
     bool haveSaved = tcgetattr(fd, &saved) == 0;
     auto device = std::make_unique<TtyDevice>(fd, path);
+    device->SetLock(std::move(lock));
     device->SetTerminalLines(true);
     if (haveSaved)
         device->SetSavedSettings(saved);

@@ -2,6 +2,11 @@
 // against the bytes that are really there, and composing.
 #include "services/ResourceFile.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -54,29 +59,36 @@ bool MemorySource::ReadAt(uint64_t offset, std::span<uint8_t> out)
 
 FileSource::FileSource(const std::string& path)
 {
-    file_.open(path, std::ios::binary | std::ios::in);
-    if (!file_)
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
         return;
-    file_.seekg(0, std::ios::end);
-    const std::streamoff end = file_.tellg();
-    if (!file_ || end < 0)
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    size_ = static_cast<uint64_t>(end);
+    size_ = static_cast<uint64_t>(info.st_size);
     valid_ = true;
+}
+
+FileSource::~FileSource()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool FileSource::ReadAt(uint64_t offset, std::span<uint8_t> out)
 {
     if (!valid_ || !Fits(offset, out.size(), size_))
         return false;
-    if (out.empty())
-        return true;
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    const bool ok = file_ && static_cast<uint64_t>(file_.gcount()) == out.size();
-    file_.clear();
-    return ok;
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // --- reading ----------------------------------------------------------------------------

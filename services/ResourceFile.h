@@ -48,13 +48,17 @@ private:
 class FileSource : public ByteSource {
 public:
     // Opens the file for reading; Valid() tells whether that worked.
+    // Close-on-exec: the DOS shell and the simulator do not inherit it.
     explicit FileSource(const std::string& path);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
     bool Valid() const { return valid_; }
     uint64_t Size() const override { return size_; }
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) override;
 
 private:
-    std::ifstream file_;
+    int fd_ = -1;
     uint64_t size_ = 0;
     bool valid_ = false;
 };

@@ -78,11 +78,13 @@ Exit codes:
   1    usage error
   2    file error (cannot read, invalid Intel HEX, data beyond the chip, cannot
        write)
-  3    no communication (the port cannot be opened, or no answer)
+  3    no communication (the port cannot be opened, no answer, or a reply that
+       cannot be understood)
   4    wrong programmer version, or signature mismatch without --yes
   5    verify differences, or chip not blank
   6    the programmer reported an error
-  130  interrupted by Ctrl-C (the closing exchange is still sent, the port released)
+  130  interrupted by Ctrl-C (the closing exchange is still sent, the port released);
+       143 by SIGTERM, 129 by SIGHUP, in the same order
 
 Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
 (the simulator, default vel52-sim beside vel52-cli), VEL52_SIM_ARGS (simulator

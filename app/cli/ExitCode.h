@@ -10,7 +10,7 @@ enum class ExitCode : int {
     WrongProgrammer = 4, // wrong firmware version, or a signature other than the chip named
     Mismatch = 5,        // the chip differs from the file, or is not blank
     ProgrammerError = 6, // the programmer reported an error
-    Interrupted = 130,   // Ctrl-C
+    Interrupted = 130,   // Ctrl-C; 128 + the signal for SIGTERM (143) and SIGHUP (129)
 };
 
 inline int ExitStatus(ExitCode code) { return static_cast<int>(code); }

@@ -7,8 +7,11 @@ void RecordedLines::Sent(uint8_t byte)
         sending_.push_back(static_cast<char>(byte));
         return;
     }
-    if (!sending_.empty())
+    if (!sending_.empty()) {
         lastCommand_ = sending_;
+        lastAnswer_.clear();
+        receiving_.clear();
+    }
     sending_.clear();
 }
 
@@ -20,7 +23,14 @@ void RecordedLines::Received(uint8_t byte)
     }
     if (!receiving_.empty() && lastCommand_.size() >= 2)
         replies_[lastCommand_.substr(0, 2)] = receiving_;
+    if (!receiving_.empty())
+        lastAnswer_ = receiving_;
     receiving_.clear();
+}
+
+std::string RecordedLines::LastAnswer() const
+{
+    return receiving_.empty() ? lastAnswer_ : receiving_;
 }
 
 std::string RecordedLines::LastReplyTo(const std::string& letters) const

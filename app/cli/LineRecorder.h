@@ -19,6 +19,10 @@ public:
     // The last complete reply to a command beginning with these letters ("OS");
     // empty when there was none.
     std::string LastReplyTo(const std::string& letters) const;
+    // The last command line sent (with its checksum), and what came back to it,
+    // complete or not: empty when nothing came.
+    const std::string& LastCommand() const { return lastCommand_; }
+    std::string LastAnswer() const;
 
 private:
     static bool LineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }
@@ -27,6 +31,7 @@ private:
     std::string lastCommand_;
     std::string receiving_;
     std::map<std::string, std::string> replies_; // by the command's two letters
+    std::string lastAnswer_;                     // the last line, to the last command
 };
 
 class LineRecorder final : public SerialDevice {

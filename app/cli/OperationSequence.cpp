@@ -118,6 +118,10 @@ ExitCode OperationSequence::OpenLine()
         return opened;
     });
     SetLinkPortSource([] { return CliPort; });
+    SetSerialInterruptSource([this] { return ui_.InterruptCount(); });
+    // A line lost in the middle of a run ends it: opened again it could be
+    // another programmer, or a new simulator with a chip of its own.
+    SetLinkPortReopen(false);
     if (!SerialOpen(CliPort, SerialBaud19200, SerialRingSize, SerialRingSize)) {
         DescribeOpenFailure();
         return ExitCode::NoCommunication;
@@ -170,6 +174,8 @@ void OperationSequence::CloseLine()
     SerialRemove();
     TheSerialDriver().SetDeviceOpener(nullptr);
     SetLinkPortSource(nullptr);
+    SetSerialInterruptSource(nullptr);
+    SetLinkPortReopen(true);
 }
 
 // --- the operations ----------------------------------------------------------------------------
@@ -209,18 +215,31 @@ ExitCode OperationSequence::Step(const std::function<bool()>& call, ExitCode fal
     return Conclude(call(), fallback);
 }
 
-ExitCode OperationSequence::Conclude(bool success, ExitCode fallback)
+ExitCode OperationSequence::Conclude(bool success, ExitCode fallback, Silence silence)
 {
     ui_.EndStep(success);
     if (success)
         return ExitCode::Success;
     if (ui_.Interrupted())
         return ExitCode::Interrupted;
+    if (!ui_.StepShowedAnything() && silence == Silence::Unexplained)
+        return ReportUnexplainedReply();
     return ui_.StepFailure().value_or(fallback);
 }
 
-// An identification that gives up without a message met a reply it does not
-// understand: the line is not carrying the programmer's answers.
+// The operations end silently on a reply they do not understand (a signature
+// without "S", an erase reply without "O"): the user is told what came back.
+ExitCode OperationSequence::ReportUnexplainedReply()
+{
+    std::string command = lines_ ? lines_->LastCommand() : std::string();
+    std::string answer = lines_ ? lines_->LastAnswer() : std::string();
+    std::string letters = command.substr(0, 2);
+    std::string text = "the programmer's reply to " + (letters.empty() ? std::string("the command") : letters) +
+        " is not understood: " + (answer.empty() ? std::string("nothing came back") : "\"" + KamenickyToUtf8(answer) + "\"");
+    ui_.Error(text + " (on " + port_.Shown() + ")");
+    return ExitCode::NoCommunication;
+}
+
 ExitCode OperationSequence::IdentifyChip()
 {
     ExitCode code = Step([] { return Identify() > 0; }, ExitCode::NoCommunication);
@@ -270,7 +289,11 @@ ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& f
 {
     TheBuffer() = image;
     uint16_t mark = ScanNotStarted;
-    ExitCode code = Step([&mark] { return CompareWithBuffer(true, mark); }, ExitCode::Mismatch);
+    ui_.BeginStep();
+    bool same = CompareWithBuffer(true, mark);
+    // Differences are listed after the step, not shown in it: silence is the result
+    // once the comparison started.
+    ExitCode code = Conclude(same, ExitCode::Mismatch, mark == 0 ? Silence::IsTheResult : Silence::Unexplained);
     verified_ = code == ExitCode::Success;
     // The differences found are worth seeing also when the comparison stopped.
     if (!verified_ && mark == 0)
@@ -324,6 +347,17 @@ ExitCode OperationSequence::LockChip()
 
 // --- what the programmer said ---------------------------------------------------------------------
 
+//   OR pp aaaa ssss    the block command the programmer gave no good reply to
+std::string OperationSequence::BlockDetail() const
+{
+    const std::string& command = lines_->LastCommand();
+    if (command.size() < 8 || (command.rfind("OR", 0) != 0 && command.rfind("OW", 0) != 0))
+        return {};
+    std::string answer = lines_->LastAnswer();
+    return "No valid reply to " + command.substr(0, 2) + " for the block at " + command.substr(4, 4) + "h" +
+        (answer.empty() ? std::string(" (nothing came back).") : ", the last one damaged: \"" + KamenickyToUtf8(answer) + "\".");
+}
+
 //   IS 1E 51 FF    positions 3-4 manufacturer, 5-6 device, 7-8 the programming-voltage byte
 std::string OperationSequence::SignatureText(const std::string& reply) const
 {
@@ -342,6 +376,9 @@ std::string OperationSequence::SignatureText(const std::string& reply) const
 
 std::string OperationSequence::Detail(int number) const
 {
+    // The two questions have one text: the command tells which it was.
+    if ((number == LinkText::NoCommunicationBlock || number == LinkText::NoCommunication) && lines_)
+        return BlockDetail();
     if (number != LinkText::CannotVerifyType || !lines_)
         return {};
     std::string reply = lines_->LastReplyTo("OS");

@@ -48,10 +48,15 @@ private:
     // One call of a chip operation as a step: its messages say why it failed;
     // when they do not, `fallback` does.
     ExitCode Step(const std::function<bool()>& call, ExitCode fallback);
-    ExitCode Conclude(bool success, ExitCode fallback);
+    // A step that failed without a word met a reply it did not understand, except
+    // where the silence is the result (a comparison that found differences).
+    enum class Silence : uint8_t { Unexplained, IsTheResult };
+    ExitCode Conclude(bool success, ExitCode fallback, Silence silence = Silence::Unexplained);
+    ExitCode ReportUnexplainedReply();
     void ListDifferences(const ImageFile& file);
     std::string SignatureText(const std::string& reply) const;
     std::string Detail(int number) const;
+    std::string BlockDetail() const;
     void DescribeOpenFailure();
 
     const CliOptions& options_;

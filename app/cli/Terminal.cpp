@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,12 +11,18 @@ namespace {
 
 // Written by the signal handler, read by the main flow.
 volatile std::sig_atomic_t interruptCount = 0;
-struct sigaction previousAction {};
+volatile std::sig_atomic_t firstSignal = 0;
+// Ctrl-C, kill's default, and the terminal going away all ask the run to stop.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(StopSignals)] {};
+bool caughtSignals[std::size(StopSignals)] = {};
 bool caught = false;
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnInterrupt(int signal)
 {
     // Nothing but the count: the operations stop at their next look at it.
+    if (firstSignal == 0)
+        firstSignal = signal;
     interruptCount = interruptCount + 1;
 }
 
@@ -38,16 +45,18 @@ void Terminal::CatchInterrupt()
 {
     if (caught)
         return;
-    // A shell starting us in the background ignores SIGINT for us: Ctrl-C at the
-    // terminal is not meant for background jobs.
-    struct sigaction current {};
-    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a read of the user's answer ends at once
-    sigaction(SIGINT, &action, &previousAction);
+    for (size_t i = 0; i < std::size(StopSignals); ++i) {
+        // A shell starting us in the background ignores SIGINT for us (Ctrl-C at
+        // the terminal is not meant for background jobs), nohup ignores SIGHUP.
+        struct sigaction current {};
+        if (sigaction(StopSignals[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: a read of the user's answer ends at once
+        caughtSignals[i] = sigaction(StopSignals[i], &action, &previousActions[i]) == 0;
+    }
     caught = true;
 }
 
@@ -55,11 +64,15 @@ void Terminal::ReleaseInterrupt()
 {
     if (!caught)
         return;
-    sigaction(SIGINT, &previousAction, nullptr);
+    for (size_t i = 0; i < std::size(StopSignals); ++i)
+        if (caughtSignals[i])
+            sigaction(StopSignals[i], &previousActions[i], nullptr);
     caught = false;
 }
 
 unsigned Terminal::InterruptCount() { return static_cast<unsigned>(interruptCount); }
+
+int Terminal::InterruptSignal() { return firstSignal != 0 ? static_cast<int>(firstSignal) : SIGINT; }
 
 bool Terminal::ReadAnswer(std::string& line)
 {

@@ -212,6 +212,7 @@ void TerminalUserInterface::PrintMessage(uint16_t flags, const std::string& text
         if (!detail.empty())
             Print("", detail);
     }
+    spoke_ = true;
     std::string body = ToTerminal(text);
     if (!context_.empty())
         body = context_ + ": " + body;
@@ -365,6 +366,7 @@ void TerminalUserInterface::BeginStep(std::string context)
 {
     context_ = std::move(context);
     shown_.clear();
+    spoke_ = false;
     failure_.reset();
     progressShown_ = false;
     progressClosed_ = false;

@@ -84,7 +84,11 @@ public:
     // Why the step failed, by the messages it showed; nothing when they do not say.
     std::optional<ExitCode> StepFailure() const { return failure_; }
     bool StepShowed(int number) const { return shown_.count(number) != 0; }
+    // Whether the step said anything (a question answered unseen does not count).
+    bool StepShowedAnything() const { return spoke_; }
     bool Interrupted() const;
+    // Ctrl-C (SIGTERM, SIGHUP) seen so far, for the line's waits.
+    unsigned InterruptCount() const { return io_.InterruptCount ? io_.InterruptCount() : 0; }
 
     // --- the front end's own lines (UTF-8) -----------------------------------------
     void Error(const std::string& text);
@@ -114,6 +118,7 @@ private:
 
     std::string context_;
     std::set<int> shown_;
+    bool spoke_ = false;
     std::optional<ExitCode> failure_;
     unsigned interruptsSeen_ = 0;
 

@@ -3,6 +3,9 @@
 
 #include "platform/Paths.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 bool WorkDirectory::Enter(std::string& error)
@@ -15,12 +18,13 @@ bool WorkDirectory::Enter(std::string& error)
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         fs::path candidate = fs::path(TempDir()) / ("vel52-cli-" + RandomFileName());
-        if (!fs::create_directory(candidate, code)) {
-            if (code)
-                break;
-            continue; // the name is taken: another one
+        // Private from the start: no moment in which others may enter it.
+        if (::mkdir(candidate.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue; // the name is taken: another one
+            code = std::error_code(errno, std::generic_category());
+            break;
         }
-        fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, code);
         fs::current_path(candidate, code);
         if (code) {
             fs::remove(candidate, code);

@@ -30,7 +30,9 @@ TerminalIo StandardStreams()
     io.Messages = &std::cerr;
     io.MessagesOnTerminal = Terminal::IsTerminal(stderr);
     io.Width = Terminal::Width(stderr);
-    io.CanAsk = Terminal::IsTerminal(stdin);
+    // A question goes to standard error: asked only when the user sees it there
+    // (with `2>log` the run would wait on a prompt that went into the log).
+    io.CanAsk = Terminal::IsTerminal(stdin) && io.MessagesOnTerminal;
     io.ReadAnswer = Terminal::ReadAnswer;
     io.InterruptCount = Terminal::InterruptCount;
     io.NowMs = SteadyMs;
@@ -73,5 +75,7 @@ int main(int argc, char** argv)
     }
     Terminal::ReleaseInterrupt();
     ProgramTexts::Close();
+    if (code == ExitCode::Interrupted)
+        return 128 + Terminal::InterruptSignal(); // as the shell reports a signal
     return ExitStatus(code);
 }

@@ -4,10 +4,13 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/DemoFile.h"
+#include "services/ResourceFile.h"
 #include "windows/HelpWindow.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <iterator>
 
 namespace {
@@ -352,6 +355,45 @@ TEST_F(DemoTest, ReplayedSessionEndsOnTheRecordedScreen)
     Gfx().ClearDevice();
     EXPECT_EQ(RunApp(), 1);
     EXPECT_TRUE(Gfx().Screen().Pixels == recorded) << "the replay ends on another screen";
+}
+
+// Every descriptor open on the file carries close-on-exec: the simulator and the
+// DOS shell do not inherit the demo file or the resource file.
+bool OpenOnlyCloseOnExec(const std::string& path, int& found)
+{
+    found = 0;
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != target)
+            continue;
+        ++found;
+        const int fd = std::stoi(entry.path().filename().string());
+        if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+            return false;
+    }
+    return true;
+}
+
+TEST(OpenFiles, TheDemoAndTheResourceFileAreClosedOnExec)
+{
+    const std::string demoPath = std::filesystem::temp_directory_path() / ("vel52-cloexec-" + std::to_string(getpid()) + ".SRD");
+    int found = 0;
+    {
+        DemoFile demo;
+        ASSERT_TRUE(demo.Create(demoPath));
+        EXPECT_TRUE(OpenOnlyCloseOnExec(demoPath, found));
+        EXPECT_EQ(found, 1);
+        demo.Close();
+        ASSERT_TRUE(demo.OpenForReplay(demoPath));
+        EXPECT_TRUE(OpenOnlyCloseOnExec(demoPath, found));
+        EXPECT_EQ(found, 1);
+        FileSource source(demoPath);
+        ASSERT_TRUE(source.Valid());
+        EXPECT_TRUE(OpenOnlyCloseOnExec(demoPath, found));
+        EXPECT_EQ(found, 2);
+    }
+    std::filesystem::remove(demoPath);
 }
 
 } // namespace

@@ -390,6 +390,64 @@ TEST_F(CliEndToEnd, WithoutPortTheConfiguredComPortIsUsed)
     EXPECT_TRUE(Contains(run.Err, "cannot open COM2 (" + Path("ttyNOPE") + ")")) << run.Err;
 }
 
+// SIGTERM and SIGHUP end a run as Ctrl-C does, with 128 + the signal: after the
+// block, the closing exchange, the private work directory removed.
+TEST_F(CliEndToEnd, SigtermAndSighupEndInOrderWithTheirExitCodes)
+{
+    fast = false;
+    simArgs = "--chip AT89C52";
+    WriteFile("chip.bin", std::string(8192, '\xFF'));
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-v", "chip.bin"}, pipeFds[1]);
+        ::close(pipeFds[1]);
+        ASSERT_GT(pid, 0);
+        std::string err;
+        bool signalled = false;
+        for (;;) {
+            char chunk[256];
+            ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            err.append(chunk, static_cast<size_t>(n));
+            if (!signalled && Contains(err, "\n10%\n")) {
+                ::kill(pid, signal);
+                signalled = true;
+            }
+        }
+        ::close(pipeFds[0]);
+        EXPECT_EQ(Wait(pid), 128 + signal) << err;
+        EXPECT_EQ(Log().back(), "OT00A3 -> IOVEL10") << "the closing exchange";
+        EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "the work directory is removed";
+    }
+}
+
+// A reply the command line does not understand is named, with the exit code of a
+// line that does not carry the programmer's answers: a garbled signature is not a
+// chip that differs.
+TEST_F(CliEndToEnd, AGarbledSignatureIsNamedAndIsNoDifference)
+{
+    WriteFile("chip.bin", std::string(4096, '\xFF'));
+    simArgs = "--flip-byte 11"; // the S of the signature reply becomes R
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-v", "chip.bin"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "the programmer's reply to OS is not understood: \"IR1E51FF\"")) << run.Err;
+}
+
+// A block that got no good reply (silence, or damaged three times) is named.
+TEST_F(CliEndToEnd, ABlockWithoutAGoodReplyIsNamed)
+{
+    simArgs = "--chip AT89C1051 --silent-after 5";
+    CliRun run = Run({"-c", "AT89C1051", "-P", "sim", "-r", "out.bin"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "No valid reply to OR for the block at 00C0h (nothing came back).")) << run.Err;
+    EXPECT_FALSE(Exists("out.bin"));
+}
+
 // Ctrl-C in the middle of a read: the operation stops after its block, the
 // closing exchange still goes out, nothing is saved, and the exit code is 130.
 TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)

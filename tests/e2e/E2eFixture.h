@@ -168,7 +168,9 @@ protected:
     // the exit code as Run does.
     int RunAndSignal(int signal) { return Start({}, signal); }
 
-    int Start(std::vector<std::string> arguments, int signal)
+    // `signals` of them in a row (timeout sends two).
+    // `settleMs` after it is up (a fault that takes time to show).
+    int Start(std::vector<std::string> arguments, int signal, int signals = 1, int settleMs = 300)
     {
         arguments.insert(arguments.begin(), VEL52_BINARY_DIR "/vel52");
         std::vector<char*> argv;
@@ -203,8 +205,9 @@ protected:
             // Up means its first screen is on, shown by the status line's first hint.
             for (int i = 0; i < 200 && !Exists("BUFFER.TMP"); ++i)
                 usleep(50000);
-            usleep(300000);
-            kill(pid, signal);
+            usleep(static_cast<useconds_t>(settleMs) * 1000);
+            for (int i = 0; i < signals; ++i)
+                kill(pid, signal);
         }
         const int code = Wait(pid);
         // A sanitizer build of the program reports its findings there.

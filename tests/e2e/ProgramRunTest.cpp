@@ -161,6 +161,35 @@ TEST_F(ProgramRun, ReadThenProgramWritesTheChipsContentsBack)
     EXPECT_EQ(writes.front(), first) << "the first block as read";
 }
 
+// A read reply damaged on the line (a bit flipped in its data, or a character that
+// is no hex digit) is asked for again: the buffer gets the chip's contents, never a
+// wrong byte, as programming them back shows.
+TEST_F(ProgramRun, ADamagedReadReplyNeverPutsAWrongByteInTheBuffer)
+{
+    // Replies: OT 9 bytes, OS 10, then 140 a block; the fault falls in block 5.
+    for (const std::string fault : {"--flip-byte 800", "--damage-reply 8"}) {
+        SCOPED_TRACE(fault);
+        Prepare("AT89C51");
+        Env["VEL52_SIM_ARGS"] += " " + fault;
+        DemoScript script;
+        script.Command(CmReadWrite).Type("r").Ok().Type("p").Ok().Cancel().Exit();
+        EXPECT_EQ(Run(script), 0);
+        const std::vector<std::string> writes = Only("OW");
+        ASSERT_EQ(writes.size(), 64u);
+        const auto chip = Pattern(4096);
+        static const char* digits = "0123456789ABCDEF";
+        for (size_t block = 0; block < 64; ++block) {
+            std::string data;
+            for (size_t j = 0; j < 64; ++j) {
+                data += digits[chip[block * 64 + j] >> 4];
+                data += digits[chip[block * 64 + j] & 15];
+            }
+            EXPECT_EQ(writes[block].substr(8), data) << "block " << block;
+        }
+        EXPECT_EQ(Only("OR").size(), 65u) << "the damaged block asked for twice";
+    }
+}
+
 TEST_F(ProgramRun, VerifyOfAProcessorThatDiffersOpensTheDifferences)
 {
     Prepare("AT89C51");

@@ -358,6 +358,21 @@ TEST_F(LinkEndToEnd, TheSimulatorEndsWithThePortAndLeavesNoProcess)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// A line that hung up mid-read (an adapter pulled out and plugged in again) is
+// opened anew by the next identification: "Try again" reaches the programmer.
+TEST_F(LinkEndToEnd, ALineThatHungUpIsOpenedAgainByTheNextOperation)
+{
+    StartSimulator("--disconnect-after 5");
+    user.answers = {CmNo};
+    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(SerialLineLost(1));
+    setenv("VEL52_SIM_ARGS", ("--fast --log " + logPath).c_str(), 1);
+    user.ClearRecord();
+    EXPECT_EQ(Identify(), 64);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_FALSE(SerialLineLost(1));
+}
+
 TEST_F(LinkEndToEnd, AMissingSimulatorIsReported)
 {
     setenv("VEL52_SIM", "/nonexistent/vel52-sim", 1);
@@ -392,18 +407,31 @@ protected:
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
         setenv("VEL52_COM1", path.c_str(), 1);
         setenv("VEL52_COM2", path.c_str(), 1);
+        lockDir = scratch.Path() + "/lock";
+        std::filesystem::create_directory(lockDir);
+        setenv("VEL52_LOCK_DIR", lockDir.c_str(), 1);
+        lockFile = lockDir + "/LCK.." + path.substr(path.rfind('/') + 1);
     }
     void TearDown() override
     {
         SerialRemove();
+        unsetenv("VEL52_LOCK_DIR");
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
         LinkEndToEnd::TearDown();
     }
+    void WriteLock(pid_t holder) const
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
+        std::ofstream(lockFile) << text;
+    }
     pid_t pid = -1;
     std::string path;
+    std::string lockDir;
+    std::string lockFile;
 };
 
 TEST_F(LinkTerminal, ATerminalDeviceCarriesTheProtocol)
@@ -425,6 +453,35 @@ TEST_F(LinkTerminal, ASecondOpenOfTheSamePortIsRefusedCleanly)
     EXPECT_EQ(Identify(), 64) << "the first open is not disturbed";
     SerialClose(1);
     EXPECT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize)) << "released by the close";
+}
+
+// The lock file convention of the terminal programs: a live holder keeps the port
+// busy (for root too), a dead one's lock is taken over, ours goes with the close.
+TEST_F(LinkTerminal, AUucpLockOfALiveProgramMakesThePortBusy)
+{
+    WriteLock(pid); // the simulator: alive
+    SerialOpenResult refused = SerialDevice::OpenTerminal(path);
+    EXPECT_EQ(refused.Device, nullptr);
+    EXPECT_EQ(refused.Error, SerialOpenError::Busy);
+    EXPECT_NE(refused.Detail.find("locked by process " + std::to_string(pid)), std::string::npos) << refused.Detail;
+    EXPECT_NE(ReadWholeFile(lockFile).find(std::to_string(pid)), std::string::npos)
+        << "another program's lock is left alone";
+}
+
+TEST_F(LinkTerminal, AStaleUucpLockIsTakenOverAndOursIsRemovedAfterUse)
+{
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    WriteLock(dead);
+    ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
+    char ours[16];
+    std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
+    EXPECT_EQ(ReadWholeFile(lockFile), ours);
+    EXPECT_EQ(Identify(), 64);
+    SerialClose(1);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 TEST_F(LinkTerminal, OpenFailuresSayWhy)

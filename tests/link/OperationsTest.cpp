@@ -5,6 +5,7 @@
 
 #include "buffer/DumpFile.h"
 #include "link/ChipOperations.h"
+#include "platform/Utility.h"
 
 #include <algorithm>
 #include <array>
@@ -266,19 +267,139 @@ TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)
     EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Comparing (Esc)"});
 }
 
-TEST_F(LinkOperations, VerifyShowsCharactersThatAreNotHexAsReceived)
+bool IsRead(const std::string& command, int address)
 {
-    UseSimulator("AT89C51", [](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+    return command.rfind("OR", 0) == 0 && command.substr(4, 4) == NumberToHex(static_cast<uint32_t>(address), 4);
+}
+
+// A reply damaged on the line is never taken: not hex, or without its sum, it is
+// asked for again; the operations then see the chip as it is.
+struct DamageCase {
+    const char* name;
+    int damagedRequests;                          // of block 1, one after another
+    std::function<void(std::string&)> damage;     // applied to each of them
+};
+
+class LinkDamagedReplies : public LinkOperations, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    // Block 1's replies, damaged as the case says; every other reply as the chip sends it.
+    void DamageBlockOne()
+    {
+        UseSimulator("AT89C51", [this](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+            std::string changed = reply;
+            if (IsRead(command, 0x40) && damaged_ < GetParam().damagedRequests) {
+                ++damaged_;
+                GetParam().damage(changed);
+            }
+            return changed;
+        });
+        FillPattern(sim->Memory());
+    }
+    int damaged_ = 0;
+};
+
+TEST_P(LinkDamagedReplies, ReadingTakesOnlyAnUndamagedReply)
+{
+    DamageBlockOne();
+    std::vector<uint8_t> target(8192, 0x55);
+    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), target.begin()));
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(BlockAddresses("OR").size(), 64u + GetParam().damagedRequests);
+}
+
+TEST_P(LinkDamagedReplies, VerifyAndBlankCheckFindNoDifferenceTheChipDoesNotHave)
+{
+    DamageBlockOne();
+    std::copy(sim->Memory().begin(), sim->Memory().end(), TheBuffer().begin());
+    uint16_t mark = 1;
+    EXPECT_TRUE(CompareWithBuffer(false, mark));
+    EXPECT_EQ(DifferenceFileLines().size(), 2u);
+    damaged_ = 0;
+    sim->Memory().assign(sim->Memory().size(), 0xFF);
+    EXPECT_TRUE(BlankCheck(false));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LinkDamagedReplies,
+    ::testing::Values(
+        DamageCase{"DataDigitFlipped", 1, [](std::string& r) { r[10] = r[10] == '0' ? '1' : '0'; }},
+        DamageCase{"DataNotHex", 1, [](std::string& r) { r.replace(6 + 2 * 5, 2, "G1"); }},
+        DamageCase{"SumDigitFlipped", 1, [](std::string& r) { r[136] = r[136] == '0' ? '1' : '0'; }},
+        DamageCase{"SmallLetterData", 1, [](std::string& r) { r[7] = 'x'; }},
+        DamageCase{"TwiceInARow", 2, [](std::string& r) { r[20] = r[20] == 'A' ? 'B' : 'A'; }}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+TEST_F(LinkOperations, ThreeDamagedRepliesAskAndNoStopsWithTheBlocksBefore)
+{
+    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
         std::string changed = reply;
-        if (n == BlockCommand(0))
-            changed.replace(6 + 2 * 5, 2, "G1");
+        if (IsRead(command, 0x40))
+            changed[8] = 'Z';
         return changed;
     });
-    uint16_t mark = 0;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
-    std::vector<std::string> lines = DifferenceFileLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "0005      FF        G1");
+    FillPattern(sim->Memory());
+    std::vector<uint8_t> target(8192, 0x55);
+    user.answers = {CmNo};
+    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
+    EXPECT_EQ(user.messages[0].flags, 0x0301);
+    EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x40, 0x40}));
+    EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().begin() + 64, target.begin()));
+    EXPECT_TRUE(std::all_of(target.begin() + 64, target.end(), [](uint8_t b) { return b == 0x55; }))
+        << "nothing of the damaged block is taken";
+    EXPECT_EQ(CommandTexts().back(), "OT");
+}
+
+TEST_F(LinkOperations, YesAfterThreeDamagedRepliesAsksForTheBlockAgain)
+{
+    int damaged = 0;
+    UseSimulator("AT89C51", [&damaged](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+        std::string changed = reply;
+        if (IsRead(command, 0x80) && damaged++ < 4)
+            changed[136] = 'G';
+        return changed;
+    });
+    user.answers = {CmYes};
+    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
+    EXPECT_EQ(BlockAddresses("OR").size(), 63u + 5u) << "block 2 asked for five times";
+}
+
+// Firmware that does not sum its replies repeats them exactly: after one block
+// asked for twice, the sum is not looked at again in that run.
+TEST_F(LinkOperations, FirmwareWithoutSumsIsReadAtFullSpeedAfterTheFirstBlock)
+{
+    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+        std::string changed = reply;
+        if (command.rfind("OR", 0) == 0)
+            changed.replace(134, 4, "    ");
+        return changed;
+    });
+    FillPattern(sim->Memory());
+    std::vector<uint8_t> target(8192, 0x55);
+    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), target.begin()));
+    EXPECT_EQ(BlockAddresses("OR").size(), 65u);
+    EXPECT_TRUE(user.messages.empty());
+    // The next run finds out again.
+    line->commands.clear();
+    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_EQ(BlockAddresses("OR").size(), 65u);
+}
+
+// Once a run has seen valid sums, a reply without one is damage, not firmware.
+TEST_F(LinkOperations, AfterValidSumsAReplyRepeatedWithoutItsSumIsStillRefused)
+{
+    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+        std::string changed = reply;
+        if (IsRead(command, 0x80))
+            changed.replace(134, 4, "0000");
+        return changed;
+    });
+    user.answers = {CmNo};
+    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_EQ(BlockAddresses("OR").size(), 2u + 3u);
 }
 
 TEST_F(LinkOperations, EqualContentsAreAnnouncedOnlyWhenVerbose)

@@ -134,16 +134,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
         FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
-TEST_F(LinkSerialLine, ThreeHundredBytesWithoutLineEndKeepTheLast255)
+// Twice the longest reply without a line end is a flood, not the programmer: the
+// read ends there, with the last 255 characters, however fast they keep coming.
+TEST_F(LinkSerialLine, AFloodWithoutLineEndEndsAfterTwiceTheLongestReply)
 {
     ASSERT_TRUE(OpenPort());
     std::string bytes;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 3000; ++i)
         bytes.push_back(static_cast<char>('A' + i % 26));
     line->Deliver(bytes, 1);
     std::string text;
+    uint64_t start = clock.NowMs();
+    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    ASSERT_EQ(text.size(), 255u);
+    EXPECT_EQ(text, bytes.substr(SerialFloodLength + 1 - 255, 255));
+    EXPECT_LE(TicksSince(start), 2u);
+}
+
+// A peer that sends a byte just inside the idle limit, for ever, ends the read at
+// the limit times the longest reply.
+TEST_F(LinkSerialLine, ADripFeedEndsAtTheOverallBound)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver(std::string(200, 'A'), 1, MsFromTicks(8));
+    std::string text;
+    uint64_t start = clock.NowMs();
     EXPECT_FALSE(SerialReadLine(1, text, 9));
-    EXPECT_EQ(text, bytes.substr(45));
+    EXPECT_GE(TicksSince(start), 9u * (SerialReplyLongest + 2));
+    EXPECT_LE(TicksSince(start), 9u * (SerialReplyLongest + 2) + 10);
+}
+
+// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about a
+// second later; a reply that comes within that second is still taken.
+TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
+{
+    ASSERT_TRUE(OpenPort());
+    unsigned count = 0;
+    uint64_t start = clock.NowMs();
+    SetSerialInterruptSource([&] { return clock.NowMs() - start > 1000 ? ++count : 0u; });
+    std::string text;
+    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    SetSerialInterruptSource(nullptr);
+    EXPECT_LT(TicksSince(start), 45u);
+    count = 0;
+    start = clock.NowMs();
+    SetSerialInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
+    line->Deliver("IOVEL10\r\n", 500);
+    EXPECT_TRUE(SerialReadLine(1, text, 90));
+    SetSerialInterruptSource(nullptr);
+    EXPECT_EQ(text, "IOVEL10");
 }
 
 TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)

@@ -10,6 +10,7 @@
 #include "app/SettingsDialogs.h"
 #include "kit/RadioButtons.h"
 #include "kit/StatusLine.h"
+#include "link/Protocol.h"
 #include "link/SerialLine.h"
 #include "services/AnimatedIcon.h"
 
@@ -292,9 +293,26 @@ TEST_F(Program, AltXInAnOpenMenuEndsWithoutTheQuestion)
 TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
 {
     Config.CheckLine = true; // COM2 leads nowhere
+    Answer();
     Answer('n');
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Messages, (std::vector<std::string>{"No communication.\rTry again ?"}));
+    // Why the port cannot be used comes first, then the question.
+    EXPECT_EQ(Messages, (std::vector<std::string>{"COM2: no such device.\rIs the adapter plugged in ?",
+                            "No communication.\rTry again ?"}));
+}
+
+// A port that could not be opened at start (busy, unplugged) is opened again by the
+// next operation, once it is there.
+TEST_F(Program, APortMissingAtStartIsOpenedByTheNextOperation)
+{
+    Step([this] {
+        EXPECT_FALSE(SerialIsOpen(2));
+        UseSimulator("AT89C51");
+        EXPECT_EQ(Identify(), 64);
+        EXPECT_TRUE(SerialIsOpen(2));
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(Program, TheLineCheckIsSilentWhenTheProgrammerAnswers)

@@ -58,6 +58,11 @@ Record and faults (counts start at 1):
   --short-reply N   send only the first half of the reply to command N
   --drop-byte N     leave out the Nth byte sent (counting every reply byte)
   --flip-byte N     send the Nth byte with its lowest bit inverted
+  --damage-reply N  send reply N with its middle character replaced by G (not a
+                    hex digit); a read reply keeps its old sum
+  --damage-reply-resum N      the same, with the read reply's sum recomputed
+  --flood-after N   answer the first N commands, then send U without a line end,
+                    without end
   --disconnect-after N        hang up once the reply to command N is sent
   --disconnect-after-bytes N  hang up after sending N bytes (mid-reply)
   --help            this text
@@ -100,6 +105,9 @@ struct Options {
     long DropByte = 0;
     long FlipByte = 0;
     long DisconnectAfter = 0;
+    long DamageReply = 0;
+    long DamageReplyResum = 0;
+    long FloodAfter = 0;
     long DisconnectAfterBytes = 0;
 };
 
@@ -175,6 +183,15 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
         } else if (option == "--flip-byte") {
             if (!number(options.FlipByte))
                 return false;
+        } else if (option == "--damage-reply") {
+            if (!number(options.DamageReply))
+                return false;
+        } else if (option == "--damage-reply-resum") {
+            if (!number(options.DamageReplyResum))
+                return false;
+        } else if (option == "--flood-after") {
+            if (!number(options.FloodAfter))
+                return false;
         } else if (option == "--disconnect-after") {
             if (!number(options.DisconnectAfter))
                 return false;
@@ -243,6 +260,8 @@ public:
                 lines_.pop_front();
                 continue;
             }
+            if (flooding_ && outgoing_.size() < 64 && unsent_.size() < 4096)
+                outgoing_.insert(outgoing_.end(), 256, 'U');
             if (!outgoing_.empty() && now >= nextByteDue_)
                 QueueDueBytes(now);
             if (!unsent_.empty() && !Flush())
@@ -257,6 +276,8 @@ public:
                 wake = nextByteDue_;
             else if (!lines_.empty() && unsent_.empty())
                 wake = lines_.front().Ready;
+            if (flooding_ && unsent_.empty())
+                wake = now; // more of the flood; a full line waits for room below
             timespec timeout{};
             timespec* timeoutPointer = nullptr;
             if (wake >= 0) {
@@ -319,9 +340,18 @@ private:
             Log(line, "(silent)");
             return;
         }
+        if (options_.FloodAfter > 0 && commands_ > options_.FloodAfter) {
+            Log(line, "(flood)");
+            if (!flooding_)
+                nextByteDue_ = now + charNs_;
+            flooding_ = true;
+            return;
+        }
         std::string reply = sim_.HandleLine(line);
         if (commands_ == options_.ShortReply)
             reply = reply.substr(0, reply.size() / 2);
+        if (commands_ == options_.DamageReply || commands_ == options_.DamageReplyResum)
+            Damage(reply, commands_ == options_.DamageReplyResum);
         Log(line, reply);
         int64_t work = ProgrammerSim::IsWrite(line) ? programNs_ : ProgrammerSim::IsErase(line) ? eraseNs_ : 0;
         for (char c : reply + "\r\n")
@@ -330,6 +360,18 @@ private:
         nextByteDue_ = now + work + charNs_;
         if (commands_ == options_.DisconnectAfter)
             disconnectPending_ = true;
+    }
+
+    // The middle character becomes G, which is no hex digit; a read reply's sum
+    // (its last four characters) stays as it was or is made to fit again.
+    static void Damage(std::string& reply, bool resum)
+    {
+        if (reply.empty())
+            return;
+        reply[reply.size() / 2] = 'G';
+        constexpr size_t ReadReplyLength = 138;
+        if (resum && reply.size() == ReadReplyLength)
+            reply.replace(134, 4, ProgrammerSim::Checksum(reply.substr(0, 134)));
     }
 
     // Moves the bytes whose time has come to the write buffer, with the faults.
@@ -395,6 +437,7 @@ private:
     long bytesSent_ = 0;
     bool disconnectPending_ = false;
     bool hangUpNow_ = false;
+    bool flooding_ = false;
 };
 
 // A pseudo-terminal of our own: the master is served, the slave's path printed.

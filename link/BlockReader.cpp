@@ -1,0 +1,80 @@
+// Block reads with their damage tests and requests again.
+#include "link/BlockReader.h"
+
+#include "buffer/UserInterface.h"
+#include "link/BlockReply.h"
+#include "link/Protocol.h"
+
+namespace {
+
+constexpr uint16_t ErrorOK = MfError | MfOKButton;                // 0401h
+constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton; // 0301h
+
+} // namespace
+
+bool BlockReader::Read(int address, std::string& reply)
+{
+    const std::string command = ReadCommand(address);
+    for (;;) {
+        switch (FetchGood(command, address, reply)) {
+        case Fetch::Good:
+            return true;
+        case Fetch::Stop:
+            return false;
+        case Fetch::NoGoodReply:
+            break;
+        }
+        if (User().MessageBox(User().Text(LinkText::NoCommunicationBlock), AskRetry) != CmYes)
+            return false;
+    }
+}
+
+// The order of the tests: a programmer error is reported by CheckReply alone, a
+// reply wrong in address and length is an address fault, and only a reply of the
+// right form is looked at for damage.
+BlockReader::Fetch BlockReader::FetchGood(const std::string& command, int address, std::string& reply)
+{
+    std::string unsummed; // an earlier whole reply of this block without a valid sum
+    for (int request = 0; request < RequestsPerQuestion; ++request) {
+        Exchange(command, reply, LimitExchange);
+        if (reply.empty())
+            return Fetch::NoGoodReply; // a missing reply is asked about at once
+        if (CheckReply(reply))
+            return Fetch::Stop;
+        switch (CheckReadReply(reply, address)) {
+        case ReadReplyCheck::BadAddress:
+            User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
+            return Fetch::Stop;
+        case ReadReplyCheck::BadLength:
+            User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
+            return Fetch::Stop;
+        case ReadReplyCheck::Good:
+            break;
+        }
+        if (Acceptable(reply, unsummed))
+            return Fetch::Good;
+    }
+    return Fetch::NoGoodReply;
+}
+
+bool BlockReader::Acceptable(const std::string& reply, std::string& unsummed)
+{
+    if (!ReadReplyDataIsHex(reply))
+        return false;
+    if (sums_ == SumUse::Ignored)
+        return true;
+    if (ReadReplySumIsValid(reply)) {
+        sums_ = SumUse::Checked;
+        return true;
+    }
+    if (sums_ == SumUse::Checked)
+        return false;
+    // No valid sum yet in this run: the same reply twice is firmware that does
+    // not sum, a different one was damaged on the way.
+    if (!unsummed.empty() && unsummed == reply) {
+        sums_ = SumUse::Ignored;
+        return true;
+    }
+    unsummed = reply;
+    return false;
+}
