@@ -1,20 +1,134 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a few seconds on its seed corpus:
-# scripts/fuzz.sh BUILD_DIR SECONDS
+# Runs the fuzz targets of a fuzz build on their seed corpora (fuzz/corpus/NAME).
+#
+#   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET]
+#       every target (or the one named) in turn, on one core, on a copy of its
+#       seeds; the seeds stay as they are.
+#   scripts/fuzz.sh --parallel BUILD_DIR SECONDS [JOBS]
+#       every target at once, JOBS processes in all (default: every core), shared
+#       out among the targets; then the new corpus entries that add coverage are
+#       merged into fuzz/corpus/NAME (libFuzzer's -merge=1 keeps a minimal set).
+#
+# Either way the summary gives per target: executions, executions per second,
+# coverage (edges), and the crashes found. Crash inputs are kept in
+# BUILD_DIR/fuzz-artifacts/; the exit code is 1 when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+parallel=0
+if [ "${1:-}" = "--parallel" ]; then
+  parallel=1
+  shift
+fi
 dir=${1:-build-fuzz}
 seconds=${2:-20}
+third=${3:-}
+artifacts=$(realpath -m "$dir/fuzz-artifacts")
+mkdir -p "$artifacts"
+work=$(mktemp -d "${TMPDIR:-/tmp}/vel52-fuzz-run-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
 shopt -s nullglob
-ran=0
+targets=()
 for target in "$dir"/fuzz-*; do
-  [ -x "$target" ] || continue
+  [ -x "$target" ] && [ -f "$target" ] || continue
   name=${target##*/fuzz-}
-  corpus=$(mktemp -d)
-  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-  echo "-- $name"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
-  ran=$((ran + 1))
+  if [ "$parallel" = 0 ] && [ -n "$third" ] && [ "$name" != "$third" ]; then
+    continue
+  fi
+  targets+=("$name")
 done
-echo "fuzz targets run: $ran"
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets in $dir${third:+ named $third}" >&2
+  exit 1
+fi
+
+# A private corpus to grow, seeded from the repository.
+prepare() {
+  local name=$1
+  mkdir -p "$work/$name/corpus"
+  if [ -d "fuzz/corpus/$name" ]; then
+    cp -r "fuzz/corpus/$name/." "$work/$name/corpus/"
+  fi
+}
+
+crashes() {
+  local files=("$artifacts/$1"-crash-* "$artifacts/$1"-leak-* "$artifacts/$1"-timeout-* "$artifacts/$1"-oom-*)
+  echo "${#files[@]}"
+}
+
+# One target's figures from its log: "execs execs/s coverage". A plain run ends
+# with -print_final_stats; a fork run with its last "#N: cov: ... exec/s: ..." line.
+figures() {
+  local log=$1 execs rate cov
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  if [ -z "$execs" ]; then
+    local last
+    last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
+    execs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+    rate=$(grep -o 'exec/s: [0-9]*' <<<"$last" | cut -d' ' -f2)
+  fi
+  echo "${execs:-0} ${rate:-0} ${cov:-0}"
+}
+
+run() {
+  local name=$1 workers=$2
+  local options=(-max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1
+                 -artifact_prefix="$artifacts/$name-")
+  if [ "$workers" -gt 1 ]; then
+    options+=(-fork="$workers" -ignore_crashes=1)
+  fi
+  "$dir/fuzz-$name" "${options[@]}" "$work/$name/corpus" >"$work/$name/log" 2>&1 || true
+}
+
+summary() {
+  local slow=0 found=0 name
+  printf '%-12s %12s %10s %9s %8s\n' target execs execs/s coverage crashes
+  for name in "${targets[@]}"; do
+    read -r execs rate cov < <(figures "$work/$name/log")
+    local crashed
+    crashed=$(crashes "$name")
+    printf '%-12s %12s %10s %9s %8s\n' "$name" "$execs" "$rate" "$cov" "$crashed"
+    [ "$rate" -ge 10000 ] || slow=$((slow + 1))
+    found=$((found + crashed))
+  done
+  echo "fuzz targets run: ${#targets[@]}; below 10000 execs/s: $slow; crashes: $found"
+  if [ "$found" -gt 0 ]; then
+    echo "crash inputs in $artifacts"
+    return 1
+  fi
+}
+
+if [ "$parallel" = 0 ]; then
+  for name in "${targets[@]}"; do
+    prepare "$name"
+    echo "-- $name"
+    run "$name" 1
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|#[0-9]+\s+DONE)' "$work/$name/log" | tail -n 3 || true
+  done
+  summary
+  exit $?
+fi
+
+jobs=${third:-$(nproc)}
+workers=$(( jobs / ${#targets[@]} ))
+[ "$workers" -ge 1 ] || workers=1
+echo "-- ${#targets[@]} targets for ${seconds}s, $workers process(es) each"
+for name in "${targets[@]}"; do
+  prepare "$name"
+  run "$name" "$workers" &
+done
+wait
+
+echo "-- merging new corpus entries into fuzz/corpus"
+for name in "${targets[@]}"; do
+  mkdir -p "fuzz/corpus/$name"
+  before=$(find "fuzz/corpus/$name" -type f | wc -l)
+  "$dir/fuzz-$name" -merge=1 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$name-" \
+    "fuzz/corpus/$name" "$work/$name/corpus" >"$work/$name/merge.log" 2>&1 || true
+  after=$(find "fuzz/corpus/$name" -type f | wc -l)
+  echo "$name: $before -> $after seeds"
+done
+summary

@@ -44,6 +44,7 @@ struct RegisteredFontBlock {
 // What lives from OpenResources to CloseResources, and the registrations.
 struct ResourceState {
     ResourceFile File;
+    bool Found = false; // a container was there (a file without one opens empty)
     std::unique_ptr<StringList> Strings;
     std::map<uint16_t, ResourceLoader> Loaders;
     std::vector<AdapterMode> Driver;
@@ -55,6 +56,20 @@ ResourceState& State()
     static ResourceState state;
     return state;
 }
+
+// What the program cannot start without, of these object types; the icons may be
+// left out of a build.
+struct NeededItem {
+    const char* Key;
+    uint16_t FirstType;
+    uint16_t LastType;
+};
+constexpr NeededItem NeededItems[] = {
+    {"Strings", ObjectType::StringList, ObjectType::StringList},
+    {"BGIdrivers", ObjectType::DriverSet, ObjectType::DriverSet},
+    {"Palettes", ObjectType::ColourTables, ObjectType::ColourTables},
+    {"EquidistantFont", ObjectType::FirstFont, ObjectType::Font},
+};
 
 struct FontKey {
     int Selector;
@@ -290,14 +305,39 @@ bool TryOpenResources(const std::string& name)
         standalone ? state.File.OpenStandalone(path) : state.File.OpenAppended(path);
     if (status == ResourceFile::Status::Damaged)
         return false;
+    state.Found = status == ResourceFile::Status::Ok;
     state.Strings = GetResourceAs<StringList>("Strings");
+    return true;
+}
+
+bool ResourcesComplete()
+{
+    ResourceState& state = State();
+    if (!state.Found || !state.Strings)
+        return false;
+    for (const NeededItem& needed : NeededItems) {
+        const std::optional<ResourceItem> item = state.File.Read(needed.Key);
+        if (!item || item->Type < needed.FirstType || item->Type > needed.LastType)
+            return false;
+    }
+    // Every stored item reads in full and builds with the loader of its type: an
+    // item cut short or damaged would otherwise only show as a blank later.
+    for (const ResourceEntry& entry : state.File.Index()) {
+        const std::optional<ResourceItem> item = state.File.Read(entry.Key);
+        if (!item)
+            return false;
+        const auto loader = state.Loaders.find(item->Type);
+        if (loader != state.Loaders.end() && loader->second && !loader->second(item->Type, item->Data))
+            return false;
+    }
     return true;
 }
 
 void OpenResources(const std::string& name)
 {
-    if (TryOpenResources(name))
+    if (TryOpenResources(name) && ResourcesComplete())
         return;
+    CloseResources();
     // Graphics are not started yet: this reaches the terminal.
     std::fputs(ResourceFaultText(name).c_str(), stdout);
     std::fflush(stdout);
@@ -306,6 +346,7 @@ void OpenResources(const std::string& name)
 
 void CloseResources()
 {
+    State().Found = false;
     State().Strings.reset();
     State().File.Close();
 }

@@ -162,12 +162,18 @@ std::string ResourcePath(const std::string& name);
 std::string HelpFilePath();
 
 // Opens the resource file of ResourcePath(name) and loads the string list. When the
-// file cannot be read, writes an empty line, "Resource fault ! ",
+// file cannot be read, holds no resource container, lacks an item the program
+// needs ("Strings", "BGIdrivers", "Palettes", "EquidistantFont") or has an item
+// that is cut short or damaged, writes an empty line, "Resource fault ! ",
 // "(File NAME.RES corrupted.)" and an empty line to standard output and ends the
-// program with exit code 1. A file without resources opens with every item missing.
+// program with exit code 1.
 void OpenResources(const std::string& name);
-// The same, but returns false instead of ending the program (and prints nothing).
+// Opens without those checks and returns false instead of ending the program (and
+// prints nothing); a file without resources opens with every item missing. For a
+// caller that has words of its own to fall back on (vel52-cli).
 bool TryOpenResources(const std::string& name);
+// After TryOpenResources: whether the file passes the checks of OpenResources.
+bool ResourcesComplete();
 // The lines OpenResources writes on failure.
 std::string ResourceFaultText(const std::string& name);
 // Disposes of the string list and closes the file.

@@ -5,26 +5,59 @@
 #include "buffer/DumpFile.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+namespace {
+
+const BufferImage& Start()
+{
+    static const BufferImage start = [] {
+        BufferImage image;
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 7 + 3);
+        return image;
+    }();
+    return start;
+}
+
+// The first and last byte where the buffer differs from the start, found row by
+// row with memcmp (a byte loop over the whole buffer would cost most of a pass).
+bool ChangedRange(const BufferImage& buffer, size_t& from, size_t& to)
+{
+    const BufferImage& start = Start();
+    constexpr size_t Row = 16;
+    size_t first = BufferSize, last = 0;
+    for (size_t row = 0; row < BufferSize; row += Row)
+        if (std::memcmp(buffer.data() + row, start.data() + row, Row) != 0) {
+            first = std::min(first, row);
+            last = row;
+        }
+    if (first == BufferSize)
+        return false;
+    from = first;
+    while (buffer[from] == start[from])
+        ++from;
+    to = last + Row - 1;
+    while (buffer[to] == start[to])
+        --to;
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    BufferImage start;
-    for (size_t i = 0; i < start.size(); ++i)
-        start[i] = static_cast<uint8_t>(i * 7 + 3);
+    const BufferImage& start = Start();
     BufferImage& buffer = TheBuffer();
     buffer = start;
 
     std::string_view line(reinterpret_cast<const char*>(data), size);
     if (ParseDumpLine(line)) {
-        size_t changedFrom = BufferSize, changedTo = 0;
-        for (size_t i = 0; i < buffer.size(); ++i)
-            if (buffer[i] != start[i]) {
-                changedFrom = std::min(changedFrom, i);
-                changedTo = i;
-            }
-        if (changedFrom != BufferSize && changedTo - changedFrom >= 16)
+        size_t changedFrom = 0, changedTo = 0;
+        if (ChangedRange(buffer, changedFrom, changedTo) && changedTo - changedFrom >= 16)
             std::abort();
     } else if (buffer != start) {
         std::abort();

@@ -1,5 +1,7 @@
 // Fuzzes the Intel HEX reader. The input goes to a file, some inputs behind a
-// padding of valid records that puts them across a 64 KB boundary; then:
+// padding of valid records that puts them across a 64 KB boundary of the file (a
+// first byte of low nibble 0 asks for it and is not part of the text, so the rest
+// can be a valid file); then:
 //  - the file reader (one bounded read of the whole file) and the in-memory
 //    reader agree on the check and on the load;
 //  - a file the check accepts loads exactly what a plain reference reading of its
@@ -8,16 +10,22 @@
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
 #include "buffer/UserInterface.h"
+#include "platform/ScratchDirectory.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
-std::string Record(int count, int address)
+constexpr int DataType = 0x00;
+constexpr int StartSegmentType = 0x03; // accepted and ignored by the reader
+
+std::string Record(int count, int address, int type = DataType)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string r = ":";
@@ -30,26 +38,38 @@ std::string Record(int count, int address)
     put(count);
     put((address >> 8) & 0xFF);
     put(address & 0xFF);
-    put(0);
+    put(type);
     for (int k = 0; k < count; ++k)
         put((address + k) & 0xFF);
     put(-sum & 0xFF);
     return r;
 }
 
-// Valid records filling exactly `length` bytes (length >= 213).
-std::string Padding(size_t length)
+// Valid records filling exactly `length` bytes (length >= 257), ending in a line
+// end. They are of a type the reader checks and then ignores: the padding loads
+// nothing, so what the padded text checks and loads is what the input alone
+// checks and loads, and only the file reader needs to see the padding.
+std::string BuildPadding(size_t length)
 {
+    constexpr int LineCount = 100; // 213 bytes a line with its CR LF
     std::string pad;
-    int address = 0;
-    while (length - pad.size() > 257) {
-        pad += Record(16, address) + "\r\n";
-        address = (address + 16) & 0x1FFF;
-    }
-    size_t rest = length - pad.size();
-    pad += rest % 2 ? Record(static_cast<int>(rest - 13) / 2, address) + "\r\n"
-                    : Record(static_cast<int>(rest - 12) / 2, address) + "\n";
+    while (length - pad.size() > 257)
+        pad += Record(LineCount, 0, StartSegmentType) + "\r\n";
+    size_t rest = length - pad.size(); // 45 to 257
+    pad += rest % 2 ? Record(static_cast<int>(rest - 13) / 2, 0, StartSegmentType) + "\r\n"
+                    : Record(static_cast<int>(rest - 12) / 2, 0, StartSegmentType) + "\n";
     return pad;
+}
+
+// The padding for a selector byte (low nibble 0), built once: it ends 300 - 255
+// to 300 bytes before the block boundary.
+const std::string& Padding(uint8_t selector)
+{
+    static std::array<std::string, 16> built;
+    std::string& padding = built[selector >> 4];
+    if (padding.empty())
+        padding = BuildPadding(65536 - 300 + selector);
+    return padding;
 }
 
 int Nibble(char c)
@@ -91,32 +111,34 @@ void ReferenceLoad(std::string text, BufferImage& image)
     }
 }
 
-std::string TempFileName()
+// The file lies in a directory of the target's own, in memory, removed at exit.
+const std::string& FileName()
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/vel52-fuzz-hex-" + std::to_string(::getpid()) + ".hex";
+    static const ScratchDirectory scratch("vel52-fuzz-hex", ScratchDirectory::Place::Memory);
+    static const std::string name = scratch.File("INPUT.HEX");
+    return name;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string fileName = TempFileName();
-    std::string input(reinterpret_cast<const char*>(data), size);
-    // One input in sixteen (by its first byte) goes behind the padding: the block
-    // boundary is worth reaching, but the padding costs time on every pass.
-    std::string text = input;
-    if (size && (data[0] & 0x0F) == 0)
-        text = Padding(65536 - 300 + data[0]) + input;
+    const std::string& fileName = FileName();
+    // One input in sixteen (by its first byte) goes behind the padding into the
+    // file; the readers of text in memory and the reference take the input alone.
+    const bool padded = size && (data[0] & 0x0F) == 0;
+    const std::string_view input(reinterpret_cast<const char*>(data) + (padded ? 1 : 0), size - (padded ? 1 : 0));
 
     std::FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f)
         return 0;
-    std::fwrite(text.data(), 1, text.size(), f);
+    if (padded)
+        std::fwrite(Padding(data[0]).data(), 1, Padding(data[0]).size(), f);
+    std::fwrite(input.data(), 1, input.size(), f);
     std::fclose(f);
 
     uint16_t fileCheck = CheckHexFile(fileName);
-    if (fileCheck != CheckHexText(text))
+    if (fileCheck != CheckHexText(input))
         std::abort();
 
     BufferImage start;
@@ -125,12 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TheBuffer() = start;
     uint16_t fileLoad = LoadHexRecords(fileName);
     BufferImage fromText = start;
-    if (fileLoad != LoadHexText(text, fromText) || TheBuffer() != fromText)
+    if (fileLoad != LoadHexText(input, fromText) || TheBuffer() != fromText)
         std::abort();
 
     if (fileCheck == 0) {
         BufferImage reference = start;
-        ReferenceLoad(text, reference);
+        ReferenceLoad(std::string(input), reference);
         if (TheBuffer() != reference)
             std::abort();
     }

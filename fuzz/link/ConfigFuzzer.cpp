@@ -2,31 +2,29 @@
 // must encode back to the same fields; a load must leave a usable configuration
 // (a port of 1 or 2, strings within their fields) and a whole file behind.
 #include "app/Config.h"
+#include "platform/ScratchDirectory.h"
 #include "tests/support/ScriptedUser.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-void EnterScratchDirectory()
+// VEL52.CFG goes by their bare names into a directory of the target's
+// own, in memory (a flush to the disk costs nothing there), removed at exit.
+const ScratchDirectory& Scratch()
 {
-    static bool done = false;
-    if (done)
-        return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vel52-fuzz-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        std::filesystem::current_path(pattern);
-    done = true;
+    static const ScratchDirectory scratch("vel52-fuzz-config", ScratchDirectory::Place::Memory);
+    return scratch;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnterScratchDirectory();
+    ScratchDirectory::Inside here(Scratch());
     ScriptedUser user;
 
     ConfigRecord record;
@@ -37,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    {
-        std::ofstream file(ConfigFileName, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // Plain calls: a stream's buffer would cost more than the write itself.
+    int fd = ::open(ConfigFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size))
+        std::abort();
+    ::close(fd);
     Config = ConfigRecord{};
     LoadConfig();
     if (Config.ComPort != 1 && Config.ComPort != 2)
@@ -48,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Config.ProcessorName.size() > ProcessorNameCapacity || Config.BinaryMask.size() > MaskCapacity ||
         Config.HexMask.size() > MaskCapacity)
         std::abort();
-    if (std::filesystem::file_size(ConfigFileName) < ConfigRecordSize)
+    struct stat written;
+    if (::stat(ConfigFileName, &written) != 0 || written.st_size < static_cast<off_t>(ConfigRecordSize))
         std::abort();
     return 0;
 }

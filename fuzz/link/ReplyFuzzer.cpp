@@ -1,7 +1,7 @@
 // The programmer's replies as outside input: the fuzz data is a list of reply
 // lines (separated by LF; "~" stands for silence), handed out one per command on
-// a fake line in virtual time, while every processor operation runs. Nothing may
-// crash, hang, or write outside its target, whatever the replies say.
+// a fake line in virtual time, while a processor operation runs (or all of them).
+// Nothing may crash, hang, or write outside its target, whatever the replies say.
 #include "buffer/Buffer.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
@@ -10,27 +10,98 @@
 #include "link/SerialDriver.h"
 #include "link/SerialLine.h"
 #include "platform/Clock.h"
-#include "tests/link/FakeSerialDevice.h"
+#include "platform/ScratchDirectory.h"
+#include "platform/SerialDevice.h"
 #include "tests/support/ScriptedUser.h"
 #include "tools/sim/ProgrammerSim.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-void EnterScratchDirectory()
+// COMP.TMP goes by their bare names into a directory of the target's
+// own, in memory (a flush to the disk costs nothing there), removed at exit.
+const ScratchDirectory& Scratch()
 {
-    static bool done = false;
-    if (done)
-        return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vel52-fuzz-replies-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        std::filesystem::current_path(pattern);
-    done = true;
+    static const ScratchDirectory scratch("vel52-fuzz-replies", ScratchDirectory::Place::Memory);
+    return scratch;
 }
+
+// The programmer's end of the line: each command line the program finishes gets
+// the next reply, arriving whole 1 ms later. Leaner than the tests' recording
+// device (nothing is kept of what was sent), as a pass must be short.
+class ReplyDevice final : public SerialDevice {
+public:
+    explicit ReplyDevice(const std::vector<std::string>& replies) : replies_(replies) {}
+
+    size_t Read(uint8_t* data, size_t size) override
+    {
+        if (TheClock().NowMs() < readyAt_)
+            return 0;
+        size_t n = std::min(size, incoming_.size() - taken_);
+        std::memcpy(data, incoming_.data() + taken_, n);
+        taken_ += n;
+        return n;
+    }
+
+    size_t Write(const uint8_t* data, size_t size) override
+    {
+        const uint8_t* end = data + size;
+        for (const void* lf; (lf = std::memchr(data, '\n', static_cast<size_t>(end - data))); ) {
+            Answer();
+            data = static_cast<const uint8_t*>(lf) + 1;
+        }
+        return size;
+    }
+
+    WaitResult Wait(bool wantRoom, uint64_t deadlineMs) override
+    {
+        if (wantRoom)
+            return WaitResult::Ready;
+        Clock& clock = TheClock();
+        const uint64_t now = clock.NowMs();
+        if (taken_ < incoming_.size() && readyAt_ <= deadlineMs) {
+            if (readyAt_ > now)
+                clock.DelayMs(static_cast<uint32_t>(readyAt_ - now));
+            return WaitResult::Ready;
+        }
+        if (deadlineMs == NoDeadline)
+            return WaitResult::HungUp; // nothing will ever come: never sleep for ever
+        if (deadlineMs > now)
+            clock.DelayMs(static_cast<uint32_t>(deadlineMs - now));
+        return WaitResult::Deadline;
+    }
+
+    bool HungUp() const override { return false; }
+    bool Configure(const SerialLineSettings&) override { return true; }
+    void DiscardInput() override
+    {
+        if (TheClock().NowMs() >= readyAt_)
+            taken_ = incoming_.size();
+    }
+    std::string Name() const override { return "fuzzed replies"; }
+
+private:
+    void Answer()
+    {
+        const size_t index = next_++;
+        if (index >= replies_.size() || replies_[index] == "~")
+            return;
+        incoming_.erase(0, taken_);
+        taken_ = 0;
+        incoming_ += replies_[index] + "\r\n";
+        readyAt_ = TheClock().NowMs() + 1; // what still waits comes with it
+    }
+
+    const std::vector<std::string>& replies_;
+    size_t next_ = 0;
+    std::string incoming_;
+    size_t taken_ = 0;
+    uint64_t readyAt_ = 0;
+};
 
 std::vector<std::string> SplitReplies(const uint8_t* data, size_t size)
 {
@@ -48,11 +119,41 @@ std::vector<std::string> SplitReplies(const uint8_t* data, size_t size)
     return replies;
 }
 
+// Bits 3-6 of the first byte choose the operation the replies go to; 15 runs
+// them all in a row, so that what one leaves behind meets the next. One each
+// keeps a pass short: every operation starts with its own identification.
+void RunOperations(int choice, ScriptedUser& user)
+{
+    constexpr int Operations = 6;
+    const bool all = choice == 15;
+    choice %= Operations;
+    if (all || choice == 0) {
+        // Reading into an area exactly as large as the processor: a write past it
+        // is caught by the sanitizer.
+        std::vector<uint8_t> target(static_cast<size_t>(FlashSize()));
+        ReadProcessor(target);
+    }
+    if (all || choice == 1)
+        ProgramProcessor();
+    if (all || choice == 2) {
+        uint16_t mark = 0;
+        CompareWithBuffer(true, mark);
+    }
+    if (all || choice == 3)
+        BlankCheck(true);
+    if (all || choice == 4)
+        EraseProcessor(true);
+    if (all || choice == 5) {
+        user.lockChoices = {2};
+        LockBitsCommand();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnterScratchDirectory();
+    ScratchDirectory::Inside here(Scratch());
     if (size == 0)
         return 0;
 
@@ -73,17 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return ++questions <= 3 ? CmYes : CmNo; // bounded retries
         return CmOK;
     };
-    auto line = std::make_shared<FakeLine>();
-    std::vector<std::string> replies = SplitReplies(data + 1, size - 1);
-    size_t next = 0;
-    line->responder = [&](const std::string&) {
-        if (next < replies.size() && replies[next] != "~")
-            line->Reply(replies[next]);
-        ++next;
-    };
-    TheSerialDriver().SetDeviceOpener([line](int) {
+    const std::vector<std::string> replies = SplitReplies(data + 1, size - 1);
+    TheSerialDriver().SetDeviceOpener([&replies](int) {
         SerialOpenResult result;
-        result.Device = std::make_unique<FakeSerialDevice>(line);
+        result.Device = std::make_unique<ReplyDevice>(replies);
         return result;
     });
     SetLinkPortSource([] { return 1; });
@@ -94,21 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CurrentDevice = type.DeviceCode;
     VoltageFlag = (data[0] & 0x80) ? 0 : 2;
 
-    // Reading into an area exactly as large as the processor: a write past it
-    // is caught by the sanitizer.
-    std::vector<uint8_t> target(static_cast<size_t>(FlashSize()));
-    ReadProcessor(target);
-    ProgramProcessor();
-    uint16_t mark = 0;
-    CompareWithBuffer(true, mark);
-    BlankCheck(true);
-    EraseProcessor(true);
-    user.lockChoices = {2};
-    LockBitsCommand();
+    RunOperations((data[0] >> 3) & 15, user);
     for (const std::string& reply : replies) {
         CheckReply(reply);
         CheckReadReply(reply, 0);
-        for (int j = 0; j < BlockBytes; ++j)
+        // Every byte whose characters reach into the reply, and the first beyond.
+        for (int j = 0; j < BlockBytes && 7 + 2 * static_cast<size_t>(j) <= reply.size() + 2; ++j)
             ReadReplyValue(reply, j);
     }
 

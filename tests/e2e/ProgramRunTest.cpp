@@ -393,3 +393,24 @@ TEST_F(ProgramRun, GraphicModeZeroGivesA200LineScreen)
 }
 
 } // namespace
+
+// The GUI half of scripts/soak.sh: with VEL52_SOAK_PASSES=N one session of the
+// program reads, programs, verifies and shows an AT89C52 N times over (the script
+// watches the process meanwhile). Skipped in the ordinary runs.
+TEST_F(ProgramRun, SoakSessionCyclesReadProgramVerifyAndShow)
+{
+    const char* passes = std::getenv("VEL52_SOAK_PASSES");
+    if (!passes || std::atoi(passes) <= 0)
+        GTEST_SKIP() << "a soak runs only from scripts/soak.sh";
+    Prepare("AT89C52");
+    DemoScript script;
+    script.Command(CmReadWrite);
+    for (int pass = 0; pass < std::atoi(passes); ++pass)
+        script.Type("r").Ok()        // into the buffer
+            .Type("p").Ok()          // back into the chip
+            .Type("v").Ok().Ok()     // "the same contents"
+            .Type("s").Ok().Cancel(); // the read-out window
+    script.Cancel().Exit();
+    EXPECT_EQ(Run(script), 0);
+    EXPECT_EQ(Only("OR").size(), static_cast<size_t>(std::atoi(passes)) * 3u * 128u);
+}

@@ -1,6 +1,7 @@
 // The shared routines: hexadecimal text, tick marks, switches, file existence,
 // beeps and the tiling divisors.
 #include "platform/Clock.h"
+#include "platform/ScratchDirectory.h"
 #include "platform/Speaker.h"
 #include "platform/Utility.h"
 
@@ -145,10 +146,11 @@ TEST_F(SwitchTest, LooksAtEveryParameterButNotTheProgramName)
 
 TEST(FileExists, OnlyNonEmptyRegularFiles)
 {
-    char directory[] = "/tmp/vel52-exists-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string empty = std::string(directory) + "/empty.bin";
-    std::string full = std::string(directory) + "/full.bin";
+    ScratchDirectory scratch("vel52-exists");
+    ASSERT_TRUE(scratch.Valid());
+    const std::string& directory = scratch.Path();
+    std::string empty = scratch.File("empty.bin");
+    std::string full = scratch.File("full.bin");
     std::ofstream(empty).close();
     std::ofstream(full) << "x";
     EXPECT_FALSE(FileExists(empty));
@@ -156,9 +158,6 @@ TEST(FileExists, OnlyNonEmptyRegularFiles)
     EXPECT_FALSE(FileExists(std::string(directory) + "/missing.bin"));
     EXPECT_FALSE(FileExists(directory));
     EXPECT_FALSE(FileExists(""));
-    std::remove(empty.c_str());
-    std::remove(full.c_str());
-    rmdir(directory);
 }
 
 TEST(IntSqrt, LargestRootNotAboveN)

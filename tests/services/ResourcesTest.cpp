@@ -361,8 +361,16 @@ TEST(ResourceFault, DamagedFileEndsTheProgramWithTheFaultText)
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Standard output goes to the death test's standard error, where it is matched.
+    // The child ends inside OpenResources, past every destructor: it removes its own
+    // scratch directory at exit.
+    static std::filesystem::path childScratch;
     EXPECT_EXIT(
         {
+            childScratch = scratch.Path();
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(childScratch, ignored);
+            });
             std::fflush(stdout);
             dup2(2, 1);
             OpenResources(name);
