@@ -96,6 +96,24 @@ TEST_F(EventLoopTest, AltPressedAndReleasedAloneOpensTheMenu)
     EXPECT_EQ(std::count(commands.begin(), commands.end(), CmMenu), 1);
 }
 
+// The release wakes the loop's wait and nothing else comes: the menu must be open
+// then, before any other input (which it would otherwise take for itself).
+TEST_F(EventLoopTest, LoneAltOpensTheMenuAtTheReleaseThroughTheRealWait)
+{
+    App->LaterShift(ShiftAlt);
+    App->LaterShift(0);
+    App->Step([] { EXPECT_TRUE(TheMenuBar->Active) << "the menu waited for more input"; });
+    App->Later([] { Events().InjectKey(KbDown); });
+    App->Step([] {
+        ASSERT_TRUE(TheMenuBar->Active);
+        ASSERT_NE(TheMenuBar->OpenSubMenu(), nullptr) << "Down dropped the first pull-down";
+        EXPECT_EQ(TheMenuBar->Current, 0);
+    });
+    RunApp();
+    const std::vector<uint16_t> commands = HandledCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), CmMenu), 1);
+}
+
 TEST_F(EventLoopTest, AltWithALetterOrAClickDoesNotOpenTheMenu)
 {
     const std::vector<std::pair<const char*, std::function<void(TestApp&)>>> chords = {
