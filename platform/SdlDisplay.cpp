@@ -175,7 +175,14 @@ void SdlDisplay::Handle(const SDL_Event& event)
         HandleKey(event);
         break;
     case SDL_MOUSEMOTION:
-        Events().InjectMouse(buttons_, event.motion.x, event.motion.y);
+        // In full screen the motion goes through the mouse speed (relative mode);
+        // in a window the program's pointer stays under the system's. A vertical
+        // pixel counts two mickeys, as the kit's ratio of 1 : 2 expects, so that
+        // the normal speed follows the hand alike in both directions.
+        if (SDL_GetRelativeMouseMode())
+            Events().InjectMouseMotion(event.motion.xrel, 2 * event.motion.yrel);
+        else
+            Events().InjectMouse(buttons_, event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -217,7 +224,10 @@ void SdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& button)
         buttons_ |= bit;
     else
         buttons_ &= static_cast<uint8_t>(~bit);
-    Events().InjectMouse(buttons_, button.x, button.y);
+    if (SDL_GetRelativeMouseMode()) // the position is the program's own
+        Events().InjectMouse(buttons_, Events().MouseX(), Events().MouseY());
+    else
+        Events().InjectMouse(buttons_, button.x, button.y);
 }
 
 void SdlDisplay::ToggleFullScreen()
@@ -227,6 +237,9 @@ void SdlDisplay::ToggleFullScreen()
     fullScreen_ = !fullScreen_;
     if (SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         fullScreen_ = !fullScreen_;
+    // Full screen: the system's pointer is hidden and held, and only its motion
+    // moves the program's pointer, at the speed the preferences set.
+    SDL_SetRelativeMouseMode(fullScreen_ ? SDL_TRUE : SDL_FALSE);
     dirty_ = true;
 }
 
@@ -296,7 +309,7 @@ void SdlDisplay::DrawPointer(const Shown& shown)
 // Only while the pointer is over our window: we do not pull it away from others.
 void SdlDisplay::WarpPointer(int x, int y)
 {
-    if (!window_ || !renderer_ || SDL_GetMouseFocus() != window_)
+    if (!window_ || !renderer_ || SDL_GetMouseFocus() != window_ || SDL_GetRelativeMouseMode())
         return;
     int windowX = 0, windowY = 0;
     SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &windowX, &windowY);
