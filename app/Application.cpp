@@ -183,8 +183,14 @@ bool Application::FetchInput(Event& event)
 
 void Application::WaitForInput()
 {
-    if (!HasPendingEvent())
-        Events().Wait();
+    if (HasPendingEvent())
+        return;
+    Events().Wait();
+    // The empty event that follows the wake carries the shift state of now: a lone
+    // Alt's release wakes the wait and is nothing else. When input is pending, the
+    // next fetch brings it with its own state.
+    if (!Events().InputPending())
+        ShiftState = Events().ShiftState();
 }
 
 void Application::GetRawEvent(Event& event)

@@ -90,9 +90,10 @@ void ChipWindow::Draw()
     g.Arc(a.X + 5, a.Y + 27, 270, 450, 4);
 
     // The pins along both long sides, each with a highlight beside it: the lower
-    // row stands out below the body, the upper row along the body's top edge,
-    // above the title's letters (lower down it would cut through them).
-    const int upper = a.Y - BodyLift + 1;
+    // row stands out below the body, the upper row inside the window's bounds. The
+    // strip the body is lifted into holds nothing else, so no pin shows above a
+    // window that covers the desktop, over the menu bar's row.
+    const int upper = a.Y + 3;
     const int lower = b.Y - 2;
     g.SetColor(GetColor(3));
     g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);

@@ -20,6 +20,7 @@
 #include "services/Resources.h"
 #include "services/WindowListDialog.h"
 #include "windows/HelpWindow.h"
+#include "windows/TextViewer.h"
 
 #include <vector>
 
@@ -186,12 +187,16 @@ void KitApplication::ShowHelp()
         }
         auto* window = new HelpWindow(path);
         window->Colours = &WindowColours;
-        if (!TheDesktop->InsertWindow(window))
-            delete window;
+        if (!window->Viewer->Loaded || !TheDesktop->InsertWindow(window))
+            delete window; // the viewer has said why it shows nothing
         return;
     }
     // Over a dialog or an open menu: modal, a little shorter than the screen's margin.
     auto* window = new HelpWindow(path);
+    if (!window->Viewer->Loaded) {
+        delete window;
+        return;
+    }
     window->GrowBy(0, -ModalHelpShrink);
     window->Colours = &DialogColours;
     if (TheDesktop)

@@ -122,9 +122,13 @@ void ProgrammerApp::InitPalettes()
 
 void ProgrammerApp::KeyHook(Event&) {}
 
+// Buttons whose state changed under a window that has gone since show it now.
 void ProgrammerApp::Idle()
 {
     KitApplication::Idle();
+    for (IconButton* button : ToolbarButtons)
+        if (button)
+            button->RepaintIfUncovered();
 }
 
 void ProgrammerApp::SetMenuOnAlt(bool on)
@@ -160,6 +164,8 @@ void ProgrammerApp::StartUp()
     }
     if (Config.BufferAlwaysShown)
         ShowBufferCommand();
+    // The toolbar shows the commands' states behind the questions that follow.
+    UpdateCommands();
     if (ConfigCreated)
         FirstStartQuestions();
     OpenSerialPort();

@@ -14,6 +14,7 @@
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
+#include "windows/TextViewer.h"
 
 #include <array>
 #include <memory>
@@ -68,6 +69,10 @@ Rect ResultBounds()
 void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16_t flagsOn, uint16_t flagsOff)
 {
     auto* window = new ListingWindow(bounds, GetString(title), fileName);
+    if (!window->Viewer->Loaded) {
+        delete static_cast<Window*>(window); // the viewer has said why
+        return;
+    }
     window->Flags = static_cast<uint16_t>((window->Flags | flagsOn) & ~flagsOff);
     TheDesktop->ExecDialog(window);
 }

@@ -200,6 +200,18 @@ const ProcessorEntry* ProcessorTypeDialog::FocusedEntry() const
     return ProcessorList->EntryAt(ProcessorList->Focused);
 }
 
+void ProcessorTypeDialog::HandleEvent(Event& event)
+{
+    const bool doubleClick = event.What == EvMouseDown && event.Double;
+    const Point where = event.Where;
+    Dialog::HandleEvent(event);
+    // The first click focused the entry: the second one on it confirms, as OK.
+    if (doubleClick && ProcessorList->IsOnFocusedItem(where)) {
+        Event command = Event::ForCommand(CmOK);
+        PutEvent(command);
+    }
+}
+
 // --- PreferencesDialog -----------------------------------------------------------------
 
 PreferencesDialog::PreferencesDialog() : Dialog(Rect(1, 1, 280, 195), GetString(StrPreferencesTitle))

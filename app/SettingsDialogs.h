@@ -82,6 +82,8 @@ public:
 
     // The focused entry, or nullptr when the list is empty.
     const ProcessorEntry* FocusedEntry() const;
+    // The dialog's behaviour; a double click on an entry is OK for it.
+    void HandleEvent(Event& event) override;
 
     ProcessorListViewer* ProcessorList; // owned by the dialog
 };

@@ -250,17 +250,45 @@ void Desktop::CloseAll()
     }
 }
 
+// The lowest window that can be selected: a window that cannot (the program's
+// processor window) may lie at the bottom, and raising it is refused.
 void Desktop::NextWindow()
 {
-    if (WindowCount() > 1)
-        BringToFront(0);
+    for (int i = 0; i < WindowCount() - 1; ++i) {
+        if (Windows[i]->HasOption(Selectable)) {
+            BringToFront(i);
+            return;
+        }
+    }
 }
 
+// Each window 5 pixels right of and 16 below the one under it. The steps shrink when
+// that many windows would not fit, and a window reaching past the desktop's edges
+// is made smaller (down to its minimum size): every title bar stays on the desktop.
 void Desktop::Cascade()
 {
     HideAll();
-    for (int i = 0; i < WindowCount(); ++i)
-        Windows[i]->MoveTo(Bounds.AX + 3 + 5 * i, Bounds.AY + 1 + 16 * i);
+    const int n = WindowCount();
+    const int right = Bounds.BX - 2;
+    const int bottom = Bounds.BY - 2;
+    int minWidth = 0, minHeight = 0;
+    for (const Window* w : Windows) {
+        minWidth = std::max(minWidth, w->MinWidth);
+        minHeight = std::max(minHeight, w->MinHeight);
+    }
+    const auto step = [n](int wanted, int room) { return n > 1 ? std::clamp(room / (n - 1), 0, wanted) : wanted; };
+    const int stepX = step(5, right - (Bounds.AX + 3) - minWidth);
+    const int stepY = step(16, bottom - (Bounds.AY + 1) - minHeight);
+    for (int i = 0; i < n; ++i) {
+        Window* w = Windows[i];
+        w->MoveTo(Bounds.AX + 3 + stepX * i, Bounds.AY + 1 + stepY * i);
+        if (w->Bounds.BX <= right && w->Bounds.BY <= bottom)
+            continue;
+        Rect fitted = w->Bounds;
+        fitted.BX = std::max(std::min(fitted.BX, right), fitted.AX + w->MinWidth);
+        fitted.BY = std::max(std::min(fitted.BY, bottom), fitted.AY + w->MinHeight);
+        w->SetBounds(fitted);
+    }
     ShowAll();
 }
 

@@ -253,3 +253,11 @@ uint16_t ListViewer::KeyPgDn()
     CursorRow = Focused - TopItem;
     return DmRowMove;
 }
+
+bool ListViewer::IsOnFocusedItem(Point where) const
+{
+    if (!ContainsPoint(where))
+        return false;
+    const int index = TopItem + (where.Y - Bounds.AY) / RowHeight;
+    return index == Focused && index < ItemCount();
+}

@@ -45,6 +45,8 @@ public:
     // Focused, PrevFocused, TopItem, CursorRow := 0; DrawMask := all.
     void Reset();
     int ItemCount() const { return List ? List->Count() : 0; }
+    // Whether the point lies on the focused item's row (a double click confirms it).
+    bool IsOnFocusedItem(Point where) const;
     Rect RowRect(int row) const;  // corners inclusive, as painted
     int MaxTextLength() const;    // characters a row shows
 

@@ -308,7 +308,12 @@ void Window::DrawClientBevel()
 
 void Window::DrawTitle()
 {
-    const int room = std::max(0, (Bounds.Width() - 56) / CharWidth);
+    // The title is centred between the icons: it is cut so that its framed text
+    // keeps clear of the icon nearer to it on either side.
+    const int left = (Flags & HasClose) ? 17 : 0;
+    const int right = (Flags & HasMinimise) ? 35 : (Flags & HasZoom) ? 17 : 0;
+    const int clear = (Bounds.Width() - 2 * std::max(left, right)) / CharWidth - 2;
+    const int room = std::max(0, std::min((Bounds.Width() - 56) / CharWidth, clear));
     const std::string text = Title.substr(0, static_cast<size_t>(room));
     const bool monochrome = ColourScheme == SchemeMonochrome;
     // In monochrome the colour cannot show the selection: angle quotes frame the title.
@@ -509,6 +514,15 @@ void Window::DrawOutline()
     Gfx().Rectangle(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.BY);
 }
 
+// The step `wanted`, held within lowest .. highest; a window already beyond a limit
+// may still move back towards it, never further out.
+int Window::DragStep(int wanted, int lowest, int highest)
+{
+    lowest = std::min(lowest, 0);
+    highest = std::max(highest, 0);
+    return std::clamp(wanted, lowest, highest);
+}
+
 void Window::DragView(Event& event, int mode)
 {
     Graphics& g = Gfx();
@@ -546,24 +560,21 @@ void Window::DragView(Event& event, int mode)
 
         DrawOutline(); // erase
         const bool resize = resizing || mode == DragResize;
-        const int dx = event.Where.X - last.X;
-        if (limits.AX < Bounds.AX + dx && Bounds.BX + dx < limits.BX
-            && (Bounds.Width() + dx >= MinWidth || !resize)) {
-            if (resize)
-                Bounds.BX += dx;
-            else
-                MoveBy(dx, 0);
-            last.X = event.Where.X;
-        }
-        const int dy = event.Where.Y - last.Y;
-        if (limits.AY < Bounds.AY + dy - 1 && Bounds.AY + TitleBarHeight + dy + 1 < limits.BY
-            && Bounds.BY + dy + 1 < limits.BY && (Bounds.Height() + dy >= MinHeight || !resize)) {
-            if (resize)
-                Bounds.BY += dy;
-            else
-                MoveBy(0, dy);
-            last.Y = event.Where.Y;
-        }
+        // A step that would cross an edge of the owner stops at that edge.
+        const int dx = DragStep(event.Where.X - last.X, resize ? MinWidth - Bounds.Width() : limits.AX + 1 - Bounds.AX,
+                                limits.BX - 1 - Bounds.BX);
+        if (resize)
+            Bounds.BX += dx;
+        else
+            MoveBy(dx, 0);
+        last.X += dx;
+        const int dy = DragStep(event.Where.Y - last.Y, resize ? MinHeight - Bounds.Height() : limits.AY + 2 - Bounds.AY,
+                                std::min(limits.BY - 2 - Bounds.BY, limits.BY - TitleBarHeight - 2 - Bounds.AY));
+        if (resize)
+            Bounds.BY += dy;
+        else
+            MoveBy(0, dy);
+        last.Y += dy;
         DrawOutline();
 
         if ((!keyboard && event.What == EvMouseUp) || (keyboard && event.IsKey(KbEnter)))

@@ -113,6 +113,7 @@ public:
 
 private:
     static int RectIndex(uint8_t state);
+    static int DragStep(int wanted, int lowest, int highest);
     bool SaveBackground();
     void ReleaseBackground();
     void DrawClientBevel();

@@ -205,6 +205,14 @@ void SdlDisplay::Handle(const SDL_Event& event)
         HandleKey(event);
         break;
     case SDL_MOUSEMOTION: {
+        // In full screen the motion goes through the mouse speed (relative mode);
+        // in a window the program's pointer stays under the system's. A vertical
+        // pixel counts two mickeys, as the kit's ratio of 1 : 2 expects, so that
+        // the normal speed follows the hand alike in both directions.
+        if (SDL_GetRelativeMouseMode()) {
+            Events().InjectMouseMotion(event.motion.xrel, 2 * event.motion.yrel);
+            break;
+        }
         int x = event.motion.x, y = event.motion.y;
         picture_.ToFramebuffer(x, y);
         Events().InjectMouse(buttons_, x, y);
@@ -250,6 +258,10 @@ void SdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& button)
         buttons_ |= bit;
     else
         buttons_ &= static_cast<uint8_t>(~bit);
+    if (SDL_GetRelativeMouseMode()) { // the position is the program's own
+        Events().InjectMouse(buttons_, Events().MouseX(), Events().MouseY());
+        return;
+    }
     int x = button.x, y = button.y;
     picture_.ToFramebuffer(x, y);
     Events().InjectMouse(buttons_, x, y);
@@ -262,6 +274,9 @@ void SdlDisplay::ToggleFullScreen()
     fullScreen_ = !fullScreen_;
     if (SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         fullScreen_ = !fullScreen_;
+    // Full screen: the system's pointer is hidden and held, and only its motion
+    // moves the program's pointer, at the speed the preferences set.
+    SDL_SetRelativeMouseMode(fullScreen_ ? SDL_TRUE : SDL_FALSE);
     dirty_ = true; // the surface is a new one, of another size
 
 }
@@ -372,7 +387,7 @@ void SdlDisplay::ShowAgain(uint8_t windowEvent)
 // Only while the pointer is over our window: we do not pull it away from others.
 void SdlDisplay::WarpPointer(int x, int y)
 {
-    if (!window_ || !picture_.Surface() || SDL_GetMouseFocus() != window_)
+    if (!window_ || !picture_.Surface() || SDL_GetMouseFocus() != window_ || SDL_GetRelativeMouseMode())
         return;
     picture_.ToWindow(x, y);
     SDL_WarpMouseInWindow(window_, x, y);

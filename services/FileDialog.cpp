@@ -249,10 +249,7 @@ void FileDialog::TakeMask(const std::string& mask)
 
 bool FileDialog::IsOnFocusedEntry(Point where) const
 {
-    if (Current != FileList || !FileList->ContainsPoint(where))
-        return false;
-    const int index = FileList->TopItem + (where.Y - FileList->Bounds.AY) / ListViewer::RowHeight;
-    return index == FileList->Focused && index < FileList->ItemCount();
+    return Current == FileList && FileList->IsOnFocusedItem(where);
 }
 
 // Moving through the list puts the focused entry into the name field.

@@ -50,12 +50,26 @@ void IconButton::Draw()
 }
 
 // Command enabling changes the state of covered buttons too: only the paint waits
-// until the button is uncovered (the desktop puts the toolbar's pixels back then).
+// until the button is uncovered. The window that covered it puts back the pixels it
+// saved, from before the change: RepaintIfUncovered paints the button then.
 void IconButton::SetState(uint16_t flags, bool enable)
 {
     View::SetState(flags, enable);
-    if (IsCovered() || !HasState(Shown) || !Owner)
+    if (!HasState(Shown) || !Owner)
         return;
+    if (IsCovered()) {
+        PaintPending = true;
+        return;
+    }
+    PaintPending = false;
+    DrawParts(DmAll);
+}
+
+void IconButton::RepaintIfUncovered()
+{
+    if (!PaintPending || !HasState(Shown) || !Owner || IsCovered())
+        return;
+    PaintPending = false;
     DrawParts(DmAll);
 }
 

@@ -33,6 +33,10 @@ public:
 
     // Whether a window of the desktop covers the button.
     bool IsCovered() const;
+    // Paints the button when its state changed while it was covered and nothing
+    // covers it now (the owner calls it when idle).
+    void RepaintIfUncovered();
 
     std::unique_ptr<IconImages> Icon; // nullptr when the resource file lacks it
+    bool PaintPending = false;        // the state changed while covered
 };

@@ -80,9 +80,16 @@ TextDocument::TextDocument(const std::string& fileName, uint8_t mode, uint32_t r
     const int fd = OpenForReading(FileName);
     if (fd < 0)
         return;
-    opened_ = true;
-    ReadFile(fd, reserve);
+    opened_ = ReadFile(fd, reserve);
     ::close(fd);
+    if (!opened_) {
+        // What was read before the error is not the file: nothing stays.
+        Lines.clear();
+        Status = 0;
+        Memory::Release(charged_);
+        charged_ = 0;
+        capacity_ = 0;
+    }
 }
 
 TextDocument::~TextDocument()
@@ -99,7 +106,7 @@ bool TextDocument::Readable(const std::string& fileName)
     return true;
 }
 
-void TextDocument::ReadFile(int fd, uint32_t reserve)
+bool TextDocument::ReadFile(int fd, uint32_t reserve)
 {
     LineSplitter splitter;
     std::array<char, ReadBlock> block;
@@ -108,27 +115,30 @@ void TextDocument::ReadFile(int fd, uint32_t reserve)
         const ssize_t got = ::read(fd, block.data(), block.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (got <= 0)
-            break; // the end, or a read error: the lines read so far stay
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
         for (ssize_t i = 0; i < got; ++i) {
             const char c = block[static_cast<size_t>(i)];
             if (full) {
                 if (splitter.StartsLine(c)) {
                     Status |= StatusTooManyLines;
-                    return;
+                    return true;
                 }
                 splitter.Feed(c);
                 continue;
             }
             if (splitter.Feed(c)) {
                 if (!AddLine(splitter.Take(), reserve))
-                    return;
+                    return true;
                 full = LineCount() == MaxLines;
             }
         }
     }
     if (splitter.Open() && !full)
         AddLine(splitter.Take(), reserve);
+    return true;
 }
 
 bool TextDocument::AddLine(std::string line, uint32_t reserve)

@@ -33,8 +33,9 @@ public:
 
     // Reads the file. Reading stops (Status) when the largest free memory block is not
     // larger than `reserve` after a line has been read (that line is not kept), or
-    // when MaxLines lines are held and the file goes on. A file that cannot be read
-    // leaves the document empty (Opened() false); nothing is created or written.
+    // when MaxLines lines are held and the file goes on. A file that cannot be opened,
+    // or whose reading fails part way, leaves the document empty (Opened() false);
+    // nothing is created or written.
     TextDocument(const std::string& fileName, uint8_t mode, uint32_t reserve);
     // Done: releases the lines; the file is not touched.
     ~TextDocument();
@@ -47,7 +48,7 @@ public:
     // beyond the count. False (nothing changed) when n is below 1 or above MaxLines.
     bool SetLine(const std::string& text, int32_t n);
     int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
-    // Whether the file could be opened for reading.
+    // Whether the file could be opened and read.
     bool Opened() const { return opened_; }
 
     // Whether `fileName` names a file that can be opened for reading: it exists (the
@@ -61,7 +62,8 @@ public:
     uint16_t Status = 0;
 
 private:
-    void ReadFile(int fd, uint32_t reserve);
+    // False on a read error.
+    bool ReadFile(int fd, uint32_t reserve);
     // Keeps one line read from the file; false when memory ran short first.
     bool AddLine(std::string line, uint32_t reserve);
     bool ChargeCapacityFor(size_t count);

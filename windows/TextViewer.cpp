@@ -59,6 +59,7 @@ std::string TextViewer::TooManyLinesText()
 bool TextViewer::LoadFile(const std::string& fileName)
 {
     const std::string name = fileName.substr(0, TextDocument::MaxFileName);
+    Loaded = false;
     if (!TextDocument::Readable(name)) {
         User().MessageBox(CannotOpenText(name), MfOKButton);
         return false;
@@ -68,10 +69,12 @@ bool TextViewer::LoadFile(const std::string& fileName)
     Lines.reset();
     Lines = std::make_unique<TextDocument>(name, TextDocument::ModeRead, Reserve);
     if (!Lines->Opened()) {
-        // The file went away since it was looked at: an empty document remains.
+        // The file went away since it was looked at, or reading it failed: an
+        // empty document remains.
         User().MessageBox(CannotOpenText(name), MfOKButton);
         return false;
     }
+    Loaded = true;
     if (Lines->Status & TextDocument::StatusMemoryShort)
         User().MessageBox(TooBigText(Lines->LineCount()), MfOKButton);
     if (Lines->Status & TextDocument::StatusTooManyLines)

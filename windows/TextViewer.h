@@ -36,7 +36,8 @@ public:
     // --- virtual operations added by TextViewer ---------------------------------------
     // Replaces the document by the file's lines; TopLine and LeftColumn stay. A name
     // that is empty or no readable file: the message "Nelze otevřít soubor" with the
-    // name, and the current document stays (answer false). A file too big for the
+    // name, and the current document stays (answer false); a file whose reading
+    // fails gives the same message and leaves an empty document. A file too big for the
     // memory reserve or longer than 16380 lines: its beginning, with a message.
     virtual bool LoadFile(const std::string& fileName);
 
@@ -61,6 +62,7 @@ public:
     int32_t TopLine = 1;                 // line (from 1) in the top row
     int32_t LeftColumn = 1;              // first character shown (from 1), 1 + 8 k
     uint32_t Reserve;
+    bool Loaded = false;                 // the last LoadFile read its file
 
 private:
     // The effect of a scroll key or command: the new mask, or 0 when it does nothing.

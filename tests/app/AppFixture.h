@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TestApp : public KitApplication {
@@ -55,6 +56,25 @@ public:
         Step([=] { Events().InjectMouse(1, x, y); });
         Step([=] { Events().InjectMouse(0, x, y); });
     }
+    // Input that arrives while the loop blocks in the event driver's wait, as the
+    // keyboard's does: another thread gives it a moment after the idle call, when
+    // the fetch before that call has read the state already. The idle call leaves
+    // the wait unscheduled, so the wait blocks until that input comes.
+    void Later(std::function<void()> input)
+    {
+        Step([this, input] {
+            BlockInWait = true;
+            Feeder = std::thread([input] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                input();
+            });
+        });
+    }
+    void LaterShift(uint8_t shift)
+    {
+        Later([=] { Events().SetShiftState(shift); });
+    }
+    ~TestApp() override { JoinFeeder(); }
     // Idle calls that do nothing (during a replay: replayed events that pass).
     void Pass(int count = 1)
     {
@@ -89,6 +109,7 @@ public:
     {
         KitApplication::Idle();
         ++IdleCalls;
+        JoinFeeder();
         if (!Script.empty()) {
             auto step = std::move(Script.front());
             Script.pop_front();
@@ -97,8 +118,16 @@ public:
             EndEverything();
         }
         // The idle wait that follows must not block: the script is all the input. (A
-        // step that ran a modal loop used up the wake of its own idle calls.)
-        Events().ScheduleWake(0);
+        // step that ran a modal loop used up the wake of its own idle calls.) Input
+        // from another thread (Later) is what ends the wait instead.
+        if (!BlockInWait)
+            Events().ScheduleWake(0);
+        BlockInWait = false;
+    }
+    void JoinFeeder()
+    {
+        if (Feeder.joinable())
+            Feeder.join();
     }
 
     std::deque<std::function<void()>> Script;
@@ -115,6 +144,8 @@ public:
     bool QuitWhenDone = true;
     int IdleCalls = 0;
     int IdleAfterScript = 0;
+    bool BlockInWait = false;
+    std::thread Feeder;
 
 private:
     void EndEverything()

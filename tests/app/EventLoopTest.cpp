@@ -9,6 +9,7 @@
 #include "services/FileList.h"
 #include "services/MessageBox.h"
 #include "services/WindowListDialog.h"
+#include "tests/support/MessageText.h"
 #include "windows/HelpWindow.h"
 
 namespace {
@@ -91,6 +92,24 @@ TEST_F(EventLoopTest, AltPressedAndReleasedAloneOpensTheMenu)
     App->Pass(); // the empty event after the release posts CmMenu
     App->Step([] { EXPECT_TRUE(TheMenuBar->Active) << "the lone Alt opened the menu"; });
     App->Key(KbEsc);
+    RunApp();
+    const std::vector<uint16_t> commands = HandledCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), CmMenu), 1);
+}
+
+// The release wakes the loop's wait and nothing else comes: the menu must be open
+// then, before any other input (which it would otherwise take for itself).
+TEST_F(EventLoopTest, LoneAltOpensTheMenuAtTheReleaseThroughTheRealWait)
+{
+    App->LaterShift(ShiftAlt);
+    App->LaterShift(0);
+    App->Step([] { EXPECT_TRUE(TheMenuBar->Active) << "the menu waited for more input"; });
+    App->Later([] { Events().InjectKey(KbDown); });
+    App->Step([] {
+        ASSERT_TRUE(TheMenuBar->Active);
+        ASSERT_NE(TheMenuBar->OpenSubMenu(), nullptr) << "Down dropped the first pull-down";
+        EXPECT_EQ(TheMenuBar->Current, 0);
+    });
     RunApp();
     const std::vector<uint16_t> commands = HandledCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), CmMenu), 1);
@@ -218,6 +237,29 @@ TEST_F(EventLoopTest, EveryKindOfHelpRequestOpensTheHelpWindowOnTheDesktop)
             EXPECT_FALSE(event.IsCommand(CmHelp));
             EXPECT_FALSE(event.What == EvMouseDown && TheStatusLine->Bounds.Contains(event.Where));
         }
+    }
+}
+
+// A help file that is missing or fails to read (/proc/self/mem opens, and its
+// first read fails) gets the message, and no empty window opens.
+TEST_F(EventLoopTest, AHelpFileThatCannotBeReadIsReportedAndOpensNoWindow)
+{
+    for (const std::string file : {"no-such-help.HLP", "/proc/self/mem"}) {
+        SCOPED_TRACE(file);
+        NewApp();
+        App->Help = file;
+        App->Key(KbF1);
+        App->Step([file] {
+            auto* box = dynamic_cast<Group*>(::TopView);
+            ASSERT_NE(box, nullptr) << "no message";
+            EXPECT_EQ(MessageText(*box), "Nelze otev\xA9\xA1t soubor\r'" + file + "'");
+        });
+        App->Key(KbEnter);
+        App->Step([] {
+            EXPECT_EQ(::TopView, nullptr);
+            EXPECT_EQ(TheDesktop->WindowCount(), 0) << "an empty help window opened";
+        });
+        RunApp();
     }
 }
 

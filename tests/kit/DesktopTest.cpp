@@ -312,6 +312,65 @@ TEST_F(DesktopTest, F6AndNextWindowBringTheBottomWindowUp)
     EXPECT_TRUE(OnlyTopSelected());
 }
 
+// The program's processor window cannot be selected and lies at the bottom: F6
+// raises the lowest window that can be.
+TEST_F(DesktopTest, F6SkipsABottomWindowThatCannotBeSelected)
+{
+    LogWindow* chip = Open(Rect(400, 1, 600, 50), "Chip");
+    chip->Options &= static_cast<uint16_t>(~View::Selectable);
+    Open(Rect(10, 60, 300, 250), "Buffer");
+    Open(Rect(100, 100, 400, 300), "Help");
+    Root.Key(KbF6);
+    Root.Run();
+    EXPECT_EQ(Titles(), (Strings{"Chip", "Help", "Buffer"}));
+    Root.Key(KbF6);
+    Root.Run();
+    EXPECT_EQ(Titles(), (Strings{"Chip", "Buffer", "Help"}));
+    EXPECT_TRUE(OnlyTopSelected() || !chip->IsSelected());
+
+    // Only the top window can be selected: nothing changes.
+    Desk->Windows[1]->Options &= static_cast<uint16_t>(~View::Selectable);
+    Root.Key(KbF6);
+    Root.Run();
+    EXPECT_EQ(Titles(), (Strings{"Chip", "Buffer", "Help"}));
+}
+
+// Many windows, or large ones: every window stays inside the desktop, in the
+// cascade's order (each corner right of and below the one under it), and none below
+// its minimum size.
+TEST_F(DesktopTest, CascadeShrinksWindowsSoThatEveryOneFitsTheDesktop)
+{
+    PaintPattern();
+    const std::vector<uint8_t> pattern = ScreenPixels();
+    const std::vector<std::pair<int, Rect>> cases = {
+        {25, Rect(0, 0, 200, 150)},
+        {3, Rect(0, 0, 636, 436)},
+        {40, Rect(0, 0, 100, 20)}, // below the minimum size: kept
+    };
+    for (const auto& [count, size] : cases) {
+        SCOPED_TRACE(std::to_string(count) + " windows");
+        for (int i = 0; i < count; ++i)
+            Open(size.Moved(i % 7 * 20, i % 5 * 30), "W" + std::to_string(i));
+        Root.Post(Event::ForCommand(CmCascade));
+        Root.Run();
+        const Rect& desk = Desk->Bounds;
+        for (int i = 0; i < count; ++i) {
+            const Rect b = Desk->Windows[i]->Bounds;
+            const int minHeight = std::min(Desk->Windows[i]->MinHeight, size.Height());
+            EXPECT_TRUE(b.AX > desk.AX && b.AY > desk.AY && b.BX <= desk.BX - 2 && b.BY <= desk.BY - 2)
+                << i << ": " << b.AX << "," << b.AY << "-" << b.BX << "," << b.BY;
+            EXPECT_GE(b.Width(), std::min(Desk->Windows[i]->MinWidth, size.Width())) << i;
+            EXPECT_GE(b.Height(), minHeight) << i;
+            if (i > 0) {
+                EXPECT_GT(b.AY, Desk->Windows[i - 1]->Bounds.AY) << i;
+                EXPECT_GT(b.AX, Desk->Windows[i - 1]->Bounds.AX) << i;
+            }
+        }
+        Desk->CloseAll();
+        EXPECT_EQ(ScreenPixels(), pattern);
+    }
+}
+
 TEST_F(DesktopTest, CascadePlacesCornersFiveRightAndSixteenDown)
 {
     PaintPattern();

@@ -219,6 +219,42 @@ TEST_F(WindowTest, TitleIsCutToTheRoomBetweenTheIcons)
     Root.Delete(&w);
 }
 
+// A narrow window with all three icons: the pixels a long title changes lie
+// between the close icon and the minimise icon.
+TEST_F(WindowTest, ACutTitleStopsBeforeTheIcons)
+{
+    for (int width : {150, 180, 230}) {
+        SCOPED_TRACE(width);
+        const Rect bounds(10, 10, 10 + width, 80);
+        std::vector<uint8_t> bare;
+        for (const std::string& title : {std::string(), std::string(80, 'W')}) {
+            Gfx().ClearDevice();
+            Window w(bounds, title);
+            Root.Insert(&w);
+            w.State &= ~View::Selected;
+            w.Show();
+            if (title.empty()) {
+                bare = ScreenPixels();
+            } else {
+                Rect close, minimise;
+                w.GetIconRect(Window::IconClose, close);
+                w.GetIconRect(Window::IconMinimise, minimise);
+                int changed = 0, outside = 0;
+                for (int y = bounds.AY; y <= bounds.AY + Window::TitleBarHeight; ++y)
+                    for (int x = bounds.AX; x <= bounds.BX; ++x)
+                        if (Pixel(x, y) != bare[static_cast<size_t>(y) * 640 + x]) {
+                            ++changed;
+                            outside += x <= close.BX || x >= minimise.AX;
+                        }
+                EXPECT_GT(changed, 0) << "no title shown";
+                EXPECT_EQ(outside, 0) << "the title runs into an icon";
+            }
+            w.Hide();
+            Root.Delete(&w);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The saved background
 
@@ -632,6 +668,40 @@ TEST_F(WindowTest, DraggingTheTitleStopsShortOfTheOwnersEdges)
     EXPECT_EQ(wrong, 0);
     w->Hide();
     EXPECT_EQ(ScreenPixels(), pattern);
+}
+
+// A fast drag (one move far past an edge) and a slow one both end at the edge.
+TEST_F(WindowTest, ADragThatWouldCrossAnEdgeStopsAtTheEdge)
+{
+    Window* w = Open(Rect(100, 100, 300, 250), "Edge");
+    const std::vector<std::pair<Point, Rect>> moves = {
+        {Point(-400, 0), Rect(1, 100, 201, 250)},      // left: AX 1
+        {Point(900, 0), Rect(438, 100, 638, 250)},     // right: BX 638
+        {Point(0, -400), Rect(438, 2, 638, 152)},      // up: AY 2
+        {Point(0, 900), Rect(438, 327, 638, 477)},     // down: BY 477
+    };
+    for (const auto& [by, expected] : moves) {
+        const Point grip(w->Bounds.AX + 50, w->Bounds.AY + 5);
+        Root.Press(grip.X, grip.Y);
+        Root.MoveMouse(grip.X + by.X, grip.Y + by.Y);
+        Root.Release(grip.X + by.X, grip.Y + by.Y);
+        Root.Run();
+        EXPECT_EQ(w->Bounds, expected) << by.X << "," << by.Y;
+    }
+    // The keyboard's 3-pixel step with 1 pixel left: the window reaches the edge.
+    w->MoveTo(3, 100);
+    Root.Key(KbCtrlF5);
+    Root.Key(KbLeft);
+    Root.Key(KbLeft);
+    Root.Key(KbEnter);
+    Root.Run();
+    EXPECT_EQ(w->Bounds.AX, 1);
+    // A resize past the minimum width stops at it.
+    Root.Press(w->Bounds.BX - 4, w->Bounds.BY - 4);
+    Root.MoveMouse(w->Bounds.BX - 304, w->Bounds.BY - 4);
+    Root.Release(w->Bounds.BX - 304, w->Bounds.BY - 4);
+    Root.Run();
+    EXPECT_EQ(w->Bounds.Width(), w->MinWidth);
 }
 
 TEST_F(WindowTest, ResizingRefusesLessThanTheMinimumWhileMovingIgnoresIt)

@@ -50,7 +50,12 @@ public:
 
     void InitResource() override { ResourcesOpened = TryOpenResources(resourceName_); }
 
+    // The help file, when a test gives one (a short name: the help window takes 79
+    // characters of it).
+    std::string HelpFile() const override { return HelpPath.empty() ? ProgrammerApp::HelpFile() : HelpPath; }
+
     std::deque<std::function<void()>> Script;
+    std::string HelpPath;
     bool ResourcesOpened = false;
     int Overruns = 0; // fetches after the script ended (each ends something)
 

@@ -13,6 +13,7 @@
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
 #include "services/AnimatedIcon.h"
+#include "windows/HelpWindow.h"
 
 namespace {
 
@@ -27,6 +28,27 @@ protected:
         for (Window* w : TheDesktop->Windows)
             titles.push_back(w->Title);
         return titles;
+    }
+    // A copy of the build's help file in the working directory, by a short name.
+    void UseHelpFile()
+    {
+        std::error_code error;
+        std::filesystem::copy_file(VEL52_BINARY_DIR "/vel52.HLP", "vel52.HLP", error);
+        ASSERT_FALSE(error) << "vel52.HLP has not been built: " << error.message();
+        Script();
+        App->HelpPath = "vel52.HLP";
+    }
+    // A disabled toolbar button (or one without its picture) is a plain face of one
+    // colour inside its bevel.
+    bool ButtonShowsPlainFace(int position) const
+    {
+        const Rect r = App->ToolbarButtons[position]->Bounds;
+        const uint8_t face = Pixel(r.AX + 1, r.AY + 1);
+        int others = 0;
+        for (int y = r.AY + 1; y < r.BY; ++y)
+            for (int x = r.AX + 1; x < r.BX; ++x)
+                others += Pixel(x, y) != face;
+        return others == 0;
     }
 };
 
@@ -129,6 +151,74 @@ TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
         EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
         EXPECT_EQ(WindowTitles().back(), "B U F F E R") << "the buffer window is brought back to the front";
         ASSERT_NE(App->ProcessorWindow(), nullptr);
+    });
+    Run();
+}
+
+// The help covers the toolbar while a processor type is chosen: the Read & write
+// button, enabled meanwhile, shows its picture once the help has gone (the help put
+// back the pixels of the disabled button).
+TEST_F(Program, AButtonEnabledUnderAWindowShowsItsStateWhenTheWindowCloses)
+{
+    Config.KeepProcessor = false;
+    UseHelpFile();
+    Key(KbF1);
+    Step([this] {
+        ASSERT_EQ(WindowTitles().back(), GetString(HelpWindow::StrTitle));
+        EXPECT_TRUE(App->ToolbarButtons[ProgrammerApp::ReadWriteButton]->IsCovered());
+        EXPECT_TRUE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
+    });
+    Command(CmProcessorType);
+    AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog&) {});
+    Key(KbEnter);
+    Key(KbF1); // the help to the front again, and Esc closes it
+    Key(KbEsc);
+    Step([this] {
+        EXPECT_EQ(TheDesktop->IndexOfTitle(GetString(HelpWindow::StrTitle)), -1);
+        EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
+        EXPECT_FALSE(ButtonShowsPlainFace(ProgrammerApp::ReadWriteButton)) << "drawn disabled";
+    });
+    Run();
+}
+
+// Behind the start-up's questions the toolbar shows the states already: the buffer
+// window is there (Show buffer disabled) and no type is chosen (Read & write too).
+TEST_F(Program, TheToolbarShowsTheCommandStatesBehindTheStartUpQuestion)
+{
+    Config.KeepProcessor = false;
+    Config.CheckLine = true; // no programmer: the question comes
+    Step([this] { EXPECT_EQ(TopMessage(), "COM2: no such device.\rIs the adapter plugged in ?"); });
+    Key(KbEnter); // why the port cannot be used comes first
+    Step([this] {
+        EXPECT_EQ(TopMessage(), "No communication.\rTry again ?");
+        EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ShowButton));
+        EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ReadWriteButton));
+        EXPECT_FALSE(ButtonShowsPlainFace(ProgrammerApp::SaveButton));
+    });
+    Key('n');
+    Run();
+}
+
+// The processor window at the bottom cannot be selected: F6 goes between the others.
+TEST_F(Program, F6BringsTheBufferWindowOverTheHelp)
+{
+    std::vector<uint8_t> withHelp;
+    UseHelpFile();
+    Key(KbF1);
+    Step([&] {
+        EXPECT_EQ(WindowTitles().back(), GetString(HelpWindow::StrTitle));
+        withHelp = Gfx().Screen().Pixels;
+    });
+    Key(KbF6);
+    Step([&] {
+        EXPECT_EQ(WindowTitles().back(), "B U F F E R");
+        EXPECT_EQ(WindowTitles().front(), "Selected processor :");
+        EXPECT_NE(Gfx().Screen().Pixels, withHelp) << "F6 changed nothing on the screen";
+    });
+    Key(KbF6);
+    Step([&] {
+        EXPECT_EQ(WindowTitles().back(), GetString(HelpWindow::StrTitle));
+        EXPECT_EQ(Gfx().Screen().Pixels, withHelp) << "the second F6 brings the help back as it was";
     });
     Run();
 }

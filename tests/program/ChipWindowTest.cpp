@@ -45,9 +45,9 @@ TEST_F(ProcessorWindow, IsDrawnAsAChipWithEighteenPinsOnEachSide)
     const int shade = window->GetColor(10);
     for (int i = 0; i < ChipWindow::PinCount; ++i) {
         const int x = a.X + 10 + 11 * i;
-        EXPECT_EQ(Pixel(x, a.Y - 2), pin) << "upper pin " << i;
+        EXPECT_EQ(Pixel(x, a.Y + 4), pin) << "upper pin " << i;
         EXPECT_EQ(Pixel(x, b.Y - 1), pin) << "lower pin " << i;
-        EXPECT_EQ(Pixel(x + 2, a.Y - 2), shade) << "upper highlight " << i;
+        EXPECT_EQ(Pixel(x + 2, a.Y + 4), shade) << "upper highlight " << i;
         EXPECT_EQ(Pixel(x + 2, b.Y - 1), shade) << "lower highlight " << i;
     }
     // The notch at the left end.
@@ -58,6 +58,16 @@ TEST_F(ProcessorWindow, IsDrawnAsAChipWithEighteenPinsOnEachSide)
     // the desktop's background.
     EXPECT_EQ(Pixel(a.X + 40, b.Y - 1), 0);
     EXPECT_EQ(Pixel(a.X + 40, a.Y - 4), window->GetColor(1)) << "the body's top, above the bounds";
+    // The strip above the bounds holds no pin: a window covering the desktop leaves
+    // it in view, over the menu bar's row.
+    EXPECT_NE(pin, window->GetColor(2)) << "the pins must be told from the title";
+    for (int y = a.Y - ChipWindow::BodyLift; y < a.Y; ++y) {
+        for (int i = 0; i < ChipWindow::PinCount; ++i) {
+            const int x = a.X + 10 + 11 * i;
+            EXPECT_NE(Pixel(x, y), pin) << "pin " << i << " in row " << y - a.Y;
+            EXPECT_NE(Pixel(x + 2, y), shade) << "highlight " << i << " in row " << y - a.Y;
+        }
+    }
 }
 
 TEST_F(ProcessorWindow, ClosingItPutsBackEveryPixelItCovered)

@@ -213,6 +213,22 @@ TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
     EXPECT_EQ(Config.ProcessorName, "AT89C2051");
 }
 
+// As in the file dialog: the first click focuses the entry, the second confirms it.
+TEST_F(ProcessorTypeTest, ADoubleClickOnAnEntryConfirmsIt)
+{
+    CurrentDevice = 0x51;
+    AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog& dialog) {
+        const Rect r = dialog.ProcessorList->RowRect(3);
+        for (int i = 0; i < 2; ++i) {
+            Events().InjectMouse(1, r.AX + 4, r.AY + 4);
+            Events().InjectMouse(0, r.AX + 4, r.AY + 4);
+        }
+    });
+    ProcessorTypeCommand();
+    EXPECT_EQ(CurrentDevice, 0x21) << "AT89C2051, the fourth entry";
+    EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
+}
+
 TEST_F(ProcessorTypeTest, ConfirmingTheSameTypeReplacesTheWindowAndSaves)
 {
     CurrentDevice = 0x52;

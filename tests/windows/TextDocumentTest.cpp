@@ -25,6 +25,21 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+// /proc/self/mem opens but its first read fails: the document is as empty as for a
+// file that cannot be opened, and charges nothing.
+TEST_F(TextDocumentTest, AReadErrorAfterOpeningLeavesNoDocument)
+{
+    Memory::SetLimit(100000);
+    const uint32_t before = Memory::MaxAvail();
+    {
+        TextDocument doc("/proc/self/mem", TextDocument::ModeRead, 0);
+        EXPECT_FALSE(doc.Opened());
+        EXPECT_EQ(doc.LineCount(), 0);
+        EXPECT_EQ(Memory::MaxAvail(), before);
+    }
+    Memory::SetLimit(-1);
+}
+
 TEST_F(TextDocumentTest, EveryKindOfLineEndEndsALine)
 {
     struct Case {

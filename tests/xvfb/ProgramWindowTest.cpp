@@ -140,4 +140,64 @@ TEST_F(ProgramWindow, ReadThroughTheMenusFromTheKeyboardAndAltXEndsWithCode1)
     EXPECT_GT(shown.ColoursIn(0, 0, 639, 479), 3u) << "not a blank screen";
 }
 
+// F1 and F6 from the X server's keyboard: the help opens over the buffer window and
+// F6 brings the buffer window back on top (the processor window at the bottom cannot
+// be chosen). The last screen must be the headless replay's of F1 F6, not F1's.
+constexpr const char* F6Session = R"(
+"$PROGRAM" & pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^VEL52$' | head -n 1)
+if [ -z "$window" ]; then kill -9 $pid; echo "no window"; exit 3; fi
+xdotool windowfocus --sync "$window"
+sleep 1
+xdotool key F1
+sleep 0.5
+xdotool key F6
+sleep 0.5
+xdotool key --delay 300 alt+x y
+timeout 30 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || { kill -9 $pid; echo "no end"; }
+wait $pid
+echo "exit=$?"
+)";
+
+TEST_F(ProgramWindow, F6FromTheKeyboardBringsTheBufferWindowOverTheHelp)
+{
+    if (!OnPath("xvfb-run") || !OnPath("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    const auto prepare = [this] {
+        ConfigRecord config = Defaults("AT89C51", 1);
+        config.CheckLine = false;
+        WriteConfig(config);
+    };
+    prepare();
+    ProcessOptions options;
+    options.WorkingDirectory = Dir.string();
+    for (const auto& [name, value] : Env)
+        options.Environment.emplace_back(name, value);
+    options.Environment.insert(options.Environment.end(), {{"PROGRAM", VEL52_BINARY_DIR "/vel52"},
+                                                           {"VEL52_DISPLAY", "sdl"},
+                                                           {"VEL52_SCALE", "1"},
+                                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+    options.Unset = {"VEL52_ADAPTER", "VEL52_MODE", "SDL_VIDEODRIVER"};
+    options.LimitMs = 120000;
+    const ProcessResult window = RunProcess(
+        {"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", F6Session}, options);
+    ASSERT_FALSE(window.TimedOut) << window.Output;
+    EXPECT_NE(window.Output.find("exit=1"), std::string::npos) << window.Output;
+    const Picture shown = Screen();
+    ASSERT_EQ(shown.Width, 640) << "no screenshot from the window";
+    std::filesystem::rename(Path("screen.png"), Path("window.png"));
+
+    prepare();
+    DemoScript f6;
+    f6.Key(KbF1).Key(KbF6).AltXYes();
+    EXPECT_EQ(Run(f6), 1);
+    EXPECT_TRUE(shown.Pixels == Screen().Pixels) << "the window's screen differs from the replay of F1 F6: see " << Dir;
+
+    prepare();
+    DemoScript help;
+    help.Key(KbF1).AltXYes();
+    EXPECT_EQ(Run(help), 1);
+    EXPECT_FALSE(shown.Pixels == Screen().Pixels) << "F6 left the help on top";
+}
+
 } // namespace
