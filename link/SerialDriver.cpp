@@ -29,14 +29,6 @@ std::vector<std::string> SplitWords(const char* text)
     return words;
 }
 
-std::string SimulatorProgram()
-{
-    const char* path = std::getenv("VEL52_SIM");
-    if (path && *path)
-        return path;
-    return ProgramDir() + "vel52-sim";
-}
-
 } // namespace
 
 bool LineParams::Decode(uint16_t params, SerialLineSettings& settings)
@@ -65,6 +57,14 @@ SerialDriver::~SerialDriver()
     for (int i = 0; i < SlotCount; ++i)
         if (slots_[i].Open)
             Close(i, 0);
+}
+
+std::string SerialDriver::SimulatorProgram()
+{
+    const char* path = std::getenv("VEL52_SIM");
+    if (path && *path)
+        return path;
+    return FindCompanionProgram("vel52-sim");
 }
 
 std::string SerialDriver::DevicePath(int slot)

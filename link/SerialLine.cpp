@@ -2,6 +2,7 @@
 #include "link/SerialLine.h"
 
 #include "link/SerialDriver.h"
+#include "link/SerialTrace.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Utility.h"
@@ -194,9 +195,11 @@ void SerialSendLine(int port, const std::string& text)
     for (char c : line)
         driver.Queue(SlotOf(port), static_cast<uint8_t>(c), false);
     driver.Send(SlotOf(port));
+    TheSerialTrace().Sent(port, line);
 }
 
-bool SerialReadLine(int port, std::string& text, int limit)
+// Reads one line for SerialReadLine (below), which traces it.
+static bool ReadLine(int port, std::string& text, int limit)
 {
     text.clear();
     uint32_t mark = 0;
@@ -226,4 +229,11 @@ bool SerialReadLine(int port, std::string& text, int limit)
             text.erase(0, 1);
         text.push_back(static_cast<char>(c));
     }
+}
+
+bool SerialReadLine(int port, std::string& text, int limit)
+{
+    bool complete = ReadLine(port, text, limit);
+    TheSerialTrace().Received(port, text, complete);
+    return complete;
 }

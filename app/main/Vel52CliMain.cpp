@@ -8,6 +8,8 @@
 #include "app/cli/ProgramTexts.h"
 #include "app/cli/Terminal.h"
 #include "app/cli/TerminalUserInterface.h"
+#include "link/SerialTrace.h"
+#include "platform/Version.h"
 #include "services/Resources.h"
 
 #include <chrono>
@@ -53,6 +55,10 @@ int main(int argc, char** argv)
         std::cout << CliUsageText();
         return ExitStatus(ExitCode::Success);
     }
+    if (options.Version) {
+        std::cout << "vel52-cli " << ProgramVersion() << "\n";
+        return ExitStatus(ExitCode::Success);
+    }
     if (options.ListPorts) {
         std::cout << PortList().Listing();
         return ExitStatus(ExitCode::Success);
@@ -61,6 +67,12 @@ int main(int argc, char** argv)
         std::cerr << "vel52-cli: " << error << "\n";
         return ExitStatus(ExitCode::File);
     }
+    if (!options.TraceFile.empty() && !TheSerialTrace().OpenFile(options.TraceFile, error)) {
+        std::cerr << "vel52-cli: " << error << "\n";
+        return ExitStatus(ExitCode::File);
+    }
+    if (options.Verbose)
+        TheSerialTrace().MirrorTo(stderr);
     Terminal::CatchInterrupt();
     ExitCode code = ExitCode::Success;
     {
@@ -72,5 +84,6 @@ int main(int argc, char** argv)
     }
     Terminal::ReleaseInterrupt();
     ProgramTexts::Close();
+    TheSerialTrace().Stop();
     return ExitStatus(code);
 }
