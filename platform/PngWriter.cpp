@@ -18,7 +18,7 @@ namespace {
 
 // Encodes the picture into `file`. Kept free of objects with destructors, because
 // libpng reports errors by longjmp.
-bool Encode(FILE* file, int width, int height, png_bytepp rows)
+bool Encode(FILE* file, int width, int height, png_bytepp rows, int transparent)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -39,6 +39,11 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows)
         palette[i].blue = static_cast<png_byte>(EgaPalette[i]);
     }
     png_set_PLTE(png, info, palette, 16);
+    png_byte alpha[16];
+    for (int i = 0; i < 16; ++i)
+        alpha[i] = i == transparent ? 0 : 255;
+    if (transparent >= 0 && transparent < 16)
+        png_set_tRNS(png, info, alpha, 16, nullptr);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -48,7 +53,7 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows)
 
 } // namespace
 
-bool WritePng(const Framebuffer& screen, const std::string& path)
+bool WritePng(const Framebuffer& screen, const std::string& path, int transparent)
 {
     const int width = screen.Width, height = screen.Height;
     if (width <= 0 || height <= 0 || path.empty() ||
@@ -73,7 +78,7 @@ bool WritePng(const Framebuffer& screen, const std::string& path)
         unlink(temporary.c_str());
         return false;
     }
-    bool ok = Encode(file, width, height, rows.data());
+    bool ok = Encode(file, width, height, rows.data(), transparent);
     ok = std::fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;

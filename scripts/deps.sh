@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
+  scdoc man-db dpkg-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool srecord imagemagick
 )
