@@ -76,6 +76,12 @@ std::string SerialDriver::DevicePath(int slot)
     return "/dev/ttyS" + std::to_string(slot);
 }
 
+std::string SerialDriver::DeviceDescription(int slot)
+{
+    std::string path = DevicePath(slot);
+    return path == "sim" ? "simulator" : path;
+}
+
 SerialOpenResult SerialDriver::DefaultOpener(int slot)
 {
     std::string path = DevicePath(slot);
