@@ -1,9 +1,12 @@
 // The program's hints.
 #include "app/ProgramStatusLine.h"
 
+#include "app/SettingsDialogs.h"
 #include "kit/Globals.h"
+#include "link/SerialDriver.h"
 #include "services/Resources.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,10 +39,26 @@ uint32_t HintString(uint16_t context)
     return 0;
 }
 
+std::string PortMapText(size_t width)
+{
+    constexpr size_t Shortest = 12; // "..." and the last characters of a name
+    std::string first = SerialDriver::DeviceDescription(0);
+    std::string second = SerialDriver::DeviceDescription(1);
+    auto text = [&] { return "COM1 = " + first + ", COM2 = " + second; };
+    while (text().size() > width && std::max(first.size(), second.size()) > Shortest) {
+        std::string& longer = first.size() >= second.size() ? first : second;
+        longer = "..." + longer.substr(4);
+    }
+    return text().substr(0, width);
+}
+
 std::string ProgramHint(uint16_t context, int largestY)
 {
     std::string text;
-    if (largestY > ShortScreenLargestY) {
+    if (largestY > ShortScreenLargestY && context == HcSerialLine) {
+        // Choosing a port is choosing a device: the user sees which one each is.
+        text = PortMapText(MaxHint - GetString(StrHelpPrefix).size());
+    } else if (largestY > ShortScreenLargestY) {
         if (const uint32_t string = HintString(context))
             text = GetString(string).substr(0, MaxHint);
     }

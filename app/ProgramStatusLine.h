@@ -20,5 +20,9 @@ public:
 // The hint string of a help context, 0 when the context has none.
 uint32_t HintString(uint16_t context);
 // The hint text for a help context on a screen whose largest y is `largestY`: at
-// most 79 characters.
+// most 79 characters. The serial line dialog's hint says which device each COM
+// port leads to today ("COM1 = simulator, COM2 = /dev/ttyUSB0").
 std::string ProgramHint(uint16_t context, int largestY);
+// "COM1 = ..., COM2 = ..." in at most `width` characters: a long device name keeps
+// its end, which tells it apart ("...usb-FTDI_FT232R_A1-if00-port0").
+std::string PortMapText(size_t width);

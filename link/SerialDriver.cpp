@@ -29,14 +29,6 @@ std::vector<std::string> SplitWords(const char* text)
     return words;
 }
 
-std::string SimulatorProgram()
-{
-    const char* path = std::getenv("VEL52_SIM");
-    if (path && *path)
-        return path;
-    return ProgramDir() + "vel52-sim";
-}
-
 } // namespace
 
 bool LineParams::Decode(uint16_t params, SerialLineSettings& settings)
@@ -67,6 +59,14 @@ SerialDriver::~SerialDriver()
             Close(i, 0);
 }
 
+std::string SerialDriver::SimulatorProgram()
+{
+    const char* path = std::getenv("VEL52_SIM");
+    if (path && *path)
+        return path;
+    return FindCompanionProgram("vel52-sim");
+}
+
 std::string SerialDriver::DevicePath(int slot)
 {
     std::string variable = "VEL52_COM" + std::to_string(slot + 1);
@@ -74,6 +74,12 @@ std::string SerialDriver::DevicePath(int slot)
     if (value && *value)
         return value;
     return "/dev/ttyS" + std::to_string(slot);
+}
+
+std::string SerialDriver::DeviceDescription(int slot)
+{
+    std::string path = DevicePath(slot);
+    return path == "sim" ? "simulator" : path;
 }
 
 SerialOpenResult SerialDriver::DefaultOpener(int slot)

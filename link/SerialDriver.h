@@ -105,6 +105,11 @@ public:
     static SerialOpenResult DefaultOpener(int slot);
     // The device the default opener uses for slot n: $VEL52_COM(n+1) or /dev/ttySn.
     static std::string DevicePath(int slot);
+    // What slot n leads to, for the user: "simulator" for sim, else the device.
+    static std::string DeviceDescription(int slot);
+    // The simulator "sim" starts: $VEL52_SIM, else vel52-sim beside the program,
+    // else vel52-sim on PATH.
+    static std::string SimulatorProgram();
 
 private:
     struct PortSlot {

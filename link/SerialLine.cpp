@@ -2,6 +2,7 @@
 #include "link/SerialLine.h"
 
 #include "link/SerialDriver.h"
+#include "link/SerialTrace.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Utility.h"
@@ -275,11 +276,13 @@ void SerialSendLine(int port, const std::string& text)
     for (char c : line)
         driver.Queue(SlotOf(port), static_cast<uint8_t>(c), false);
     driver.Send(SlotOf(port));
+    TheSerialTrace().Sent(port, line);
 }
 
 void SetSerialInterruptSource(std::function<unsigned()> source) { InterruptSource() = std::move(source); }
 
-bool SerialReadLine(int port, std::string& text, int limit)
+// Reads one line for SerialReadLine (below), which traces it.
+static bool ReadLine(int port, std::string& text, int limit)
 {
     text.clear();
     uint32_t mark = 0;
@@ -313,4 +316,11 @@ bool SerialReadLine(int port, std::string& text, int limit)
         if (++sinceLineEnd > SerialFloodLength)
             return false; // a flood: whatever sends it is not the programmer
     }
+}
+
+bool SerialReadLine(int port, std::string& text, int limit)
+{
+    bool complete = ReadLine(port, text, limit);
+    TheSerialTrace().Received(port, text, complete);
+    return complete;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,7 +133,31 @@ std::string FindCompanion(const std::string& name, const std::string& extension)
     std::string found = FindInDirectory(CurrentDirectory(), name, suffix);
     if (found.empty())
         found = FindInDirectory(ProgramDir(), name, suffix);
+    if (found.empty())
+        found = FindInDirectory(InstalledDataDir(), name, suffix);
     return found;
+}
+
+std::string InstalledDataDir() { return ProgramDir() + "../share/vel52/"; }
+
+std::string FindCompanionProgram(const std::string& name)
+{
+    std::string beside = ProgramDir() + name;
+    if (IsRegularFile(beside) && access(beside.c_str(), X_OK) == 0)
+        return beside;
+    const char* path = std::getenv("PATH");
+    std::string_view directories = path ? path : "";
+    while (!directories.empty()) {
+        size_t colon = directories.find(':');
+        std::string directory(directories.substr(0, colon));
+        directories = colon == std::string_view::npos ? std::string_view() : directories.substr(colon + 1);
+        if (directory.empty())
+            continue; // an empty entry would mean the working directory: not searched
+        std::string candidate = WithSlash(directory) + name;
+        if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return beside;
 }
 
 std::string TempDir()

@@ -10,9 +10,17 @@ std::string ProgramDir();
 std::string ProgramPath(); // the executable itself
 
 // A companion file NAME.EXT looked up first in the current directory, then in the
-// program's directory; the extension matches in any case (".RES", ".res").
-// Empty when not found.
+// program's directory, then in the data directory of an installed program
+// (PREFIX/share/vel52 beside PREFIX/bin); the extension matches in any case
+// (".RES", ".res"). Empty when not found.
 std::string FindCompanion(const std::string& name, const std::string& extension);
+// Where an installed program keeps its data: ProgramDir() + "../share/vel52/".
+std::string InstalledDataDir();
+
+// A program that comes with this one (the simulator): beside the program when it
+// is there, else the first executable of that name on PATH, else the path beside
+// the program (which then names the place it was expected in messages).
+std::string FindCompanionProgram(const std::string& name);
 
 // TEMP, else TMPDIR, else /tmp, when it is a directory we can enter; else the
 // program's directory. Always ends in "/".

@@ -19,7 +19,8 @@ namespace {
 
 // Encodes the picture into `file`. Kept free of objects with destructors, because
 // libpng reports errors by longjmp.
-bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array<uint32_t, 16>& colours)
+bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array<uint32_t, 16>& colours,
+    int transparent)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -40,6 +41,11 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array
         palette[i].blue = static_cast<png_byte>(colours[static_cast<size_t>(i)]);
     }
     png_set_PLTE(png, info, palette, 16);
+    png_byte alpha[16];
+    for (int i = 0; i < 16; ++i)
+        alpha[i] = i == transparent ? 0 : 255;
+    if (transparent >= 0 && transparent < 16)
+        png_set_tRNS(png, info, alpha, 16, nullptr);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -49,7 +55,7 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array
 
 } // namespace
 
-bool WritePng(const Framebuffer& screen, const std::string& path)
+bool WritePng(const Framebuffer& screen, const std::string& path, int transparent)
 {
     const int width = screen.Width, height = screen.Height;
     if (width <= 0 || height <= 0 || path.empty() ||
@@ -74,7 +80,7 @@ bool WritePng(const Framebuffer& screen, const std::string& path)
         unlink(temporary.c_str());
         return false;
     }
-    bool ok = Encode(file, width, height, rows.data(), screen.Palette);
+    bool ok = Encode(file, width, height, rows.data(), screen.Palette, transparent);
     ok = std::fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;

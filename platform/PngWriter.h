@@ -6,4 +6,5 @@
 #include <string>
 
 // Writes atomically (temporary file, then rename). False when it cannot be written.
-bool WritePng(const Framebuffer& screen, const std::string& path);
+// A `transparent` colour number 0-15 is written as see-through (for icons).
+bool WritePng(const Framebuffer& screen, const std::string& path, int transparent = -1);

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages VEL52 needs to build, run and test, if any is missing.
+# Installs the Debian 12 packages VEL52 needs, if any is missing:
+#   scripts/deps.sh         to build, run and test everything (scripts/test.sh)
+#   scripts/deps.sh --run   only to build and run the program (scripts/run.sh)
 set -euo pipefail
-packages=(
+run_packages=(
   build-essential cmake ninja-build g++ pkg-config
-  libsdl2-dev libpng-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux
+)
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  scdoc man-db dpkg-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool srecord imagemagick
 )
+packages=("${run_packages[@]}")
+[ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts VEL52 (arguments are passed on).
+# Installs what building and running the program needs, builds the program, the
+# programmer simulator and the help file (nothing else), and starts VEL52
+# (arguments are passed on). scripts/test.sh installs and builds everything.
 #
 # Without VEL52_COM1 or VEL52_COM2 set, both ports lead to the bundled programmer
 # simulator, so every operation can be tried at once without hardware; set one of
@@ -10,8 +12,9 @@ set -euo pipefail
 here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/deps.sh
-scripts/build.sh build
+scripts/deps.sh --run
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)" --target vel52 vel52-sim helpfile
 if [[ -z "${VEL52_COM1:-}" && -z "${VEL52_COM2:-}" ]]; then
   export VEL52_COM1=sim VEL52_COM2=sim
   echo "No VEL52_COM1/VEL52_COM2 set: COM1 and COM2 lead to the programmer simulator."

@@ -14,11 +14,11 @@ memory_before=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)
 export TMPDIR=$scratch TEMP=$scratch
 
 echo "== build and test"
-scripts/build.sh build
+scripts/build.sh build -DVEL52_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build and test under ASan + UBSan"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
 

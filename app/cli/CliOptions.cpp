@@ -48,9 +48,15 @@ Options:
                          bytes.
   -y, --yes              go on when the signature differs from the chip named
   -q, --quiet            no progress output
+      --trace FILE       write every line sent to and received from the
+                         programmer into FILE, with a timestamp (seconds since
+                         the start) and the direction; attach it to a report
+                         about a programmer that misbehaves
+      --verbose          write the same trace on standard error
       --list-ports       list serial devices (with their /dev/serial/by-id
                          names) and exit
   -h, --help             this text and exit
+      --version          the program's version and exit
 
 FILE "-" is standard input for -w and -v (one of them), standard output for -r
 (then -f is needed, and the identification and differences go to standard error).
@@ -87,14 +93,15 @@ Exit codes:
        143 by SIGTERM, 129 by SIGHUP, in the same order
 
 Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
-(the simulator, default vel52-sim beside vel52-cli), VEL52_SIM_ARGS (simulator
-options; "-P sim" puts the chip named with -c in its socket unless they say
---chip).
+(the simulator, default vel52-sim beside vel52-cli, else on PATH),
+VEL52_SIM_ARGS (simulator options; "-P sim" puts the chip named with -c in its
+socket unless they say --chip).
 )USAGE";
 
 enum class OptionId : unsigned char {
     Chip, Port, Identify, Erase, BlankCheck, Write, Verify, Read, Lock,
     NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
+    Trace, Verbose, Version,
 };
 
 struct OptionSpec {
@@ -122,6 +129,9 @@ constexpr OptionSpec OptionTable[] = {
     {'q', "quiet", false, OptionId::Quiet},
     {0, "list-ports", false, OptionId::ListPorts},
     {'h', "help", false, OptionId::Help},
+    {0, "trace", true, OptionId::Trace},
+    {0, "verbose", false, OptionId::Verbose},
+    {0, "version", false, OptionId::Version},
 };
 
 const OptionSpec* FindShort(char c)
@@ -223,6 +233,7 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
     case OptionId::Write: return SetOnce(options.WriteFile, value, entry, error);
     case OptionId::Verify: return SetOnce(options.VerifyFile, value, entry, error);
     case OptionId::Read: return SetOnce(options.ReadFile, value, entry, error);
+    case OptionId::Trace: return SetOnce(options.TraceFile, value, entry, error);
     case OptionId::Lock: {
         std::string choice = Lower(value);
         LockChoice lock = choice == "1" ? LockChoice::Bit1 : choice == "2" ? LockChoice::Bits12
@@ -275,6 +286,8 @@ void ApplyFlag(OptionId id, CliOptions& options)
     case OptionId::Quiet: options.Quiet = true; break;
     case OptionId::ListPorts: options.ListPorts = true; break;
     case OptionId::Help: options.Help = true; break;
+    case OptionId::Verbose: options.Verbose = true; break;
+    case OptionId::Version: options.Version = true; break;
     default: break;
     }
 }
@@ -419,7 +432,7 @@ bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options
     error.clear();
     if (!Parser(arguments, options, error).Run())
         return false;
-    if (options.Help || options.ListPorts)
+    if (options.Help || options.Version || options.ListPorts)
         return true;
     return Validate(options, error);
 }

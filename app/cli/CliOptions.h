@@ -32,7 +32,11 @@ struct CliOptions {
     bool Yes = false;
     bool Quiet = false;
 
+    std::string TraceFile; // every line sent and received, with its time
+    bool Verbose = false;  // the same trace on standard error
+
     bool Help = false;
+    bool Version = false;
     bool ListPorts = false;
 
     // True when the run compares the chip with a file: -v, or -w without --no-verify.

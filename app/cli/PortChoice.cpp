@@ -3,7 +3,6 @@
 
 #include "app/Config.h"
 #include "link/SerialDriver.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,12 +29,6 @@ std::vector<std::string> Words(const char* text)
     for (std::string word; in >> word;)
         words.push_back(word);
     return words;
-}
-
-std::string SimulatorProgram()
-{
-    const char* path = std::getenv("VEL52_SIM");
-    return path && *path ? std::string(path) : ProgramDir() + "vel52-sim";
 }
 
 // "ttyUSB0" is taken as /dev/ttyUSB0 unless the working directory has that name.
@@ -107,5 +100,5 @@ SerialOpenResult PortChoice::Open(const std::string& chip) const
     std::vector<std::string> arguments{"--chip", chip};
     for (std::string& word : Words(std::getenv("VEL52_SIM_ARGS")))
         arguments.push_back(std::move(word));
-    return SerialDevice::StartSimulator(SimulatorProgram(), arguments);
+    return SerialDevice::StartSimulator(SerialDriver::SimulatorProgram(), arguments);
 }

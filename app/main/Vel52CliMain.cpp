@@ -8,6 +8,8 @@
 #include "app/cli/ProgramTexts.h"
 #include "app/cli/Terminal.h"
 #include "app/cli/TerminalUserInterface.h"
+#include "link/SerialTrace.h"
+#include "platform/Version.h"
 #include "services/Resources.h"
 
 #include <chrono>
@@ -55,6 +57,10 @@ int main(int argc, char** argv)
         std::cout << CliUsageText();
         return ExitStatus(ExitCode::Success);
     }
+    if (options.Version) {
+        std::cout << "vel52-cli " << ProgramVersion() << "\n";
+        return ExitStatus(ExitCode::Success);
+    }
     if (options.ListPorts) {
         std::cout << PortList().Listing();
         return ExitStatus(ExitCode::Success);
@@ -63,6 +69,12 @@ int main(int argc, char** argv)
         std::cerr << "vel52-cli: " << error << "\n";
         return ExitStatus(ExitCode::File);
     }
+    if (!options.TraceFile.empty() && !TheSerialTrace().OpenFile(options.TraceFile, error)) {
+        std::cerr << "vel52-cli: " << error << "\n";
+        return ExitStatus(ExitCode::File);
+    }
+    if (options.Verbose)
+        TheSerialTrace().MirrorTo(stderr);
     Terminal::CatchInterrupt();
     ExitCode code = ExitCode::Success;
     {
@@ -75,6 +87,7 @@ int main(int argc, char** argv)
     }
     Terminal::ReleaseInterrupt();
     ProgramTexts::Close();
+    TheSerialTrace().Stop();
     if (code == ExitCode::Interrupted)
         return 128 + Terminal::InterruptSignal(); // as the shell reports a signal
     return ExitStatus(code);

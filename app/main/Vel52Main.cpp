@@ -8,17 +8,77 @@
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"
+#include "link/SerialTrace.h"
 #include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/Version.h"
 #include "platform/WorkFile.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 // Exact names, in their case: files of other programs in the directory (a
 // "buffer.tmp" among them) are left alone.
 constexpr std::array<const char*, 3> OwnTemporaryFiles = {"BUFFER.TMP", "READ.TMP", "COMP.TMP"};
+
+const char* const UsageText = R"USAGE(Usage: vel52 [switches]
+
+The control program of the VEL52 serial device programmer for AT89C51/52,
+AT89C1051/2051 and AT89LV51/52 microcontrollers. It keeps its settings in
+VEL52.CFG in the working directory; F1 opens the help.
+
+Switches (in any case, optionally after "-" or "/"):
+  MONO, GRAY, COLOR      the colour scheme
+  GRAPHICMODE0..2        640 x 200, 640 x 350 or 640 x 480
+  RECORD                 record the input into vel52.SRD
+  PLAY, DEMO             replay vel52.SRD, without and with pauses
+  --help                 this text
+  --version              the program's version
+
+Environment:
+  VEL52_COM1, VEL52_COM2 the device of each port (default /dev/ttyS0,
+                         /dev/ttyS1); "sim" starts the programmer simulator
+  VEL52_SIM, VEL52_SIM_ARGS  the simulator to start (default vel52-sim beside
+                         the program, else on PATH) and its options
+  VEL52_TRACE=FILE       write every line sent and received into FILE
+  VEL52_DISPLAY=headless run without a window
+  VEL52_SCALE=N          window scale 1-8
+  VEL52_SCREENSHOT=FILE  write the screen to FILE (PNG) at the end
+  VEL52_ADAPTER=EGA|none emulate an EGA or no graphics adapter
+  VEL52_MEMORY=N         pretend the heap has N bytes
+  TEMP, TMPDIR           where saved window backgrounds go
+  COMSPEC, SHELL         the command interpreter of File > DOS shell
+)USAGE";
+
+// --help and --version are answered before anything starts: true when one was.
+bool AnsweredInformationSwitch(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vel52 %s\n", ProgramVersion());
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(UsageText, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+// VEL52_TRACE names a file for the serial trace. One that cannot be written is
+// reported and the program runs without it.
+void StartTrace()
+{
+    const char* path = std::getenv("VEL52_TRACE");
+    std::string error;
+    if (path && *path && !TheSerialTrace().OpenFile(path, error))
+        std::fprintf(stderr, "vel52: %s\n", error.c_str());
+}
 
 int RunProgram()
 {
@@ -31,7 +91,10 @@ int RunProgram()
 
 int main(int argc, char** argv)
 {
+    if (AnsweredInformationSwitch(argc, argv))
+        return 0;
     SetCommandLine(argc, argv);
+    StartTrace();
     Platform platform;
     ConfigCreated = !LoadConfig();
     MouseDivisor = MouseDivisorFor(Config.MouseFaster);

@@ -240,7 +240,7 @@ TEST_F(CliEndToEnd, ASignatureOtherThanTheChipNamedStopsUnlessYes)
 
 TEST_F(CliEndToEnd, AWrongProgrammerVersionEndsWithFour)
 {
-    simArgs = "--version IOVEL12";
+    simArgs = "--firmware IOVEL12";
     CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-i"});
     EXPECT_EQ(run.Status, 4) << run.Err;
     EXPECT_EQ(run.Err, "Error: Wrong software version in\n       programmer.\n");
@@ -634,4 +634,47 @@ TEST_F(CliEndToEnd, StandardStreamsThatCannotWorkAreUsageErrors)
         EXPECT_EQ(run.Status, 1) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "Try 'vel52-cli --help'.")) << run.Err;
     }
+}
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// --trace writes every exchanged line in order; --verbose writes the same on
+// standard error.
+TEST_F(CliEndToEnd, TraceRecordsEveryLineAndVerboseMirrorsItOnStandardError)
+{
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-q", "--trace", Path("line.trace"), "--verbose"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::string trace = ReadFile(Path("line.trace"));
+    EXPECT_EQ(run.Err, trace);
+    std::vector<std::string> lines = LinesOf(trace);
+    ASSERT_EQ(lines.size(), 4u) << trace;
+    const char* expected[] = {" COM1 -> OT00A3\\r\\n", " COM1 <- IOVEL10", " COM1 -> ", " COM1 <- IS1E51FF"};
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+}
+
+TEST_F(CliEndToEnd, ATraceThatCannotBeWrittenStopsTheRunBeforeTheProgrammer)
+{
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "--trace", Path("missing/line.trace")});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(Contains(run.Err, "cannot write the trace")) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(logPath)) << "the simulator was started";
+}
+
+TEST_F(CliEndToEnd, VersionNamesTheProgramAndItsVersion)
+{
+    CliRun run = Run({"--version"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.rfind("vel52-cli 3.", 0), 0u) << run.Out;
 }

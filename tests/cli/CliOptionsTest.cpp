@@ -118,6 +118,20 @@ TEST(CliOptions, HelpAndListPortsNeedNoChip)
     EXPECT_TRUE(MustParse({"--help"}).Help);
     EXPECT_TRUE(MustParse({"-h"}).Help);
     EXPECT_TRUE(MustParse({"--list-ports"}).ListPorts);
+    EXPECT_TRUE(MustParse({"--version"}).Version);
+}
+
+TEST(CliOptions, TraceTakesAFileAndVerboseNone)
+{
+    CliOptions options = MustParse({"-c", "AT89C51", "--trace", "line.trace", "--verbose"});
+    EXPECT_EQ(options.TraceFile, "line.trace");
+    EXPECT_TRUE(options.Verbose);
+    EXPECT_EQ(MustParse({"-c", "AT89C51", "--trace=t.log"}).TraceFile, "t.log");
+    CliOptions refused;
+    std::string error;
+    EXPECT_FALSE(Parse({"-c", "AT89C51", "--trace"}, refused, error));
+    EXPECT_FALSE(Parse({"-c", "AT89C51", "--trace", "a", "--trace", "b"}, refused, error));
+    EXPECT_FALSE(Parse({"-c", "AT89C51", "--verbose=yes"}, refused, error));
 }
 
 TEST(CliOptions, FormatByExtensionIgnoresCaseAndDirectories)
@@ -155,7 +169,7 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
     }
     const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
         "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
-        "--list-ports", "--help"};
+        "--list-ports", "--help", "--trace", "--verbose", "--version"};
     EXPECT_EQ(named, known);
     for (const std::string& option : named) {
         CliOptions options;

@@ -127,6 +127,9 @@ protected:
 
     std::string Path(const std::string& name) const { return (Dir / name).string(); }
 
+    // The program Run and RunAndSignal start.
+    std::string Program = VEL52_BINARY_DIR "/vel52";
+
     // The simulator behind a port (1 or 2), fast, logging its commands.
     void Simulator(int port, const std::string& options = "")
     {
@@ -172,7 +175,7 @@ protected:
     // `settleMs` after it is up (a fault that takes time to show).
     int Start(std::vector<std::string> arguments, int signal, int signals = 1, int settleMs = 300)
     {
-        arguments.insert(arguments.begin(), VEL52_BINARY_DIR "/vel52");
+        arguments.insert(arguments.begin(), Program);
         std::vector<char*> argv;
         for (std::string& a : arguments)
             argv.push_back(a.data());

@@ -49,7 +49,7 @@ protected:
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    ScratchDirectory scratch;
+    LinkTestDirectory scratch;
     ScriptedUser user;
 };
 

@@ -112,7 +112,7 @@ protected:
 
     VirtualClock clock;
     ScriptedUser user;
-    ScratchDirectory scratch;
+    LinkTestDirectory scratch;
     std::string logPath;
 };
 

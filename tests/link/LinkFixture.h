@@ -69,16 +69,16 @@ inline void UseLinkTexts(ScriptedUser& user)
 }
 
 // A working directory of its own for the test's temporary files.
-class ScratchDirectory {
+class LinkTestDirectory {
 public:
-    ScratchDirectory()
+    LinkTestDirectory()
     {
         previous_ = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "vel52-link-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
         std::filesystem::current_path(path_);
     }
-    ~ScratchDirectory()
+    ~LinkTestDirectory()
     {
         std::filesystem::current_path(previous_);
         std::error_code ignored;
@@ -178,7 +178,7 @@ protected:
 
     VirtualClock clock;
     ScriptedUser user;
-    ScratchDirectory scratch;
+    LinkTestDirectory scratch;
     std::shared_ptr<FakeLine> line;
     std::unique_ptr<ProgrammerSim> sim;
     Tamper tamper;

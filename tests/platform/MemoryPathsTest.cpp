@@ -159,6 +159,43 @@ TEST_F(PathsTest, FindCompanionFallsBackToTheProgramDirectory)
     fs::remove(beside);
 }
 
+// An installed program finds its data in PREFIX/share/vel52 from PREFIX/bin,
+// after the working directory and its own directory.
+TEST_F(PathsTest, FindCompanionLastLooksInTheInstalledDataDirectory)
+{
+    EXPECT_EQ(InstalledDataDir(), ProgramDir() + "../share/vel52/");
+    fs::create_directories(InstalledDataDir());
+    std::string installed = InstalledDataDir() + "test_platform.vel52inst";
+    Touch(installed);
+    EXPECT_EQ(FindCompanion("test_platform", ".VEL52INST"), installed);
+    std::string beside = ProgramDir() + "test_platform.vel52inst";
+    Touch(beside);
+    EXPECT_EQ(FindCompanion("test_platform", ".vel52inst"), beside);
+    fs::remove(beside);
+    fs::remove(installed);
+}
+
+TEST_F(PathsTest, ACompanionProgramIsTakenBesideThenFromPath)
+{
+    const char* oldPath = std::getenv("PATH");
+    std::string savedPath = oldPath ? oldPath : "";
+    fs::create_directory(dir / "bin");
+    fs::path onPath = dir / "bin" / "vel52-paths-test-tool";
+    Touch(onPath);
+    // Not executable: passed over; missing everywhere: the place beside the program.
+    setenv("PATH", ("::/nonexistent:" + (dir / "bin").string()).c_str(), 1);
+    EXPECT_EQ(FindCompanionProgram("vel52-paths-test-tool"), ProgramDir() + "vel52-paths-test-tool");
+    fs::permissions(onPath, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(FindCompanionProgram("vel52-paths-test-tool"), onPath.string());
+    // An empty PATH entry is not the working directory.
+    Touch(dir / "vel52-paths-here");
+    fs::permissions(dir / "vel52-paths-here", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(FindCompanionProgram("vel52-paths-here"), ProgramDir() + "vel52-paths-here");
+    // Beside the program wins.
+    EXPECT_EQ(FindCompanionProgram("test_platform"), ProgramPath());
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST_F(PathsTest, TempDirTakesTempThenTmpdirThenTmp)
 {
     fs::create_directory(dir / "a");

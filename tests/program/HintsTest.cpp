@@ -16,7 +16,6 @@ TEST_F(Hints, EveryContextOfTheTableShowsItsHintAfterThePrefix)
         {10001, "Read processor and show it's contents."},
         {10003, "Write buffer into processor."},
         {10008, "Erase, write, verify and lock bits setting-up."},
-        {10020, "Select serial link for communication with programmer."},
         {10050, "Setting-up of program behaviour."},
         {10056, "Annonce impossibility to communicate with programmer at start-up."},
         {10100, "Type of processor inserted in programmer."},
@@ -25,6 +24,36 @@ TEST_F(Hints, EveryContextOfTheTableShowsItsHintAfterThePrefix)
     };
     for (const auto& [context, hint] : table)
         EXPECT_EQ(ProgramHint(context, 479), Prefix + hint) << context;
+}
+
+// The serial line dialog (also shown at the first start) says where each port
+// leads today; long device names keep their distinguishing end.
+TEST_F(Hints, TheSerialLineHintSaysWhichDeviceEachPortUses)
+{
+    struct Case {
+        const char* com1;
+        const char* com2;
+        std::string hint;
+    };
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3F-if00-port0";
+    const Case cases[] = {
+        {"sim", "/dev/ttyUSB0", "COM1 = simulator, COM2 = /dev/ttyUSB0"},
+        {nullptr, nullptr, "COM1 = /dev/ttyS0, COM2 = /dev/ttyS1"},
+        {byId.c_str(), "sim", "COM1 = ..." + byId.substr(byId.size() - 41) + ", COM2 = simulator"},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, value] : {std::pair{"VEL52_COM1", c.com1}, std::pair{"VEL52_COM2", c.com2}}) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+        std::string hint = ProgramHint(10020, 479);
+        EXPECT_EQ(hint, Prefix + c.hint);
+        EXPECT_LE(hint.size(), 79u);
+    }
+    unsetenv("VEL52_COM1");
+    unsetenv("VEL52_COM2");
 }
 
 TEST_F(Hints, TheEditingHintStandsAloneWithoutItsLineBreak)

@@ -2,6 +2,10 @@
 //
 //   iconsheet --icons DIR [--font kitfont.bin] --out icons.png
 //   iconsheet --icons DIR --check
+//   iconsheet --icons DIR --app-icon KEY --size N --out FILE.png
+//
+// --app-icon draws the colour picture of one icon as the desktop's program icon:
+// N x N pixels, the button face around it see-through.
 //
 // Every DIR/*.txt is read; any malformed picture, or a missing one of the 13 keys
 // the program loads, makes it fail with a message naming the file and line.
@@ -10,6 +14,7 @@
 #include "tools/iconsheet/IconFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,6 +35,8 @@ struct Options {
     std::string FontPath;
     std::string OutPath;
     bool CheckOnly = false;
+    std::string AppIcon;
+    std::string Size;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options)
@@ -47,6 +54,8 @@ bool ParseArguments(int argc, char** argv, Options& options)
         else if (arg == "--icons" ? !value(options.IconDir)
                  : arg == "--font" ? !value(options.FontPath)
                  : arg == "--out"  ? !value(options.OutPath)
+                 : arg == "--app-icon" ? !value(options.AppIcon)
+                 : arg == "--size" ? !value(options.Size)
                                    : true)
             return false;
     }
@@ -104,6 +113,30 @@ std::optional<BitmapFont> LoadFont(const std::string& path)
     return font;
 }
 
+// The colour picture enlarged to size x size by nearest neighbour; colour 7, the
+// button face the icons are drawn on, becomes see-through.
+int WriteAppIcon(const std::vector<IconFile>& icons, const Options& options)
+{
+    constexpr int Colour = 2, Face = 7;
+    auto icon = std::find_if(icons.begin(), icons.end(), [&](const IconFile& i) { return i.Key() == options.AppIcon; });
+    int size = std::atoi(options.Size.c_str());
+    if (icon == icons.end() || size < IconFile::Size || size > 1024) {
+        std::cerr << "iconsheet: --app-icon needs a known icon and a --size of 32 to 1024\n";
+        return 2;
+    }
+    Framebuffer picture;
+    picture.Resize(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            picture.Pixels[static_cast<size_t>(y) * size + x] =
+                icon->Pixel(Colour, x * IconFile::Size / size, y * IconFile::Size / size);
+    if (!WritePng(picture, options.OutPath, Face)) {
+        std::cerr << "iconsheet: cannot write " << options.OutPath << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +152,8 @@ int main(int argc, char** argv)
         return 1;
     if (options.CheckOnly)
         return 0;
+    if (!options.AppIcon.empty())
+        return WriteAppIcon(icons, options);
     ContactSheet sheet(icons, LoadFont(options.FontPath));
     if (!WritePng(sheet.Render(), options.OutPath)) {
         std::cerr << "iconsheet: cannot write " << options.OutPath << "\n";

@@ -1,6 +1,7 @@
 // vel52-sim: plays the device programmer at the other end of a serial line (a
 // pseudo-terminal), with the chip in its socket, the line's real pace, the
 // programming time, a command log and injected faults. See Usage() below.
+#include "platform/Version.h"
 #include "tools/sim/ProgrammerSim.h"
 
 #include <cerrno>
@@ -43,7 +44,8 @@ The chip:
   --blank           start with a blank chip (every cell FFh; the default)
   --vpp 5|12        the programming voltage the signature reports (05h for 5 V,
                     FFh for 12 V); default 12 V, 5 V for the AT89LV parts
-  --version TEXT    the identification reply (default IOVEL10)
+  --firmware TEXT   the identification reply (default IOVEL10); a
+                    "--version TEXT" of older scripts means the same
 
 Timing:
   --fast            no pacing: replies go out at once (tests)
@@ -66,6 +68,7 @@ Record and faults (counts start at 1):
   --disconnect-after N        hang up once the reply to command N is sent
   --disconnect-after-bytes N  hang up after sending N bytes (mid-reply)
   --help            this text
+  --version         the simulator's version
 
 Replies: OT -> IOVEL10; OS -> IS + manufacturer + device + voltage byte;
 OR -> IR + address + 64 data bytes + checksum (138 characters); OW, OZ, OL ->
@@ -109,6 +112,7 @@ struct Options {
     long DamageReplyResum = 0;
     long FloodAfter = 0;
     long DisconnectAfterBytes = 0;
+    bool ShowVersion = false;
 };
 
 bool ParseNumber(const char* text, long& value)
@@ -136,13 +140,21 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
             return true;
         };
         long n = 0;
+        // "--version TEXT" named the identification reply before --firmware did:
+        // a value that is no option keeps that meaning.
+        if (option == "--version" && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            options.ShowVersion = true;
+            continue;
+        }
+        if (option == "--version")
+            option = "--firmware";
         if (option == "--help" || option == "-h") {
             help = true;
         } else if (option == "--fd") {
             if (!number(n))
                 return false;
             options.Fd = static_cast<int>(n);
-        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--version" || option == "--log") {
+        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--firmware" || option == "--log") {
             const char* text = value();
             if (!text) {
                 std::fprintf(stderr, "vel52-sim: %s needs a value\n", option.c_str());
@@ -151,7 +163,7 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
             if (option == "--tty") options.Tty = text;
             if (option == "--chip") options.Chip = text;
             if (option == "--image") options.Image = text;
-            if (option == "--version") options.Version = text;
+            if (option == "--firmware") options.Version = text;
             if (option == "--log") options.Log = text;
         } else if (option == "--blank") {
             options.Image.clear();
@@ -471,6 +483,10 @@ int main(int argc, char** argv)
         return 2;
     if (help) {
         std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (options.ShowVersion) {
+        std::printf("vel52-sim %s\n", ProgramVersion());
         return 0;
     }
     const SimChipType* chip = FindSimChip(options.Chip);

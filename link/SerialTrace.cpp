@@ -1,0 +1,123 @@
+// The serial trace: formatting and writing its lines.
+#include "link/SerialTrace.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+uint64_t SteadyMicroseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+SerialTrace::SerialTrace() : clock_(SteadyMicroseconds) {}
+
+bool SerialTrace::OpenFile(const std::string& path, std::string& error)
+{
+    file_.reset();
+    // Close-on-exec: the simulator the line starts must not hold the trace open.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        error = "cannot write the trace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        error = "cannot write the trace " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    file_.reset(file);
+    return true;
+}
+
+void SerialTrace::Stop()
+{
+    file_.reset();
+    mirror_ = nullptr;
+    started_ = false;
+}
+
+void SerialTrace::SetClock(MicrosecondClock clock)
+{
+    clock_ = clock ? std::move(clock) : MicrosecondClock(SteadyMicroseconds);
+    started_ = false;
+}
+
+void SerialTrace::Sent(int port, std::string_view line)
+{
+    if (Active())
+        Write(port, "->", line, nullptr);
+}
+
+void SerialTrace::Received(int port, std::string_view line, bool complete)
+{
+    if (Active())
+        Write(port, "<-", line, complete ? nullptr : "(incomplete: silence)");
+}
+
+std::string SerialTrace::Escape(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '\r': escaped += "\\r"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\t': escaped += "\\t"; break;
+        case '\\': escaped += "\\\\"; break;
+        default:
+            if (byte >= 0x20 && byte <= 0x7E) {
+                escaped += c;
+            } else {
+                escaped += "\\x";
+                escaped += Hex[byte >> 4];
+                escaped += Hex[byte & 15];
+            }
+        }
+    }
+    return escaped;
+}
+
+uint64_t SerialTrace::Elapsed()
+{
+    uint64_t now = clock_();
+    if (!started_) {
+        start_ = now;
+        started_ = true;
+    }
+    return now >= start_ ? now - start_ : 0;
+}
+
+void SerialTrace::Write(int port, const char* direction, std::string_view text, const char* note)
+{
+    uint64_t micros = Elapsed();
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%llu.%06llu COM%d %s ", static_cast<unsigned long long>(micros / 1000000),
+                  static_cast<unsigned long long>(micros % 1000000), port, direction);
+    std::string line = stamp + Escape(text);
+    if (note)
+        line += std::string(text.empty() ? "" : " ") + note;
+    line += '\n';
+    for (FILE* stream : {file_.get(), mirror_}) {
+        if (!stream)
+            continue;
+        std::fputs(line.c_str(), stream);
+        std::fflush(stream);
+    }
+}
+
+SerialTrace& TheSerialTrace()
+{
+    static SerialTrace trace;
+    return trace;
+}

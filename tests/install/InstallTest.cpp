@@ -1,0 +1,201 @@
+// The programs as a user gets them: installed with `cmake --install` into a
+// scratch prefix, and from the Debian package into a scratch root (dpkg --root,
+// so it is installed and removed as dpkg does it). Each tree must hold every
+// file, and its programs must run from there: vel52-cli and the program against
+// the simulator installed beside them, found without VEL52_SIM.
+#include "tests/e2e/E2eFixture.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command line; its standard output and error go to `output`.
+int Shell(const std::string& command, std::string* output = nullptr)
+{
+    std::string line = command + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+        text.append(chunk.data(), n);
+    int status = ::pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+#define Quoted_BINARY "'" VEL52_BINARY_DIR "'"
+
+// The two trees, made once for every test.
+struct Trees {
+    fs::path Scratch;
+    fs::path Prefix;      // cmake --install --prefix Scratch/local/usr/local
+    fs::path PackageRoot; // dpkg --root, the package's files below usr/
+    fs::path Package;     // the .deb
+    std::string Failure;  // why they could not be made
+};
+
+Trees& TheTrees()
+{
+    static Trees trees = [] {
+        Trees made;
+        std::string pattern = (fs::temp_directory_path() / "vel52-install-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            made.Failure = "no scratch directory";
+            return made;
+        }
+        made.Scratch = pattern;
+        made.Prefix = made.Scratch / "local/usr/local";
+        made.PackageRoot = made.Scratch / "root";
+        std::string out;
+        if (Shell(std::string("cmake --install ") + Quoted_BINARY + " --prefix " + Quoted(made.Prefix.string()), &out) != 0) {
+            made.Failure = "cmake --install failed:\n" + out;
+            return made;
+        }
+        fs::path packages = made.Scratch / "package";
+        if (Shell("cpack --config " + Quoted(VEL52_BINARY_DIR "/CPackConfig.cmake") + " -G DEB -B " + Quoted(packages.string()), &out) != 0) {
+            made.Failure = "cpack failed:\n" + out;
+            return made;
+        }
+        for (const auto& entry : fs::directory_iterator(packages))
+            if (entry.path().extension() == ".deb")
+                made.Package = entry.path();
+        fs::create_directories(made.PackageRoot / "var/lib/dpkg/info");
+        fs::create_directories(made.PackageRoot / "var/lib/dpkg/updates");
+        std::ofstream(made.PackageRoot / "var/lib/dpkg/status").flush();
+        return made;
+    }();
+    return trees;
+}
+
+std::string Dpkg(const Trees& trees)
+{
+    // The scratch root has no libraries registered: their dependencies are
+    // checked on the package itself instead.
+    return "dpkg --root=" + Quoted(trees.PackageRoot.string()) +
+        " --force-depends --force-not-root --force-script-chrootless --log=/dev/null ";
+}
+
+class Installed : public EndToEnd {
+protected:
+    static void SetUpTestSuite()
+    {
+        Trees& trees = TheTrees();
+        if (trees.Failure.empty() && !trees.Package.empty())
+            Shell(Dpkg(trees) + "-i " + Quoted(trees.Package.string()));
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        if (!TheTrees().Scratch.empty())
+            fs::remove_all(TheTrees().Scratch, ignored);
+    }
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        ASSERT_EQ(TheTrees().Failure, "");
+        ASSERT_FALSE(TheTrees().Package.empty()) << "cpack wrote no .deb";
+        Env.erase("VEL52_SIM"); // the installed simulator is found beside the program
+    }
+
+    // Both installed trees: the prefix of cmake --install, the package's /usr.
+    static std::vector<fs::path> Prefixes() { return {TheTrees().Prefix, TheTrees().PackageRoot / "usr"}; }
+};
+
+TEST_F(Installed, EveryTreeHoldsTheProgramsHelpManualPagesDesktopEntryIconsCompletionAndDocuments)
+{
+    const char* files[] = {"bin/vel52", "bin/vel52-cli", "bin/vel52-sim", "share/vel52/vel52.HLP",
+        "share/man/man1/vel52.1.gz", "share/man/man1/vel52-cli.1.gz", "share/man/man1/vel52-sim.1.gz",
+        "share/applications/vel52.desktop", "share/icons/hicolor/48x48/apps/vel52.png",
+        "share/icons/hicolor/256x256/apps/vel52.png", "share/bash-completion/completions/vel52-cli",
+        "share/doc/vel52/README.md", "share/doc/vel52/copyright"};
+    for (const fs::path& prefix : Prefixes())
+        for (const char* file : files)
+            EXPECT_TRUE(fs::is_regular_file(prefix / file)) << prefix / file;
+    std::ifstream desktop(TheTrees().Prefix / "share/applications/vel52.desktop");
+    std::string entry((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+    EXPECT_NE(entry.find("\nCategories=Development;Electronics;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=vel52\n"), std::string::npos) << entry;
+}
+
+TEST_F(Installed, EveryProgramTellsItsVersion)
+{
+    for (const fs::path& prefix : Prefixes()) {
+        for (const char* program : {"vel52", "vel52-cli", "vel52-sim"}) {
+            std::string out;
+            EXPECT_EQ(Shell(Quoted((prefix / "bin" / program).string()) + " --version", &out), 0) << out;
+            EXPECT_EQ(out.rfind(std::string(program) + " 3.", 0), 0u) << out;
+        }
+    }
+}
+
+TEST_F(Installed, ManualPagesRenderWithoutWarnings)
+{
+    for (const char* page : {"vel52", "vel52-cli", "vel52-sim"}) {
+        fs::path file = TheTrees().Prefix / "share/man/man1" / (std::string(page) + ".1.gz");
+        std::string out;
+        int status = Shell("MANWIDTH=80 man --warnings -l " + Quoted(file.string()) + " 2>&1 >/dev/null", &out);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_EQ(out, "") << page;
+        Shell("MANWIDTH=80 man -l " + Quoted(file.string()), &out);
+        for (const char* section : {"SYNOPSIS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"})
+            EXPECT_NE(out.find(section), std::string::npos) << page << ": " << section;
+    }
+}
+
+TEST_F(Installed, TheCommandLineProgrammerWritesAChipThroughTheInstalledSimulator)
+{
+    {
+        std::ofstream image(Path("prog.bin"), std::ios::binary);
+        image << std::string("\x02\x00\x30\x80\xFE", 5); // LJMP 0030h, SJMP $: an image, not text
+    }
+    for (const fs::path& prefix : Prefixes()) {
+        std::string out;
+        // Only the system's directories on PATH: nothing of the build is found.
+        std::string command = "cd " + Quoted(Dir.string()) + " && env -u VEL52_SIM -u VEL52_COM1 -u VEL52_COM2 "
+            "VEL52_SIM_ARGS=--fast PATH=/usr/bin:/bin " + Quoted((prefix / "bin/vel52-cli").string()) +
+            " -c AT89C52 -P sim -q -w prog.bin --trace line.trace";
+        EXPECT_EQ(Shell(command, &out), 0) << prefix << "\n" << out;
+        EXPECT_NE(File("line.trace").find(" <- IOVEL10\n"), std::string::npos) << File("line.trace");
+    }
+}
+
+TEST_F(Installed, TheProgramRunsHeadlessAgainstTheInstalledSimulator)
+{
+    for (const fs::path& prefix : Prefixes()) {
+        Program = (prefix / "bin/vel52").string();
+        Simulator(2);
+        fs::remove(Path(ConfigFileName));
+        fs::remove(Path("sim.log"));
+        DemoScript script;
+        script.Ok().Ok().Exit(); // the first start's message and port, then File > Exit
+        EXPECT_EQ(Run(script), 0) << prefix;
+        EXPECT_TRUE(Exists("sim.log")) << prefix << ": the installed simulator ran";
+        EXPECT_TRUE(Exists(ConfigFileName));
+    }
+}
+
+TEST_F(Installed, ThePackageNamesItsLibrariesAndRemovesCleanly)
+{
+    const Trees& trees = TheTrees();
+    EXPECT_EQ(trees.Package.filename().string().rfind("vel52_3.", 0), 0u) << trees.Package;
+    EXPECT_NE(trees.Package.filename().string().find("_amd64.deb"), std::string::npos) << trees.Package;
+    std::string depends;
+    ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(trees.Package.string()) + " Depends", &depends), 0);
+    for (const char* library : {"libc6", "libsdl2-2.0-0", "libpng16-16", "libstdc++6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << depends;
+
+    std::string out;
+    ASSERT_EQ(Shell(Dpkg(trees) + "-r vel52", &out), 0) << out;
+    EXPECT_FALSE(fs::exists(trees.PackageRoot / "usr")) << "files or directories left after removal";
+    // Installed again, for any test that runs after this one.
+    ASSERT_EQ(Shell(Dpkg(trees) + "-i " + Quoted(trees.Package.string()), &out), 0) << out;
+}
+
+} // namespace

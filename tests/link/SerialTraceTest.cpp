@@ -1,0 +1,95 @@
+// The serial trace: what the line layer sends and receives, as a bug report
+// shows it, over the fake line in virtual time.
+#include "link/SerialTrace.h"
+#include "tests/link/LinkFixture.h"
+
+namespace {
+
+class LinkSerialTrace : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        TheSerialTrace().SetClock([this] { return clock.NowMs() * 1000; });
+        tracePath = scratch.Path() + "/line.trace";
+        std::string error;
+        ASSERT_TRUE(TheSerialTrace().OpenFile(tracePath, error)) << error;
+    }
+    void TearDown() override
+    {
+        TheSerialTrace().Stop();
+        TheSerialTrace().SetClock(nullptr);
+        LinkTest::TearDown();
+    }
+
+    LinkTestDirectory scratch;
+    std::string tracePath;
+};
+
+TEST_F(LinkSerialTrace, EveryLineSentAndReceivedWithTimeDirectionAndEscapes)
+{
+    ASSERT_TRUE(OpenPort(2));
+    SerialSendLine(2, "OT00A3");
+    line->Reply("IOVEL10", 10);
+    std::string text;
+    ASSERT_TRUE(SerialReadLine(2, text, 9));
+    line->Deliver("I\x01\\\xC3");
+    EXPECT_FALSE(SerialReadLine(2, text, 2)); // no line end: silence ends it
+    EXPECT_FALSE(SerialReadLine(2, text, 2)); // nothing at all
+
+    // Written and flushed line by line: the file is complete while the trace
+    // is still open.
+    std::string trace = ReadWholeFile(tracePath);
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u) << trace;
+    EXPECT_EQ(lines[0], "0.000000 COM2 -> OT00A3\\r\\n");
+    EXPECT_EQ(lines[1].substr(lines[1].find(' ')), " COM2 <- IOVEL10");
+    EXPECT_NE(lines[1], "0.000000 COM2 <- IOVEL10") << "the reply came 10 ms later";
+    EXPECT_EQ(lines[2].substr(lines[2].find(' ')), " COM2 <- I\\x01\\\\\\xC3 (incomplete: silence)");
+    EXPECT_EQ(lines[3].substr(lines[3].find(' ')), " COM2 <- (incomplete: silence)");
+    // Timestamps never go back.
+    double previous = 0;
+    for (const std::string& l : lines) {
+        double stamp = std::stod(l.substr(0, l.find(' ')));
+        EXPECT_GE(stamp, previous) << l;
+        previous = stamp;
+    }
+}
+
+TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
+{
+    std::string mirrorPath = scratch.Path() + "/mirror";
+    FILE* mirror = std::fopen(mirrorPath.c_str(), "w");
+    ASSERT_NE(mirror, nullptr);
+    TheSerialTrace().MirrorTo(mirror);
+    ASSERT_TRUE(OpenPort(1));
+    SerialSendLine(1, "OS030105");
+    TheSerialTrace().Stop();
+    EXPECT_FALSE(TheSerialTrace().Active());
+    SerialSendLine(1, "OT00A3"); // after Stop: not traced
+    std::fclose(mirror);
+    EXPECT_EQ(ReadWholeFile(mirrorPath), ReadWholeFile(tracePath));
+    EXPECT_EQ(ReadWholeFile(tracePath), "0.000000 COM1 -> OS030105\\r\\n\n");
+}
+
+TEST(SerialTrace, EscapesControlCharactersBackslashesAndHighBytes)
+{
+    EXPECT_EQ(SerialTrace::Escape("IOVEL10"), "IOVEL10");
+    EXPECT_EQ(SerialTrace::Escape("a\r\n\t"), "a\\r\\n\\t");
+    EXPECT_EQ(SerialTrace::Escape(std::string("\0\x1b\x7f\xff", 4)), "\\x00\\x1B\\x7F\\xFF");
+    EXPECT_EQ(SerialTrace::Escape("C:\\x"), "C:\\\\x");
+}
+
+TEST(SerialTrace, AFileThatCannotBeWrittenIsReported)
+{
+    SerialTrace trace;
+    std::string error;
+    EXPECT_FALSE(trace.OpenFile("/nonexistent-directory/line.trace", error));
+    EXPECT_NE(error.find("/nonexistent-directory/line.trace"), std::string::npos) << error;
+    EXPECT_FALSE(trace.Active());
+}
+
+} // namespace
