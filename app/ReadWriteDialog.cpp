@@ -10,6 +10,7 @@
 #include "kit/Globals.h"
 #include "kit/RadioButtons.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -82,9 +83,9 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
 void ShowProcessor()
 {
     std::vector<uint8_t> block(BufferSize, 0xFF);
-    if (!ReadProcessor(block))
+    if (!ReadProcessor(ProgramLink(), block))
         return;
-    if (!WriteDump(block.data(), ReadDumpName, FlashSize())) {
+    if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize())) {
         Tell(StrCannotWrite, MfError | MfOKButton);
         return;
     }
@@ -98,7 +99,7 @@ void ShowProcessor()
 void ReadIntoBuffer()
 {
     BufferImage area = TheBuffer();
-    if (!ReadProcessor(area))
+    if (!ReadProcessor(ProgramLink(), area))
         return;
     if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
         Tell(StrCannotWrite, MfError | MfOKButton);
@@ -126,7 +127,7 @@ void Verify()
     if (!HaveBufferWindow())
         return;
     uint16_t started = ScanNotStarted;
-    if (CompareWithBuffer(true, started) || started != 0)
+    if (CompareWithBuffer(ProgramLink(), true, started) || started != 0)
         return;
     Rect bounds = ResultBounds();
     bounds.BX = DifferencesRight;
@@ -159,23 +160,23 @@ void RunChipOperation(ChipOperation operation)
         break;
     case ChipOperation::Program:
         if (HaveBufferWindow())
-            ProgramProcessor();
+            ProgramProcessor(ProgramLink());
         break;
     case ChipOperation::Verify:
         Verify();
         break;
     case ChipOperation::LockBits:
-        LockBitsCommand();
+        LockBitsCommand(ProgramLink());
         break;
     case ChipOperation::Erase:
-        EraseProcessor(true);
+        EraseProcessor(ProgramLink(), true);
         break;
     case ChipOperation::BlankCheck:
-        BlankCheck(true);
+        BlankCheck(ProgramLink(), true);
         break;
     case ChipOperation::Auto:
         if (HaveBufferWindow())
-            AutoSequence();
+            AutoSequence(ProgramLink());
         break;
     }
 }

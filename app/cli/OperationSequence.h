@@ -11,6 +11,7 @@
 #include "app/cli/PortChoice.h"
 #include "app/cli/WorkDirectory.h"
 #include "buffer/Buffer.h"
+#include "link/LinkContext.h"
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ private:
     BufferImage writeImage_{};
     BufferImage verifyImage_{};
 
+    // The chip operations run on the buffer of this run, on a link of their own.
+    BufferImage chipBuffer_{};
+    LinkContext link_;
     PortChoice port_;
     std::shared_ptr<RecordedLines> lines_;
     bool lineOpen_ = false;
