@@ -1,6 +1,6 @@
 // The terminal user interface: how messages, questions and progress look on
 // standard error, which answers the command line gives, and why a step failed.
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/TerminalUserInterface.h"
 
 #include "link/Protocol.h"
 

@@ -1,7 +1,7 @@
 // The run of vel52-cli.
-#include "app/cli/OperationSequence.h"
+#include "cli/OperationSequence.h"
 
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/TerminalUserInterface.h"
 #include "buffer/DumpFile.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"

@@ -4,12 +4,12 @@
 // the exit code of the first failure.
 #pragma once
 
-#include "app/cli/CliOptions.h"
-#include "app/cli/ExitCode.h"
-#include "app/cli/ImageFile.h"
-#include "app/cli/LineRecorder.h"
-#include "app/cli/PortChoice.h"
-#include "app/cli/WorkDirectory.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
+#include "cli/ImageFile.h"
+#include "cli/LineRecorder.h"
+#include "cli/PortChoice.h"
+#include "cli/WorkDirectory.h"
 #include "buffer/Buffer.h"
 #include "link/LinkContext.h"
 
