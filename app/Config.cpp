@@ -133,6 +133,6 @@ bool SaveConfig()
     std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
     if (WriteFileAtomically(ConfigFileName, bytes))
         return true;
-    User().MessageBox("Nelze zapsat Config", MfWarning | MfOKButton);
+    User().MessageBox("Nelze zapsat Config", MfWarningOK);
     return false;
 }

@@ -189,7 +189,7 @@ void ProgrammerApp::OpenProcessorWindow()
 // port is opened after this, so the dialog must not reopen it.
 void ProgrammerApp::FirstStartQuestions()
 {
-    MessageBox(GetString(StrNewConfig), MfWarning | MfOKButton);
+    MessageBox(GetString(StrNewConfig), MfWarningOK);
     if (!TheDesktop)
         return;
     auto* dialog = new SerialLineDialog();

@@ -86,7 +86,7 @@ void ShowProcessor()
     if (!ReadProcessor(ProgramLink(), block))
         return;
     if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize())) {
-        Tell(StrCannotWrite, MfError | MfOKButton);
+        Tell(StrCannotWrite, MfErrorOK);
         return;
     }
     ShowResult(ResultBounds(), StrReadOutTitle, ReadDumpName, Window::HasClose,
@@ -102,7 +102,7 @@ void ReadIntoBuffer()
     if (!ReadProcessor(ProgramLink(), area))
         return;
     if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
-        Tell(StrCannotWrite, MfError | MfOKButton);
+        Tell(StrCannotWrite, MfErrorOK);
         return;
     }
     TheBuffer() = area;
@@ -118,7 +118,7 @@ bool HaveBufferWindow()
 {
     if (BufferWindow())
         return true;
-    Tell(StrNoFileOpened, MfWarning | MfOKButton);
+    Tell(StrNoFileOpened, MfWarningOK);
     return false;
 }
 

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int CliPort = 1; // the line layer's port number; the device is ours to choose
-constexpr uint16_t InformationOK = MfInformation | MfOKButton;
-constexpr uint16_t WarningOK = MfWarning | MfOKButton;
 
 std::vector<std::string> CrLfLines(const std::string& text)
 {
@@ -331,9 +329,9 @@ ExitCode OperationSequence::LockChip()
     bool identified = Identify(link_) > 0;
     bool locked = identified && SetLockBits(link_, index);
     if (locked)
-        ui_.MessageBox(ui_.Text(LinkText::LockBitsSet), InformationOK);
+        ui_.MessageBox(ui_.Text(LinkText::LockBitsSet), MfInformationOK);
     else if (identified && !ui_.StepFailure())
-        ui_.MessageBox(ui_.Text(LinkText::NoAnswer), WarningOK);
+        ui_.MessageBox(ui_.Text(LinkText::NoAnswer), MfWarningOK);
     return Conclude(locked, ExitCode::NoCommunication);
 }
 

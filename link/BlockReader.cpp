@@ -6,13 +6,6 @@
 #include "link/LinkContext.h"
 #include "link/Protocol.h"
 
-namespace {
-
-constexpr uint16_t ErrorOK = MfError | MfOKButton;                // 0401h
-constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton; // 0301h
-
-} // namespace
-
 bool BlockReader::Read(int address, std::string& reply)
 {
     const std::string command = ReadCommand(link_.Chip, address);
@@ -25,7 +18,7 @@ bool BlockReader::Read(int address, std::string& reply)
         case Fetch::NoGoodReply:
             break;
         }
-        if (link_.User().MessageBox(link_.User().Text(LinkText::NoCommunicationBlock), AskRetry) != CmYes)
+        if (link_.User().MessageBox(link_.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
             return false;
     }
 }
@@ -44,10 +37,10 @@ BlockReader::Fetch BlockReader::FetchGood(const std::string& command, int addres
             return Fetch::Stop;
         switch (CheckReadReply(reply, address)) {
         case ReadReplyCheck::BadAddress:
-            link_.User().MessageBox(link_.User().Text(LinkText::InvalidBlockAddress), ErrorOK);
+            link_.User().MessageBox(link_.User().Text(LinkText::InvalidBlockAddress), MfErrorOK);
             return Fetch::Stop;
         case ReadReplyCheck::BadLength:
-            link_.User().MessageBox(link_.User().Text(LinkText::BlockLengthMismatch), ErrorOK);
+            link_.User().MessageBox(link_.User().Text(LinkText::BlockLengthMismatch), MfErrorOK);
             return Fetch::Stop;
         case ReadReplyCheck::Good:
             break;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint16_t WarningOK = MfWarning | MfOKButton;                     // 0400h
-constexpr uint16_t InformationOK = MfInformation | MfOKButton;             // 0402h
-constexpr uint16_t AskConfirm = MfConfirmation | MfYesButton | MfNoButton; // 0303h
 
 bool Acknowledged(LinkContext& link, const std::string& reply)
 {
@@ -27,18 +24,18 @@ bool EraseProcessor(LinkContext& link, bool verbose)
     UserInterface& user = link.User();
     if (Identify(link) == 0)
         return false;
-    if (verbose && user.MessageBox(user.Text(LinkText::EraseQuestion), AskConfirm) != CmYes)
+    if (verbose && user.MessageBox(user.Text(LinkText::EraseQuestion), MfConfirmYesNo) != CmYes)
         return false;
     std::string reply;
     Exchange(link, "OZ" + link.Chip.Param(), reply, LimitExchange);
     if (reply.empty()) {
-        user.MessageBox(user.Text(LinkText::NoAnswer), WarningOK);
+        user.MessageBox(user.Text(LinkText::NoAnswer), MfWarningOK);
         return false;
     }
     if (!Acknowledged(link, reply))
         return false; // an error reply has shown its message; anything else ends silently
     if (verbose)
-        user.MessageBox(user.Text(LinkText::Erased), InformationOK);
+        user.MessageBox(user.Text(LinkText::Erased), MfInformationOK);
     return true;
 }
 
@@ -70,16 +67,16 @@ void LockBitsCommand(LinkContext& link)
     if (choice < 0)
         return; // left with Esc: nothing is sent
     if (SetLockBits(link, choice))
-        user.MessageBox(user.Text(LinkText::LockBitsSet), InformationOK);
+        user.MessageBox(user.Text(LinkText::LockBitsSet), MfInformationOK);
     else
-        user.MessageBox(user.Text(LinkText::NoAnswer), WarningOK);
+        user.MessageBox(user.Text(LinkText::NoAnswer), MfWarningOK);
 }
 
 void AutoSequence(LinkContext& link)
 {
     UserInterface& user = link.User();
     bool group51 = link.Chip.Group51();
-    if (user.MessageBox(user.Text(LinkText::AutoQuestion), AskConfirm) != CmYes)
+    if (user.MessageBox(user.Text(LinkText::AutoQuestion), MfConfirmYesNo) != CmYes)
         return;
     int choice = user.ChooseLockBits(group51 ? UserInterface::LockDialog::Auto51 : UserInterface::LockDialog::Auto2051);
     if (choice < 0)
@@ -89,5 +86,5 @@ void AutoSequence(LinkContext& link)
         uint16_t mark = 0;
         if (EraseProcessor(link, false) && ProgramProcessor(link) && CompareWithBuffer(link, false, mark) && choice != NoneIndex(group51))
             SetLockBits(link, choice);
-    } while (user.MessageBox(user.Text(LinkText::AutoRepeat), AskConfirm) == CmYes);
+    } while (user.MessageBox(user.Text(LinkText::AutoRepeat), MfConfirmYesNo) == CmYes);
 }

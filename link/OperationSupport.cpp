@@ -11,7 +11,7 @@ bool BlockExchange(LinkContext& link, const std::string& commandText, std::strin
         Exchange(link, commandText, reply, LimitExchange);
         if (!reply.empty())
             return true;
-        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfError | MfYesButton | MfNoButton) != CmYes)
+        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
             return false;
     }
 }

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton;              // 0301h
-constexpr uint16_t ErrorOK = MfError | MfOKButton;                            // 0401h
-constexpr uint16_t AskConfirm = MfConfirmation | MfYesButton | MfNoButton;    // 0303h
 constexpr int HighestErrorCode = 7;
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -31,7 +28,7 @@ bool PortReady(LinkContext& link)
     line.Close(port);
     if (line.Open(port))
         return true;
-    link.User().MessageBox(line.OpenProblem(port), ErrorOK);
+    link.User().MessageBox(line.OpenProblem(port), MfErrorOK);
     return false;
 }
 
@@ -49,7 +46,7 @@ bool VersionExchange(LinkContext& link, int limit, std::string& reply)
             if (StartsWith(reply, "IOVEL"))
                 return true;
         }
-        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunication), AskRetry) != CmYes)
+        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunication), MfErrorYesNo) != CmYes)
             return false;
     }
 }
@@ -99,7 +96,7 @@ bool CheckReply(LinkContext& link, const std::string& reply)
 {
     if (ReplyAt(reply, 2) != '#')
         return false;
-    link.User().MessageBox(ProgrammerErrorMessage(link, reply), ErrorOK);
+    link.User().MessageBox(ProgrammerErrorMessage(link, reply), MfErrorOK);
     return true;
 }
 
@@ -117,14 +114,14 @@ int Identify(LinkContext& link)
     if (!VersionExchange(link, LimitIdentify, reply))
         return 0;
     if (!StartsWith(reply, "IOVEL10")) {
-        user.MessageBox(user.Text(LinkText::WrongVersion), ErrorOK);
+        user.MessageBox(user.Text(LinkText::WrongVersion), MfErrorOK);
         return 0;
     }
     bool stop = false;
     for (;;) {
         // The parameter still carries the VoltageFlag of the previous identification.
         if (!Exchange(link, "OS" + chip.Param(), reply, LimitIdentify)) {
-            if (user.MessageBox(user.Text(LinkText::NoCommunication), AskRetry) != CmYes)
+            if (user.MessageBox(user.Text(LinkText::NoCommunication), MfErrorYesNo) != CmYes)
                 return 0;
             continue;
         }
@@ -133,7 +130,7 @@ int Identify(LinkContext& link)
             return 0;
         }
         if (ReplyField(reply, 3, 2) != CodeText(chip.Manufacturer) || ReplyField(reply, 5, 2) != CodeText(chip.Device)) {
-            if (user.MessageBox(user.Text(LinkText::CannotVerifyType), AskConfirm) != CmYes)
+            if (user.MessageBox(user.Text(LinkText::CannotVerifyType), MfConfirmYesNo) != CmYes)
                 stop = true;
         }
         chip.VoltageFlag = (!stop && ReplyField(reply, 7, 2) == "05") ? 0 : 2;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t WarningOK = MfWarning | MfOKButton; // 0400h
 
 // One block of a read: false when the operation stops (its message shown).
 bool ReadBlock(BlockReader& reader, int block, std::span<uint8_t> target)
@@ -45,7 +44,7 @@ bool Interrupted(LinkContext& link, OperationProgress& progress, int messageStri
     if (!user.EscPressed())
         return false;
     progress.Close();
-    user.MessageBox(user.Text(messageString), WarningOK);
+    user.MessageBox(user.Text(messageString), MfWarningOK);
     return true;
 }
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint16_t ErrorOK = MfError | MfOKButton;             // 0401h
-constexpr uint16_t WarningOK = MfWarning | MfOKButton;         // 0400h
-constexpr uint16_t InformationOK = MfInformation | MfOKButton; // 0402h
 
 enum class BlockOutcome : uint8_t { Next, Stop };
 
@@ -40,7 +37,7 @@ BlockOutcome ExamineBlock(ScanState& scan, const std::string& reply, int address
             if (value != 0xFF) {
                 scan.Link.User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) + " at address " +
                         NumberToHex(static_cast<uint32_t>(a), 4),
-                    InformationOK);
+                    MfInformationOK);
                 return BlockOutcome::Stop; // the rest of the block is not examined
             }
         } else if (value != buffer[static_cast<size_t>(a)]) {
@@ -66,7 +63,7 @@ bool WriteDifferences(LinkContext& link, const DifferenceList& list)
 {
     if (list.Write(link.DifferenceFile))
         return true;
-    link.User().MessageBox(link.User().Text(LinkText::CannotWriteFile), ErrorOK);
+    link.User().MessageBox(link.User().Text(LinkText::CannotWriteFile), MfErrorOK);
     return false;
 }
 
@@ -96,7 +93,7 @@ bool ScanProcessor(LinkContext& link, ScanMode mode, uint16_t& startedMark)
         }
         if (link.User().EscPressed()) {
             progress.Close();
-            link.User().MessageBox(link.User().Text(LinkText::ReadingInterrupted), WarningOK);
+            link.User().MessageBox(link.User().Text(LinkText::ReadingInterrupted), MfWarningOK);
             done = false;
             break;
         }
@@ -119,7 +116,7 @@ bool CompareWithBuffer(LinkContext& link, bool verbose, uint16_t& startedMark)
     if (!ScanProcessor(link, ScanMode::Compare, startedMark))
         return false;
     if (verbose)
-        link.User().MessageBox(link.User().Text(LinkText::SameContents), InformationOK);
+        link.User().MessageBox(link.User().Text(LinkText::SameContents), MfInformationOK);
     startedMark = 0;
     return true;
 }
@@ -130,6 +127,6 @@ bool BlankCheck(LinkContext& link, bool verbose)
     if (!ScanProcessor(link, ScanMode::Blank, mark))
         return false;
     if (verbose)
-        link.User().MessageBox(link.User().Text(LinkText::ProcessorBlank), InformationOK);
+        link.User().MessageBox(link.User().Text(LinkText::ProcessorBlank), MfInformationOK);
     return true;
 }
