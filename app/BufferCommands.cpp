@@ -3,6 +3,7 @@
 
 #include "app/AppServices.h"
 #include "app/Config.h"
+#include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
@@ -13,7 +14,7 @@
 #include "kit/Globals.h"
 #include "kit/InputLine.h"
 #include "kit/StaticText.h"
-#include "link/Processor.h"
+#include "link/LinkContext.h"
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 #include "services/FileDialog.h"
@@ -135,7 +136,7 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     std::string firstText = "0000";
     // No processor selected: FlashSize is 0 and the proposal is FFFF, which the
     // range dialog then refuses until the user gives a range inside the buffer.
-    std::string lastText = NumberToHex(static_cast<uint16_t>(FlashSize() - 1), AddressDigits);
+    std::string lastText = NumberToHex(static_cast<uint16_t>(ProgramLink().Chip.FlashSize() - 1), AddressDigits);
     if (AskAddressRange(firstText, lastText) != CmOK)
         return;
     const int first = HexFieldValue(firstText);

@@ -3,7 +3,6 @@
 
 #include "buffer/AtomicFile.h"
 #include "buffer/UserInterface.h"
-#include "link/Protocol.h"
 #include "platform/Utility.h"
 
 #include <fstream>
@@ -13,15 +12,6 @@
 ConfigRecord Config;
 
 namespace {
-
-// The protocol reaches the configured port without knowing the configuration:
-// from the start of the program, and again with every load.
-bool RegisterPort()
-{
-    SetLinkPortSource([] { return static_cast<int>(Config.ComPort); });
-    return true;
-}
-const bool portRegistered = RegisterPort();
 
 void PutString(std::array<uint8_t, ConfigRecordSize>& out, size_t offset, const std::string& text, size_t capacity)
 {
@@ -121,8 +111,6 @@ void SetConfigDefaults()
 
 bool LoadConfig()
 {
-    (void)portRegistered;
-    RegisterPort();
     // An empty file counts as missing.
     if (!FileExists(ConfigFileName))
         return UseDefaults();
@@ -145,6 +133,6 @@ bool SaveConfig()
     std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
     if (WriteFileAtomically(ConfigFileName, bytes))
         return true;
-    User().MessageBox("Nelze zapsat Config", MfWarning | MfOKButton);
+    User().MessageBox("Nelze zapsat Config", MfWarningOK);
     return false;
 }

@@ -2,10 +2,12 @@
 #include "app/ProgramState.h"
 
 #include "app/ChipWindow.h"
+#include "app/Config.h"
 #include "buffer/DumpFile.h"
 #include "kit/ColourTable.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
+#include "link/LinkContext.h"
 #include "windows/ListingWindow.h"
 
 #include <algorithm>
@@ -92,6 +94,13 @@ ProgramState& TheProgramState()
 {
     static ProgramState state;
     return state;
+}
+
+LinkContext& ProgramLink()
+{
+    static LinkContext link(TheBuffer());
+    link.Port = Config.ComPort;
+    return link;
 }
 
 ListingWindow* CreateBufferWindow(const std::string& title)

@@ -12,6 +12,7 @@
 #include <string>
 
 class ChipWindow;
+class LinkContext;
 class ListingWindow;
 class Window;
 
@@ -51,6 +52,11 @@ private:
 };
 
 ProgramState& TheProgramState();
+
+// The program's link to its programmer: over the buffer, talking to the user
+// the program has installed, on the configured COM port (read at every call,
+// so a changed setting takes effect with the next operation).
+LinkContext& ProgramLink();
 
 // Creates the buffer window over BUFFER.TMP with the title at the placement, with
 // the desktop windows' colours, remembers it and inserts it into the desktop.

@@ -16,6 +16,7 @@
 #include "kit/MenuBar.h"
 #include "kit/StaticText.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
@@ -65,9 +66,9 @@ ProgrammerApp::~ProgrammerApp()
         TheProgramState().MenuOnAltSwitch = nullptr;
     if (HasAppServices() && &Services() == &TheProgramState())
         SetAppServices(nullptr);
-    SerialClose(Config.ComPort);
-    SerialRemove();
-    SetSerialInterruptSource(nullptr);
+    LinkContext& link = ProgramLink();
+    link.Line.CloseAll();
+    link.Line.SetInterruptSource(nullptr);
 }
 
 // --- construction -------------------------------------------------------------------------
@@ -159,8 +160,8 @@ void ProgrammerApp::StartUp()
     }
     if (Config.KeepProcessor) {
         OpenProcessorWindow();
-        CurrentDevice = static_cast<int16_t>(Config.DeviceCode);
-        CurrentManufacturer = static_cast<int16_t>(Config.ManufacturerCode);
+        ProgramLink().Chip.Device = static_cast<int16_t>(Config.DeviceCode);
+        ProgramLink().Chip.Manufacturer = static_cast<int16_t>(Config.ManufacturerCode);
     }
     if (Config.BufferAlwaysShown)
         ShowBufferCommand();
@@ -170,7 +171,7 @@ void ProgrammerApp::StartUp()
         FirstStartQuestions();
     OpenSerialPort();
     if (Config.CheckLine)
-        StartUpLineCheck(); // it asks "No communication.\rTry again ?" itself
+        StartUpLineCheck(ProgramLink()); // it asks "No communication.\rTry again ?" itself
     UpdateCommands();
 }
 
@@ -188,7 +189,7 @@ void ProgrammerApp::OpenProcessorWindow()
 // port is opened after this, so the dialog must not reopen it.
 void ProgrammerApp::FirstStartQuestions()
 {
-    MessageBox(GetString(StrNewConfig), MfWarning | MfOKButton);
+    MessageBox(GetString(StrNewConfig), MfWarningOK);
     if (!TheDesktop)
         return;
     auto* dialog = new SerialLineDialog();
@@ -200,10 +201,10 @@ void ProgrammerApp::FirstStartQuestions()
 // when they cannot reach the programmer.
 void ProgrammerApp::OpenSerialPort()
 {
-    SerialInstall();
+    LinkContext& link = ProgramLink();
     // A signal or the window's close button ends a wait for the programmer too.
-    SetSerialInterruptSource([] { return Ending() ? 1u : 0u; });
-    SerialOpen(Config.ComPort, SerialBaud19200, SerialRingSize, SerialRingSize);
+    link.Line.SetInterruptSource([] { return Ending() ? 1u : 0u; });
+    link.Line.Open(link.Port);
 }
 
 // --- events -------------------------------------------------------------------------------
@@ -303,7 +304,7 @@ bool ProgrammerApp::Dispatch(uint16_t command)
     case CmShowBuffer: ShowBufferCommand(); break;
     case CmSerialLine: SerialLineCommand(); break;
     case CmPreferences: PreferencesCommand(); break;
-    case CmLockBits: LockBitsCommand(); break;
+    case CmLockBits: LockBitsCommand(ProgramLink()); break;
     default: return false;
     }
     return true;
@@ -321,7 +322,7 @@ void ProgrammerApp::SetButton(int position, bool enabled)
 void ProgrammerApp::UpdateCommands()
 {
     const bool buffer = BufferWindow() != nullptr;
-    const bool processor = CurrentDevice != -1;
+    const bool processor = ProgramLink().Chip.Device != -1;
     if (TheMenuBar) {
         for (uint16_t command : {CmSaveBinary, CmEditBuffer, CmSaveHex}) {
             if (buffer)

@@ -10,6 +10,7 @@
 #include "kit/Globals.h"
 #include "kit/RadioButtons.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -82,10 +83,10 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
 void ShowProcessor()
 {
     std::vector<uint8_t> block(BufferSize, 0xFF);
-    if (!ReadProcessor(block))
+    if (!ReadProcessor(ProgramLink(), block))
         return;
-    if (!WriteDump(block.data(), ReadDumpName, FlashSize())) {
-        Tell(StrCannotWrite, MfError | MfOKButton);
+    if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize())) {
+        Tell(StrCannotWrite, MfErrorOK);
         return;
     }
     ShowResult(ResultBounds(), StrReadOutTitle, ReadDumpName, Window::HasClose,
@@ -98,10 +99,10 @@ void ShowProcessor()
 void ReadIntoBuffer()
 {
     BufferImage area = TheBuffer();
-    if (!ReadProcessor(area))
+    if (!ReadProcessor(ProgramLink(), area))
         return;
     if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
-        Tell(StrCannotWrite, MfError | MfOKButton);
+        Tell(StrCannotWrite, MfErrorOK);
         return;
     }
     TheBuffer() = area;
@@ -117,7 +118,7 @@ bool HaveBufferWindow()
 {
     if (BufferWindow())
         return true;
-    Tell(StrNoFileOpened, MfWarning | MfOKButton);
+    Tell(StrNoFileOpened, MfWarningOK);
     return false;
 }
 
@@ -126,7 +127,7 @@ void Verify()
     if (!HaveBufferWindow())
         return;
     uint16_t started = ScanNotStarted;
-    if (CompareWithBuffer(true, started) || started != 0)
+    if (CompareWithBuffer(ProgramLink(), true, started) || started != 0)
         return;
     Rect bounds = ResultBounds();
     bounds.BX = DifferencesRight;
@@ -159,23 +160,23 @@ void RunChipOperation(ChipOperation operation)
         break;
     case ChipOperation::Program:
         if (HaveBufferWindow())
-            ProgramProcessor();
+            ProgramProcessor(ProgramLink());
         break;
     case ChipOperation::Verify:
         Verify();
         break;
     case ChipOperation::LockBits:
-        LockBitsCommand();
+        LockBitsCommand(ProgramLink());
         break;
     case ChipOperation::Erase:
-        EraseProcessor(true);
+        EraseProcessor(ProgramLink(), true);
         break;
     case ChipOperation::BlankCheck:
-        BlankCheck(true);
+        BlankCheck(ProgramLink(), true);
         break;
     case ChipOperation::Auto:
         if (HaveBufferWindow())
-            AutoSequence();
+            AutoSequence(ProgramLink());
         break;
     }
 }

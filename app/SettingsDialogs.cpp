@@ -3,6 +3,7 @@
 
 #include "app/AppServices.h"
 #include "app/Config.h"
+#include "app/ProgramState.h"
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
 #include "kit/Commands.h"
@@ -11,7 +12,7 @@
 #include "kit/Globals.h"
 #include "kit/RadioButtons.h"
 #include "link/Processor.h"
-#include "link/SerialLine.h"
+#include "link/LinkContext.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
@@ -78,8 +79,9 @@ bool& PreferenceField(int index)
 // (the old one goes), and Config keeps it for the next start.
 void SelectProcessor(const ProcessorEntry& entry)
 {
-    CurrentDevice = entry.DeviceCode;
-    CurrentManufacturer = entry.ManufacturerCode;
+    ProcessorSelection& chip = ProgramLink().Chip;
+    chip.Device = entry.DeviceCode;
+    chip.Manufacturer = entry.ManufacturerCode;
     if (TheDesktop) {
         TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
         Services().SetProcessorWindow(nullptr);
@@ -91,8 +93,8 @@ void SelectProcessor(const ProcessorEntry& entry)
         if (ListingWindow* buffer = Services().BufferWindow())
             TheDesktop->BringToFrontByTitle(buffer->Title);
     }
-    Config.ManufacturerCode = static_cast<uint16_t>(CurrentManufacturer);
-    Config.DeviceCode = static_cast<uint16_t>(CurrentDevice);
+    Config.ManufacturerCode = static_cast<uint16_t>(chip.Manufacturer);
+    Config.DeviceCode = static_cast<uint16_t>(chip.Device);
     Config.ProcessorName = entry.TypeName.substr(0, ProcessorNameCapacity);
     SaveConfig();
 }
@@ -125,10 +127,11 @@ uint16_t SerialLineDialog::Execute()
     Config.ComPort = static_cast<uint8_t>(chosen);
     if (chosen != old) {
         if (Reopen) {
-            SerialClose(old);
+            SerialLine& line = ProgramLink().Line;
+            line.Close(old);
             // A port that does not open is not reported here: the next operation
             // finds no programmer and says so.
-            SerialOpen(chosen, SerialBaud19200, SerialRingSize, SerialRingSize);
+            line.Open(chosen);
         }
         SaveConfig();
     }
@@ -180,7 +183,7 @@ ProcessorTypeDialog::ProcessorTypeDialog() : Dialog(Rect(1, 1, 192, 145), GetStr
     std::vector<ProcessorEntry> entries = ProcessorEntries();
     int focused = 0;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].DeviceCode == CurrentDevice)
+        if (entries[i].DeviceCode == ProgramLink().Chip.Device)
             focused = static_cast<int>(i);
     ProcessorList->SetList(std::make_unique<ProcessorListViewer::EntryCollection>(std::move(entries)));
     ProcessorList->FocusItem(focused);

@@ -18,6 +18,12 @@ inline constexpr uint16_t MfOKButton = 0x0400;
 inline constexpr uint16_t MfCancelButton = 0x0800;
 inline constexpr uint16_t MfYesNoCancel = MfYesButton | MfNoButton | MfCancelButton;
 inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
+// The combinations the program shows, by name.
+inline constexpr uint16_t MfWarningOK = MfWarning | MfOKButton;                         // 0400h
+inline constexpr uint16_t MfErrorOK = MfError | MfOKButton;                             // 0401h
+inline constexpr uint16_t MfInformationOK = MfInformation | MfOKButton;                 // 0402h
+inline constexpr uint16_t MfErrorYesNo = MfError | MfYesButton | MfNoButton;            // 0301h: "Try again ?"
+inline constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton;   // 0303h
 
 // MessageBox results: the kit's command numbers (kit/Commands.h defines the same
 // four under the same guard, so a file may include both).

@@ -3,18 +3,12 @@
 
 #include "buffer/UserInterface.h"
 #include "link/BlockReply.h"
+#include "link/LinkContext.h"
 #include "link/Protocol.h"
-
-namespace {
-
-constexpr uint16_t ErrorOK = MfError | MfOKButton;                // 0401h
-constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton; // 0301h
-
-} // namespace
 
 bool BlockReader::Read(int address, std::string& reply)
 {
-    const std::string command = ReadCommand(address);
+    const std::string command = ReadCommand(link_.Chip, address);
     for (;;) {
         switch (FetchGood(command, address, reply)) {
         case Fetch::Good:
@@ -24,7 +18,7 @@ bool BlockReader::Read(int address, std::string& reply)
         case Fetch::NoGoodReply:
             break;
         }
-        if (User().MessageBox(User().Text(LinkText::NoCommunicationBlock), AskRetry) != CmYes)
+        if (link_.User().MessageBox(link_.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
             return false;
     }
 }
@@ -36,17 +30,17 @@ BlockReader::Fetch BlockReader::FetchGood(const std::string& command, int addres
 {
     std::string unsummed; // an earlier whole reply of this block without a valid sum
     for (int request = 0; request < RequestsPerQuestion; ++request) {
-        Exchange(command, reply, LimitExchange);
+        Exchange(link_, command, reply, LimitExchange);
         if (reply.empty())
             return Fetch::NoGoodReply; // a missing reply is asked about at once
-        if (CheckReply(reply))
+        if (CheckReply(link_, reply))
             return Fetch::Stop;
         switch (CheckReadReply(reply, address)) {
         case ReadReplyCheck::BadAddress:
-            User().MessageBox(User().Text(LinkText::InvalidBlockAddress), ErrorOK);
+            link_.User().MessageBox(link_.User().Text(LinkText::InvalidBlockAddress), MfErrorOK);
             return Fetch::Stop;
         case ReadReplyCheck::BadLength:
-            User().MessageBox(User().Text(LinkText::BlockLengthMismatch), ErrorOK);
+            link_.User().MessageBox(link_.User().Text(LinkText::BlockLengthMismatch), MfErrorOK);
             return Fetch::Stop;
         case ReadReplyCheck::Good:
             break;

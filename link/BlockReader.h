@@ -16,9 +16,13 @@
 #include <cstdint>
 #include <string>
 
+class LinkContext;
+
 class BlockReader {
 public:
     static constexpr int RequestsPerQuestion = 3;
+
+    explicit BlockReader(LinkContext& link) : link_(link) {}
 
     // True with a checked reply; false when the operation stops (its message shown).
     bool Read(int address, std::string& reply);
@@ -30,5 +34,6 @@ private:
     Fetch FetchGood(const std::string& command, int address, std::string& reply);
     bool Acceptable(const std::string& reply, std::string& unsummed);
 
+    LinkContext& link_;
     SumUse sums_ = SumUse::Unknown; // for the whole run of one operation
 };

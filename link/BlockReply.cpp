@@ -6,14 +6,14 @@
 
 #include <cctype>
 
-std::string ReadCommand(int address)
+std::string ReadCommand(const ProcessorSelection& chip, int address)
 {
-    return "OR" + ProcessorParam() + NumberToHex(static_cast<uint32_t>(address), 4);
+    return "OR" + chip.Param() + NumberToHex(static_cast<uint32_t>(address), 4);
 }
 
-std::string WriteCommand(const uint8_t* block, int address)
+std::string WriteCommand(const ProcessorSelection& chip, const uint8_t* block, int address)
 {
-    std::string text = "OW" + ProcessorParam() + NumberToHex(static_cast<uint32_t>(address), 4);
+    std::string text = "OW" + chip.Param() + NumberToHex(static_cast<uint32_t>(address), 4);
     for (int j = 0; j < BlockBytes; ++j)
         text += NumberToHex(block[j], 2);
     return text;

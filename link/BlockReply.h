@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <string>
 
+struct ProcessorSelection;
+
 inline constexpr int BlockBytes = 64;
 inline constexpr size_t ReadReplyLength = 138;
 
 // Command texts without their checksum (FrameCommand adds it).
-std::string ReadCommand(int address);
-std::string WriteCommand(const uint8_t* block, int address);
+std::string ReadCommand(const ProcessorSelection& chip, int address);
+std::string WriteCommand(const ProcessorSelection& chip, const uint8_t* block, int address);
 
 enum class ReadReplyCheck : uint8_t {
     Good,

@@ -4,22 +4,24 @@
 #pragma once
 
 #include "buffer/UserInterface.h"
+#include "link/LinkContext.h"
 
 class OperationProgress {
 public:
-    explicit OperationProgress(int titleString) { User().OpenProgress(User().Text(titleString)); }
+    OperationProgress(LinkContext& link, int titleString) : user_(link.User()) { user_.OpenProgress(user_.Text(titleString)); }
     ~OperationProgress() { Close(); }
     OperationProgress(const OperationProgress&) = delete;
     OperationProgress& operator=(const OperationProgress&) = delete;
 
-    void Set(int percent) { User().SetProgress(percent); }
+    void Set(int percent) { user_.SetProgress(percent); }
     void Close()
     {
         if (open_)
-            User().CloseProgress();
+            user_.CloseProgress();
         open_ = false;
     }
 
 private:
+    UserInterface& user_;
     bool open_ = true;
 };

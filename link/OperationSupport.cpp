@@ -2,15 +2,16 @@
 #include "link/OperationSupport.h"
 
 #include "buffer/UserInterface.h"
+#include "link/LinkContext.h"
 #include "link/Protocol.h"
 
-bool BlockExchange(const std::string& commandText, std::string& reply)
+bool BlockExchange(LinkContext& link, const std::string& commandText, std::string& reply)
 {
     for (;;) {
-        Exchange(commandText, reply, LimitExchange);
+        Exchange(link, commandText, reply, LimitExchange);
         if (!reply.empty())
             return true;
-        if (User().MessageBox(User().Text(LinkText::NoCommunicationBlock), MfError | MfYesButton | MfNoButton) != CmYes)
+        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
             return false;
     }
 }

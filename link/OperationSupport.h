@@ -4,7 +4,9 @@
 
 #include <string>
 
+class LinkContext;
+
 // Sends the command text and reads its reply with the 90-tick limit. An empty
 // reply asks "No communication.\rTry again ?"; Yes sends the same command again.
 // False when the user gave up.
-bool BlockExchange(const std::string& commandText, std::string& reply);
+bool BlockExchange(LinkContext& link, const std::string& commandText, std::string& reply);

@@ -18,10 +18,6 @@ constexpr std::array<ProcessorType, 6> Types{{
 
 } // namespace
 
-int16_t CurrentManufacturer = -1;
-int16_t CurrentDevice = -1;
-uint8_t VoltageFlag = 2;
-
 std::span<const ProcessorType> ProcessorTypes() { return Types; }
 
 const ProcessorType* FindProcessorType(int manufacturer, int device)
@@ -42,19 +38,25 @@ const ProcessorType* FindProcessorType(const std::string& name)
     return nullptr;
 }
 
-int FlashSize()
+void ProcessorSelection::Select(const ProcessorType& type)
 {
-    const ProcessorType* type = FindProcessorType(CurrentManufacturer, CurrentDevice);
+    Manufacturer = ManufacturerAtmel;
+    Device = type.DeviceCode;
+}
+
+int ProcessorSelection::FlashSize() const
+{
+    const ProcessorType* type = Type();
     return type ? type->FlashBytes : 0;
 }
 
-uint8_t ProcessorParamByte()
+uint8_t ProcessorSelection::ParamByte() const
 {
-    const ProcessorType* type = FindProcessorType(CurrentManufacturer, CurrentDevice);
+    const ProcessorType* type = Type();
     uint8_t param = type ? (type->Group51 ? 0x01 : 0x00) : 0xFF;
     return static_cast<uint8_t>(param | (VoltageFlag & 0x02));
 }
 
-std::string ProcessorParam() { return NumberToHex(ProcessorParamByte(), 2); }
+std::string ProcessorSelection::Param() const { return NumberToHex(ParamByte(), 2); }
 
-bool ProcessorGroup51() { return (ProcessorParamByte() & 0x01) != 0; }
+bool ProcessorSelection::Group51() const { return (ParamByte() & 0x01) != 0; }

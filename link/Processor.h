@@ -21,18 +21,23 @@ std::span<const ProcessorType> ProcessorTypes();
 const ProcessorType* FindProcessorType(int manufacturer, int device);
 const ProcessorType* FindProcessorType(const std::string& name);
 
-// The selected processor: -1 when none is selected.
-extern int16_t CurrentManufacturer;
-extern int16_t CurrentDevice;
-// 0 after an identification found the 5-volt signature byte 05, 2 otherwise.
-extern uint8_t VoltageFlag;
+// The processor selected for a link, and what its last identification found.
+struct ProcessorSelection {
+    int16_t Manufacturer = -1; // -1 when none is selected
+    int16_t Device = -1;
+    // 0 after an identification found the 5-volt signature byte 05, 2 otherwise.
+    uint8_t VoltageFlag = 2;
 
-// Memory size of the selected processor in bytes; 0 when none is selected.
-int FlashSize();
-// The parameter byte: bit 0 the group (1 for 51/52), bit 1 VoltageFlag; FFh with
-// no processor selected. So 00, 01, 02, 03 or FF.
-uint8_t ProcessorParamByte();
-// The same as two capital hexadecimal digits.
-std::string ProcessorParam();
-// True when the lock-bit choices of the 51/52 group apply (also with no processor).
-bool ProcessorGroup51();
+    // The type selected; nullptr when none is (or the codes name none).
+    const ProcessorType* Type() const { return FindProcessorType(Manufacturer, Device); }
+    void Select(const ProcessorType& type);
+    // Memory size of the selected processor in bytes; 0 when none is selected.
+    int FlashSize() const;
+    // The parameter byte: bit 0 the group (1 for 51/52), bit 1 VoltageFlag; FFh
+    // with no processor selected. So 00, 01, 02, 03 or FF.
+    uint8_t ParamByte() const;
+    // The same as two capital hexadecimal digits.
+    std::string Param() const;
+    // True when the lock-bit choices of the 51/52 group apply (also with no processor).
+    bool Group51() const;
+};

@@ -2,22 +2,12 @@
 #include "link/Protocol.h"
 
 #include "buffer/UserInterface.h"
-#include "link/Processor.h"
-#include "link/SerialLine.h"
+#include "link/LinkContext.h"
 #include "platform/Utility.h"
 
 namespace {
 
-constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton;              // 0301h
-constexpr uint16_t ErrorOK = MfError | MfOKButton;                            // 0401h
-constexpr uint16_t AskConfirm = MfConfirmation | MfYesButton | MfNoButton;    // 0303h
 constexpr int HighestErrorCode = 7;
-
-std::function<int()>& PortSource()
-{
-    static std::function<int()> source;
-    return source;
-}
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -27,41 +17,36 @@ bool StartsWith(const std::string& text, const char* prefix)
 // A port that is not open (busy at start, since freed) or whose device hung up
 // (and may be back) is opened again, so that "Try again" can succeed. True when
 // it is open; else the user has been told why it cannot be.
-bool& ReopenPort()
+bool PortReady(LinkContext& link)
 {
-    static bool reopen = true;
-    return reopen;
-}
-
-bool PortReady(int port)
-{
-    if (SerialIsOpen(port) && !SerialLineLost(port))
+    SerialLine& line = link.Line;
+    int port = link.Port;
+    if (line.IsOpen(port) && !line.LineLost(port))
         return true;
-    if (!ReopenPort())
+    if (!link.ReopenPort)
         return false; // the question that follows says there is no answer
-    SerialClose(port);
-    if (SerialOpen(port, SerialBaud19200, SerialRingSize, SerialRingSize))
+    line.Close(port);
+    if (line.Open(port))
         return true;
-    User().MessageBox(SerialOpenProblem(port), ErrorOK);
+    link.User().MessageBox(line.OpenProblem(port), MfErrorOK);
     return false;
 }
 
 // The version exchange, repeated while the reply does not begin with "IOVEL" and
 // the user wants to try again. True when it did; the reply is left in `reply`.
-bool VersionExchange(int limit, std::string& reply)
+bool VersionExchange(LinkContext& link, int limit, std::string& reply)
 {
-    int port = LinkPort();
     for (;;) {
         reply.clear();
-        if (PortReady(port)) {
-            SerialFlushInput(port);
-            SerialFlushOutput(port);
-            Exchange("OT", reply, limit);
-            CheckReply(reply); // an error reply is shown before the question
+        if (PortReady(link)) {
+            link.Line.FlushInput(link.Port);
+            link.Line.FlushOutput(link.Port);
+            Exchange(link, "OT", reply, limit);
+            CheckReply(link, reply); // an error reply is shown before the question
             if (StartsWith(reply, "IOVEL"))
                 return true;
         }
-        if (User().MessageBox(User().Text(LinkText::NoCommunication), AskRetry) != CmYes)
+        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunication), MfErrorYesNo) != CmYes)
             return false;
     }
 }
@@ -73,16 +58,6 @@ std::string CodeText(int16_t code)
 }
 
 } // namespace
-
-int LinkPort()
-{
-    const std::function<int()>& source = PortSource();
-    return source ? source() : 2;
-}
-
-void SetLinkPortSource(std::function<int()> source) { PortSource() = std::move(source); }
-
-void SetLinkPortReopen(bool reopen) { ReopenPort() = reopen; }
 
 char ReplyAt(const std::string& reply, size_t position)
 {
@@ -104,76 +79,77 @@ std::string FrameCommand(const std::string& text)
     return text + NumberToHex(sum, 4);
 }
 
-std::string ProgrammerErrorMessage(const std::string& reply)
+std::string ProgrammerErrorMessage(LinkContext& link, const std::string& reply)
 {
     std::string codeText = ReplyField(reply, 3, 2);
     int code = HexToNumber(codeText);
     if (code == 6)
-        return User().Text(LinkText::CannotWriteAt) + ReplyField(reply, 5, 4) + ".\r" + User().Text(LinkText::NotBlank);
+        return link.User().Text(LinkText::CannotWriteAt) + ReplyField(reply, 5, 4) + ".\r" + link.User().Text(LinkText::NotBlank);
     if (code >= 0 && code <= HighestErrorCode)
-        return User().Text(LinkText::ProgrammerError + code);
+        return link.User().Text(LinkText::ProgrammerError + code);
     // A code the programmer does not define must not borrow the text of an
     // unrelated string number (0A would show "(Processor not blank)" alone).
     return "Programmer :\rError " + codeText + ".";
 }
 
-bool CheckReply(const std::string& reply)
+bool CheckReply(LinkContext& link, const std::string& reply)
 {
     if (ReplyAt(reply, 2) != '#')
         return false;
-    User().MessageBox(ProgrammerErrorMessage(reply), ErrorOK);
+    link.User().MessageBox(ProgrammerErrorMessage(link, reply), MfErrorOK);
     return true;
 }
 
-bool Exchange(const std::string& commandText, std::string& reply, int limit)
+bool Exchange(LinkContext& link, const std::string& commandText, std::string& reply, int limit)
 {
-    int port = LinkPort();
-    SerialSendLine(port, FrameCommand(commandText));
-    return SerialReadLine(port, reply, limit);
+    link.Line.SendLine(link.Port, FrameCommand(commandText));
+    return link.Line.ReadLine(link.Port, reply, limit);
 }
 
-int Identify()
+int Identify(LinkContext& link)
 {
+    UserInterface& user = link.User();
+    ProcessorSelection& chip = link.Chip;
     std::string reply;
-    if (!VersionExchange(LimitIdentify, reply))
+    if (!VersionExchange(link, LimitIdentify, reply))
         return 0;
     if (!StartsWith(reply, "IOVEL10")) {
-        User().MessageBox(User().Text(LinkText::WrongVersion), ErrorOK);
+        user.MessageBox(user.Text(LinkText::WrongVersion), MfErrorOK);
         return 0;
     }
     bool stop = false;
     for (;;) {
         // The parameter still carries the VoltageFlag of the previous identification.
-        if (!Exchange("OS" + ProcessorParam(), reply, LimitIdentify)) {
-            if (User().MessageBox(User().Text(LinkText::NoCommunication), AskRetry) != CmYes)
+        if (!Exchange(link, "OS" + chip.Param(), reply, LimitIdentify)) {
+            if (user.MessageBox(user.Text(LinkText::NoCommunication), MfErrorYesNo) != CmYes)
                 return 0;
             continue;
         }
         if (ReplyAt(reply, 2) != 'S') {
-            CheckReply(reply);
+            CheckReply(link, reply);
             return 0;
         }
-        if (ReplyField(reply, 3, 2) != CodeText(CurrentManufacturer) || ReplyField(reply, 5, 2) != CodeText(CurrentDevice)) {
-            if (User().MessageBox(User().Text(LinkText::CannotVerifyType), AskConfirm) != CmYes)
+        if (ReplyField(reply, 3, 2) != CodeText(chip.Manufacturer) || ReplyField(reply, 5, 2) != CodeText(chip.Device)) {
+            if (user.MessageBox(user.Text(LinkText::CannotVerifyType), MfConfirmYesNo) != CmYes)
                 stop = true;
         }
-        VoltageFlag = (!stop && ReplyField(reply, 7, 2) == "05") ? 0 : 2;
+        chip.VoltageFlag = (!stop && ReplyField(reply, 7, 2) == "05") ? 0 : 2;
         break;
     }
     if (stop)
         return 0;
-    return FlashSize() / 64;
+    return chip.FlashSize() / 64;
 }
 
-void ClosingExchange()
+void ClosingExchange(LinkContext& link)
 {
     std::string reply;
-    Exchange("OT", reply, LimitExchange);
-    CheckReply(reply);
+    Exchange(link, "OT", reply, LimitExchange);
+    CheckReply(link, reply);
 }
 
-bool StartUpLineCheck()
+bool StartUpLineCheck(LinkContext& link)
 {
     std::string reply;
-    return VersionExchange(LimitLineCheck, reply);
+    return VersionExchange(link, LimitLineCheck, reply);
 }

@@ -9,10 +9,11 @@
 //                code stands in positions 3-4 (06 adds an address in 5-8)
 #pragma once
 
-#include <functional>
 #include <string>
 
-// Idle limits of SerialReadLine, in clock ticks.
+class LinkContext;
+
+// Idle limits of SerialLine::ReadLine, in clock ticks.
 inline constexpr int LimitLineCheck = 9;  // about 0.5 s
 inline constexpr int LimitIdentify = 54;  // about 3 s
 inline constexpr int LimitExchange = 90;  // about 5 s
@@ -46,36 +47,26 @@ inline constexpr int NotBlank = 13110;
 inline constexpr int CannotWriteFile = 11050;
 } // namespace LinkText
 
-// The port the protocol talks on. The configuration registers its COM port here;
-// until something does, the port is 2 (the configuration's default).
-int LinkPort();
-void SetLinkPortSource(std::function<int()> source); // nullptr: back to 2
-
-// Whether an identification opens the port again when it is not open or its
-// line has hung up (the program: a port freed or plugged in again is used). A
-// run of the command line keeps the line it began with: off.
-void SetLinkPortReopen(bool reopen);
-
 // The text with its four checksum digits appended: "OT" -> "OT00A3".
 std::string FrameCommand(const std::string& text);
 // True when the reply reports a programmer error; its message has then been shown.
-bool CheckReply(const std::string& reply);
+bool CheckReply(LinkContext& link, const std::string& reply);
 // The message an error reply shows.
-std::string ProgrammerErrorMessage(const std::string& reply);
+std::string ProgrammerErrorMessage(LinkContext& link, const std::string& reply);
 
-// Frames the command text, sends it on LinkPort() and reads the reply line.
-// Returns SerialReadLine's result (true: a complete line).
-bool Exchange(const std::string& commandText, std::string& reply, int limit);
+// Frames the command text, sends it on the link's port and reads the reply line.
+// Returns SerialLine::ReadLine's result (true: a complete line).
+bool Exchange(LinkContext& link, const std::string& commandText, std::string& reply, int limit);
 
 // Version and signature exchanges: the number of 64-byte blocks of the selected
 // processor (16, 32, 64 or 128), or 0 when the operation must stop. Asks and
 // tells the user itself.
-int Identify();
+int Identify(LinkContext& link);
 // After block operations, whatever their outcome: "OT", its reply, CheckReply.
-void ClosingExchange();
+void ClosingExchange(LinkContext& link);
 // The start-up line check: the version exchange with limit 9 until "IOVEL"
 // answers or the user gives up. True when the programmer answered.
-bool StartUpLineCheck();
+bool StartUpLineCheck(LinkContext& link);
 
 // Position p (counted from 1) of a reply, or NUL past its end; a field of the
 // reply, as far as it exists.

@@ -4,6 +4,7 @@
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/OperationSupport.h"
 #include "link/Processor.h"
 #include "link/OperationProgress.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t WarningOK = MfWarning | MfOKButton; // 0400h
 
 // One block of a read: false when the operation stops (its message shown).
 bool ReadBlock(BlockReader& reader, int block, std::span<uint8_t> target)
@@ -27,65 +27,66 @@ bool ReadBlock(BlockReader& reader, int block, std::span<uint8_t> target)
 
 // One block of programming: any non-empty reply without the error mark is an
 // acknowledgement, a reply cut short by the idle limit included.
-bool WriteBlock(int block)
+bool WriteBlock(LinkContext& link, int block)
 {
     int address = block * BlockBytes;
     std::string reply;
-    if (!BlockExchange(WriteCommand(TheBuffer().data() + address, address), reply))
+    if (!BlockExchange(link, WriteCommand(link.Chip, link.Buffer().data() + address, address), reply))
         return false;
-    return !CheckReply(reply);
+    return !CheckReply(link, reply);
 }
 
 // After a block: one look at the keyboard. Esc closes the progress window and
 // says the operation was interrupted.
-bool Interrupted(OperationProgress& progress, int messageString)
+bool Interrupted(LinkContext& link, OperationProgress& progress, int messageString)
 {
-    if (!User().EscPressed())
+    UserInterface& user = link.User();
+    if (!user.EscPressed())
         return false;
     progress.Close();
-    User().MessageBox(User().Text(messageString), WarningOK);
+    user.MessageBox(user.Text(messageString), MfWarningOK);
     return true;
 }
 
 } // namespace
 
-bool ReadProcessor(std::span<uint8_t> target)
+bool ReadProcessor(LinkContext& link, std::span<uint8_t> target)
 {
-    if (target.size() < static_cast<size_t>(FlashSize()))
+    if (target.size() < static_cast<size_t>(link.Chip.FlashSize()))
         return false;
-    int blocks = Identify();
+    int blocks = Identify(link);
     if (blocks == 0)
         return false;
-    OperationProgress progress(LinkText::ReadingTitle);
-    BlockReader reader;
+    OperationProgress progress(link, LinkText::ReadingTitle);
+    BlockReader reader(link);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (!ReadBlock(reader, i, target) || Interrupted(progress, LinkText::ReadingInterrupted)) {
+        if (!ReadBlock(reader, i, target) || Interrupted(link, progress, LinkText::ReadingInterrupted)) {
             done = false;
             break;
         }
     }
-    ClosingExchange();
+    ClosingExchange(link);
     progress.Close();
     return done;
 }
 
-bool ProgramProcessor()
+bool ProgramProcessor(LinkContext& link)
 {
-    int blocks = Identify();
+    int blocks = Identify(link);
     if (blocks == 0)
         return false;
-    OperationProgress progress(LinkText::ProgrammingTitle);
+    OperationProgress progress(link, LinkText::ProgrammingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (!WriteBlock(i) || Interrupted(progress, LinkText::ProgrammingInterrupted)) {
+        if (!WriteBlock(link, i) || Interrupted(link, progress, LinkText::ProgrammingInterrupted)) {
             done = false;
             break;
         }
     }
-    ClosingExchange();
+    ClosingExchange(link);
     progress.Close();
     return done;
 }

@@ -6,6 +6,7 @@
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/OperationProgress.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
@@ -14,13 +15,11 @@
 
 namespace {
 
-constexpr uint16_t ErrorOK = MfError | MfOKButton;             // 0401h
-constexpr uint16_t WarningOK = MfWarning | MfOKButton;         // 0400h
-constexpr uint16_t InformationOK = MfInformation | MfOKButton; // 0402h
 
 enum class BlockOutcome : uint8_t { Next, Stop };
 
 struct ScanState {
+    LinkContext& Link;
     ScanMode Mode;
     BlockReader Reader;
     std::optional<DifferenceList> Differences; // compare mode only
@@ -30,15 +29,15 @@ struct ScanState {
 // Compares one checked block with the buffer or with FFh.
 BlockOutcome ExamineBlock(ScanState& scan, const std::string& reply, int address)
 {
-    const BufferImage& buffer = TheBuffer();
+    const BufferImage& buffer = scan.Link.Buffer();
     for (int j = 0; j < BlockBytes; ++j) {
         int a = address + j;
         int32_t value = ReadReplyValue(reply, j);
         if (scan.Mode == ScanMode::Blank) {
             if (value != 0xFF) {
-                User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) + " at address " +
+                scan.Link.User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) + " at address " +
                         NumberToHex(static_cast<uint32_t>(a), 4),
-                    InformationOK);
+                    MfInformationOK);
                 return BlockOutcome::Stop; // the rest of the block is not examined
             }
         } else if (value != buffer[static_cast<size_t>(a)]) {
@@ -60,31 +59,31 @@ BlockOutcome ScanBlock(ScanState& scan, int block)
 
 // COMP.TMP that cannot be written would show a stale list as this comparison's:
 // the user is told, and the caller is kept from showing it.
-bool WriteDifferences(const DifferenceList& list)
+bool WriteDifferences(LinkContext& link, const DifferenceList& list)
 {
-    if (list.Write())
+    if (list.Write(link.DifferenceFile))
         return true;
-    User().MessageBox(User().Text(LinkText::CannotWriteFile), ErrorOK);
+    link.User().MessageBox(link.User().Text(LinkText::CannotWriteFile), MfErrorOK);
     return false;
 }
 
 } // namespace
 
-bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
+bool ScanProcessor(LinkContext& link, ScanMode mode, uint16_t& startedMark)
 {
-    ScanState scan{mode, BlockReader(), std::nullopt, false};
+    ScanState scan{link, mode, BlockReader(link), std::nullopt, false};
     if (mode == ScanMode::Compare) {
         startedMark = ScanNotStarted;
         scan.Differences.emplace();
         // Replaced before the programmer is asked anything: header and rule.
-        if (!WriteDifferences(*scan.Differences))
+        if (!WriteDifferences(link, *scan.Differences))
             return false;
     }
-    int blocks = Identify();
+    int blocks = Identify(link);
     if (blocks == 0)
         return false;
     startedMark = 0;
-    OperationProgress progress(mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
+    OperationProgress progress(link, mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
@@ -92,17 +91,17 @@ bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
             done = false;
             break;
         }
-        if (User().EscPressed()) {
+        if (link.User().EscPressed()) {
             progress.Close();
-            User().MessageBox(User().Text(LinkText::ReadingInterrupted), WarningOK);
+            link.User().MessageBox(link.User().Text(LinkText::ReadingInterrupted), MfWarningOK);
             done = false;
             break;
         }
     }
-    ClosingExchange();
+    ClosingExchange(link);
     progress.Close();
     if (mode == ScanMode::Compare) {
-        if (!WriteDifferences(*scan.Differences)) {
+        if (!WriteDifferences(link, *scan.Differences)) {
             startedMark = ScanNotStarted;
             return false;
         }
@@ -112,22 +111,22 @@ bool ScanProcessor(ScanMode mode, uint16_t& startedMark)
     return done;
 }
 
-bool CompareWithBuffer(bool verbose, uint16_t& startedMark)
+bool CompareWithBuffer(LinkContext& link, bool verbose, uint16_t& startedMark)
 {
-    if (!ScanProcessor(ScanMode::Compare, startedMark))
+    if (!ScanProcessor(link, ScanMode::Compare, startedMark))
         return false;
     if (verbose)
-        User().MessageBox(User().Text(LinkText::SameContents), InformationOK);
+        link.User().MessageBox(link.User().Text(LinkText::SameContents), MfInformationOK);
     startedMark = 0;
     return true;
 }
 
-bool BlankCheck(bool verbose)
+bool BlankCheck(LinkContext& link, bool verbose)
 {
     uint16_t mark = 0;
-    if (!ScanProcessor(ScanMode::Blank, mark))
+    if (!ScanProcessor(link, ScanMode::Blank, mark))
         return false;
     if (verbose)
-        User().MessageBox(User().Text(LinkText::ProcessorBlank), InformationOK);
+        link.User().MessageBox(link.User().Text(LinkText::ProcessorBlank), MfInformationOK);
     return true;
 }

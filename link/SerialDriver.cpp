@@ -43,15 +43,6 @@ bool LineParams::Decode(uint16_t params, SerialLineSettings& settings)
     return true;
 }
 
-SerialDriver::SerialDriver()
-{
-    // COM1 and COM2 as the PC has them; the others have no defaults.
-    slots_[0].DefaultBase = 0x3F8;
-    slots_[0].DefaultLine = 4;
-    slots_[1].DefaultBase = 0x2F8;
-    slots_[1].DefaultLine = 3;
-}
-
 SerialDriver::~SerialDriver()
 {
     for (int i = 0; i < SlotCount; ++i)
@@ -98,6 +89,36 @@ uint8_t SerialDriver::Finish(PortSlot& slot, uint8_t status)
     return status;
 }
 
+SerialDriver::PortSlot* SerialDriver::Slot(int number)
+{
+    return number >= 0 && number < SlotCount ? &slots_[static_cast<size_t>(number)] : nullptr;
+}
+
+const SerialDriver::PortSlot* SerialDriver::Slot(int number) const
+{
+    return number >= 0 && number < SlotCount ? &slots_[static_cast<size_t>(number)] : nullptr;
+}
+
+SerialDriver::PortSlot* SerialDriver::OpenSlot(int number, uint8_t& status)
+{
+    PortSlot* slot = Slot(number);
+    if (!slot) {
+        status = SerialStatus::BadSlot;
+        return nullptr;
+    }
+    if (!slot->Open) {
+        status = Finish(*slot, SerialStatus::NotOpen);
+        return nullptr;
+    }
+    return slot;
+}
+
+uint8_t SerialDriver::FinishOpen(PortSlot& slot, uint8_t status)
+{
+    slot.OpenStatus = status;
+    return Finish(slot, status);
+}
+
 uint8_t SerialDriver::DataStatus(const PortSlot& slot) const
 {
     return (slot.Overflow || slot.Errors) ? SerialStatus::LineError : SerialStatus::Done;
@@ -105,23 +126,30 @@ uint8_t SerialDriver::DataStatus(const PortSlot& slot) const
 
 uint8_t SerialDriver::Open(int slotNumber, uint16_t baseAndLine, uint16_t receiveSize, uint16_t transmitSize)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
+    PortSlot* found = Slot(slotNumber);
+    if (!found)
         return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
+    PortSlot& slot = *found;
     if (slot.Open)
-        return Finish(slot, SerialStatus::AlreadyOpen);
-    int line = baseAndLine >> 12;
-    if (line == 0)
-        line = slot.DefaultLine;
-    if (line > 7)
-        return Finish(slot, SerialStatus::BadArgument);
+        return FinishOpen(slot, SerialStatus::AlreadyOpen);
+    slot.OpenError = SerialOpenError::None;
+    slot.OpenDetail.clear();
+    if ((baseAndLine >> 12) > 7)
+        return FinishOpen(slot, SerialStatus::BadArgument);
     // The rings are checked before the device is touched: a refused open must not
     // start a simulator or take a lock for nothing.
     if (receiveSize < MinimumRing || transmitSize < MinimumRing)
-        return Finish(slot, SerialStatus::BadArgument);
+        return FinishOpen(slot, SerialStatus::BadArgument);
     SerialLineSettings settings;
     if (!LineParams::Decode(slot.Params, settings))
-        return Finish(slot, SerialStatus::BadArgument);
+        return FinishOpen(slot, SerialStatus::BadArgument);
+    size_t ringBytes = static_cast<size_t>(receiveSize) + transmitSize;
+    auto charge = std::make_unique<MemoryCharge>(ringBytes);
+    if (Memory::MaxAvail() <= ringBytes || !charge->Ok()) {
+        slot.OpenError = SerialOpenError::Failed;
+        slot.OpenDetail = "not enough memory for the port's buffers";
+        return FinishOpen(slot, SerialStatus::NoUart);
+    }
 
     SerialOpenResult opened = opener_ ? opener_(slotNumber) : DefaultOpener(slotNumber);
     slot.OpenError = opened.Error;
@@ -129,32 +157,31 @@ uint8_t SerialDriver::Open(int slotNumber, uint16_t baseAndLine, uint16_t receiv
     if (!opened.Device) {
         if (slot.OpenError == SerialOpenError::None)
             slot.OpenError = SerialOpenError::Failed;
-        return Finish(slot, SerialStatus::NoUart);
+        return FinishOpen(slot, SerialStatus::NoUart);
     }
     if (!opened.Device->Configure(settings)) {
         slot.OpenError = SerialOpenError::Failed;
         slot.OpenDetail = opened.Device->Name() + ": the line settings are refused";
-        return Finish(slot, SerialStatus::BadArgument);
+        return FinishOpen(slot, SerialStatus::BadArgument);
     }
-    uint16_t base = baseAndLine & 0x0FFF;
-    slot.Base = base ? base : slot.DefaultBase;
-    slot.Line = static_cast<uint8_t>(line);
     slot.Receive = ByteRing(receiveSize);
     slot.Transmit = ByteRing(transmitSize);
+    slot.RingCharge = std::move(charge);
     slot.Errors = 0;
     slot.Overflow = false;
     slot.Device = std::move(opened.Device);
     // Whatever the line carried before the open is not ours to read.
     slot.Device->DiscardInput();
     slot.Open = true;
-    return Finish(slot, SerialStatus::Done);
+    return FinishOpen(slot, SerialStatus::Done);
 }
 
 uint8_t SerialDriver::SetLineParams(int slotNumber, uint16_t params)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
+    PortSlot* found = Slot(slotNumber);
+    if (!found)
         return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
+    PortSlot& slot = *found;
     SerialLineSettings settings;
     if (!LineParams::Decode(params, settings))
         return Finish(slot, SerialStatus::BadArgument);
@@ -166,11 +193,11 @@ uint8_t SerialDriver::SetLineParams(int slotNumber, uint16_t params)
 
 uint8_t SerialDriver::Queue(int slotNumber, uint8_t byte, bool sendNow)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     if (slot.Transmit.Full()) {
         PumpOutput(slot);
         uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
@@ -188,22 +215,22 @@ uint8_t SerialDriver::Queue(int slotNumber, uint8_t byte, bool sendNow)
 
 uint8_t SerialDriver::Send(int slotNumber)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     PumpOutput(slot);
     return Finish(slot, DataStatus(slot));
 }
 
 uint8_t SerialDriver::Take(int slotNumber, uint8_t& byte, uint64_t deadlineMs)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     if (slot.Receive.Empty())
         Pump(slot);
     while (slot.Receive.Empty()) {
@@ -223,15 +250,13 @@ uint8_t SerialDriver::Take(int slotNumber, uint8_t& byte, uint64_t deadlineMs)
 
 uint8_t SerialDriver::WaitReceive(int slotNumber, uint64_t deadlineMs)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount) {
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open) {
         SleepUntil(deadlineMs);
-        return SerialStatus::BadSlot;
+        return status;
     }
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open) {
-        SleepUntil(deadlineMs);
-        return Finish(slot, SerialStatus::NotOpen);
-    }
+    PortSlot& slot = *open;
     // No pump first: data waiting in the OS makes the wait return at once.
     PumpOutput(slot);
     while (slot.Receive.Empty() && TheClock().NowMs() < deadlineMs) {
@@ -244,11 +269,11 @@ uint8_t SerialDriver::WaitReceive(int slotNumber, uint64_t deadlineMs)
 uint8_t SerialDriver::Count(int slotNumber, uint16_t& count)
 {
     count = 0;
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     if (slot.Receive.Empty())
         Pump(slot);
     count = static_cast<uint16_t>(slot.Receive.Count());
@@ -257,11 +282,11 @@ uint8_t SerialDriver::Count(int slotNumber, uint16_t& count)
 
 uint8_t SerialDriver::FlushReceive(int slotNumber)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     // What the OS holds has arrived as surely as what the ring holds.
     slot.Device->DiscardInput();
     slot.Receive.Clear();
@@ -270,22 +295,22 @@ uint8_t SerialDriver::FlushReceive(int slotNumber)
 
 uint8_t SerialDriver::FlushTransmit(int slotNumber)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     slot.Transmit.Clear();
     return Finish(slot, SerialStatus::Done);
 }
 
 uint8_t SerialDriver::Close(int slotNumber, uint8_t flags)
 {
-    if (slotNumber < 0 || slotNumber >= SlotCount)
-        return SerialStatus::BadSlot;
-    PortSlot& slot = slots_[slotNumber];
-    if (!slot.Open)
-        return Finish(slot, SerialStatus::NotOpen);
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
     if (flags & CloseDrainOutput) {
         uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
         PumpOutput(slot);
@@ -303,6 +328,7 @@ uint8_t SerialDriver::Close(int slotNumber, uint8_t flags)
     slot.Open = false;
     slot.Receive = ByteRing();
     slot.Transmit = ByteRing();
+    slot.RingCharge.reset();
     slot.Errors = 0;
     slot.Overflow = false;
     return Finish(slot, SerialStatus::Done);
@@ -370,12 +396,17 @@ void SerialDriver::SleepUntil(uint64_t deadlineMs)
     }
 }
 
-bool SerialDriver::IsOpen(int slot) const { return slot >= 0 && slot < SlotCount && slots_[slot].Open; }
-bool SerialDriver::HungUp(int slot) const { return IsOpen(slot) && slots_[slot].Device->HungUp(); }
-uint8_t SerialDriver::LastStatus(int slot) const { return slot >= 0 && slot < SlotCount ? slots_[slot].Status : SerialStatus::BadSlot; }
-uint8_t SerialDriver::LineErrors(int slot) const { return IsOpen(slot) ? slots_[slot].Errors : 0; }
-bool SerialDriver::Overflowed(int slot) const { return IsOpen(slot) && slots_[slot].Overflow; }
-uint16_t SerialDriver::Params(int slot) const { return slot >= 0 && slot < SlotCount ? slots_[slot].Params : 0; }
+bool SerialDriver::IsOpen(int slot) const
+{
+    const PortSlot* found = Slot(slot);
+    return found && found->Open;
+}
+
+bool SerialDriver::HungUp(int slot) const { return IsOpen(slot) && Slot(slot)->Device->HungUp(); }
+uint8_t SerialDriver::LastStatus(int slot) const { return Slot(slot) ? Slot(slot)->Status : SerialStatus::BadSlot; }
+uint8_t SerialDriver::LineErrors(int slot) const { return IsOpen(slot) ? Slot(slot)->Errors : 0; }
+bool SerialDriver::Overflowed(int slot) const { return IsOpen(slot) && Slot(slot)->Overflow; }
+uint16_t SerialDriver::Params(int slot) const { return Slot(slot) ? Slot(slot)->Params : 0; }
 
 int SerialDriver::OpenCount() const
 {
@@ -384,21 +415,20 @@ int SerialDriver::OpenCount() const
 
 SerialOpenError SerialDriver::LastOpenError(int slot) const
 {
-    return slot >= 0 && slot < SlotCount ? slots_[slot].OpenError : SerialOpenError::Failed;
+    return Slot(slot) ? Slot(slot)->OpenError : SerialOpenError::Failed;
 }
 
 std::string SerialDriver::LastOpenDetail(int slot) const
 {
-    return slot >= 0 && slot < SlotCount ? slots_[slot].OpenDetail : std::string();
+    return Slot(slot) ? Slot(slot)->OpenDetail : std::string();
+}
+
+uint8_t SerialDriver::LastOpenStatus(int slot) const
+{
+    return Slot(slot) ? Slot(slot)->OpenStatus : SerialStatus::BadSlot;
 }
 
 std::string SerialDriver::DeviceName(int slot) const
 {
-    return IsOpen(slot) ? slots_[slot].Device->Name() : std::string();
-}
-
-SerialDriver& TheSerialDriver()
-{
-    static SerialDriver driver;
-    return driver;
+    return IsOpen(slot) ? Slot(slot)->Device->Name() : std::string();
 }

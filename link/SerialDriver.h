@@ -9,6 +9,7 @@
 #pragma once
 
 #include "link/ByteRing.h"
+#include "platform/Memory.h"
 #include "platform/SerialDevice.h"
 
 #include <array>
@@ -41,8 +42,9 @@ inline constexpr uint8_t LineError = 0x80;  // a line error or overflow has been
 //          7 9600, 8 19200, 9 28800, 10 38400, 11 57600, 12 115200
 //   9-15   handling options, always 0
 namespace LineParams {
-inline constexpr uint16_t Standard = 0x0103; // 19200 baud, 8 data bits, no parity, 1 stop bit
+// The baud index the system always opens with.
 inline constexpr int BaudIndex19200 = 8;
+inline constexpr uint16_t Standard = 0x0103; // 19200 baud, 8 data bits, no parity, 1 stop bit
 constexpr uint16_t Make(int baudIndex) { return static_cast<uint16_t>((baudIndex & 0x0F) << 5 | 0x03); }
 // The line settings of a word; false for a baud index the UART does not have.
 bool Decode(uint16_t params, SerialLineSettings& settings);
@@ -65,14 +67,16 @@ public:
     // $VEL52_COMn or /dev/ttyS(n-1), with "sim" starting the programmer simulator.
     using DeviceOpener = std::function<SerialOpenResult(int slot)>;
 
-    SerialDriver();
+    SerialDriver() = default;
     ~SerialDriver(); // closes every open slot, so the ports are released at exit
     SerialDriver(const SerialDriver&) = delete;
     SerialDriver& operator=(const SerialDriver&) = delete;
 
     // --- the operations -------------------------------------------------------
-    // Open (F6h): baseAndLine = interrupt line * 1000h + base (0 = the default);
-    // the rings get the sizes given, at least 16 bytes each.
+    // Open (F6h): baseAndLine = interrupt line * 1000h + base (0 = the default;
+    // the device decides, so only the line's range is checked); the rings get the
+    // sizes given, at least 16 bytes each, charged against the heap while open
+    // (status NoUart with the error Failed when the heap cannot hold them).
     uint8_t Open(int slot, uint16_t baseAndLine, uint16_t receiveSize, uint16_t transmitSize);
     uint8_t SetLineParams(int slot, uint16_t params);                      // F8h
     uint8_t Queue(int slot, uint8_t byte, bool sendNow = true);            // FAh/0
@@ -99,6 +103,8 @@ public:
     // Why the last Open of the slot answered NoUart.
     SerialOpenError LastOpenError(int slot) const;
     std::string LastOpenDetail(int slot) const;
+    // The status the last Open of the slot returned.
+    uint8_t LastOpenStatus(int slot) const;
     std::string DeviceName(int slot) const;
 
     void SetDeviceOpener(DeviceOpener opener); // nullptr: back to the default
@@ -113,11 +119,7 @@ public:
 
 private:
     struct PortSlot {
-        uint16_t DefaultBase = 0;
-        uint8_t DefaultLine = 0;
         uint16_t Params = LineParams::Standard;
-        uint16_t Base = 0;
-        uint8_t Line = 0;
         bool Open = false;
         uint8_t Errors = 0;
         bool Overflow = false;
@@ -125,9 +127,18 @@ private:
         ByteRing Transmit;
         std::unique_ptr<SerialDevice> Device;
         uint8_t Status = 0;
+        uint8_t OpenStatus = 0;
         SerialOpenError OpenError = SerialOpenError::None;
         std::string OpenDetail;
+        std::unique_ptr<MemoryCharge> RingCharge; // the heap the rings take, while open
     };
+
+    // The slot of a number, or nullptr past the eight.
+    PortSlot* Slot(int number);
+    const PortSlot* Slot(int number) const;
+    // The open slot of a number; else nullptr, and `status` says why.
+    PortSlot* OpenSlot(int number, uint8_t& status);
+    uint8_t FinishOpen(PortSlot& slot, uint8_t status);
 
     uint8_t Finish(PortSlot& slot, uint8_t status);
     uint8_t DataStatus(const PortSlot& slot) const;
@@ -142,6 +153,3 @@ private:
     std::array<PortSlot, SlotCount> slots_;
     DeviceOpener opener_;
 };
-
-// The program's one driver.
-SerialDriver& TheSerialDriver();

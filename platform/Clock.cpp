@@ -44,7 +44,8 @@ struct BiosTickState {
     Clock* Source = nullptr;
     uint64_t Day = 0;
 };
-BiosTickState biosTicks;
+// Per thread: links driven from threads of their own each see the day turn.
+thread_local BiosTickState biosTicks;
 
 constexpr uint64_t MsPerDay = 86400000;
 constexpr uint64_t TickNumerator = 1193180;   // PIT input clock in Hz

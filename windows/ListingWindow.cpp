@@ -54,8 +54,6 @@ constexpr int CharacterColumnStart = 59; // 1-based position of byte 0's charact
 constexpr uint8_t DotGlyph = 0xFA;       // a control byte in the character column
 constexpr char FullBlock = '\xDB';
 
-constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton; // 0x0303
-constexpr uint16_t MfErrorOK = MfError | MfOKButton;                           // 0x0401
 
 constexpr uint64_t MsPerDay = 86400000;
 

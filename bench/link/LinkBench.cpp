@@ -6,6 +6,7 @@
 //     build/bench-link            (vel52-sim is found beside it)
 #include "buffer/Buffer.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
@@ -90,28 +91,28 @@ int main()
     setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
 
     ScriptedUser user; // answers nothing: any question would end the operation
-    SetLinkPortSource([] { return 1; });
-    CurrentManufacturer = ManufacturerAtmel;
-    CurrentDevice = 0x52;
+    LinkContext link(TheBuffer(), &user);
+    link.Port = 1;
+    link.Chip.Manufacturer = ManufacturerAtmel;
+    link.Chip.Device = 0x52;
 
     std::mt19937 random(52);
     for (uint8_t& byte : TheBuffer())
         byte = static_cast<uint8_t>(random());
     std::vector<uint8_t> readBack(8192);
 
-    SerialInstall();
-    if (!SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) {
-        std::fprintf(stderr, "bench-link: %s\n", SerialDescribeOpenFailure(1).c_str());
+    if (!link.Line.Open(1)) {
+        std::fprintf(stderr, "bench-link: %s\n", link.Line.DescribeOpenFailure(1).c_str());
         return 1;
     }
     std::printf("bench-link: AT89C52, 8192 bytes, 19200 baud, simulator without programming time\n");
     size_t logIndex = 0;
     Totals totals;
-    bool ok = Measure("program", [] { return ProgramProcessor(); }, logPath, logIndex, totals);
-    ok = Measure("read", [&] { return ReadProcessor(readBack); }, logPath, logIndex, totals) && ok;
+    bool ok = Measure("program", [&] { return ProgramProcessor(link); }, logPath, logIndex, totals);
+    ok = Measure("read", [&] { return ReadProcessor(link, readBack); }, logPath, logIndex, totals) && ok;
     uint16_t mark = 0;
-    ok = Measure("verify", [&] { return CompareWithBuffer(false, mark); }, logPath, logIndex, totals) && ok;
-    SerialRemove();
+    ok = Measure("verify", [&] { return CompareWithBuffer(link, false, mark); }, logPath, logIndex, totals) && ok;
+    link.Line.CloseAll();
     ok = ok && std::equal(readBack.begin(), readBack.end(), TheBuffer().begin());
     std::printf("total    %s  wall %7.3f s  line %7.3f s  wall/line %.4f (goal <= 1.02)  cpu/wall %5.2f %% (goal < 5 %%)\n",
         ok ? "ok    " : "FAILED", totals.wall, totals.line, totals.wall / totals.line, 100.0 * totals.cpu / totals.wall);

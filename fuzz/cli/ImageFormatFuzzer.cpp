@@ -6,7 +6,7 @@
 //  - what is taken as HEX either starts with ":" after blanks or has a HEX name;
 //  - the load that follows stays inside the buffer (ASan watches), and a text
 //    the check refuses changes nothing.
-#include "app/cli/ImageFormat.h"
+#include "cli/ImageFormat.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"

@@ -5,6 +5,7 @@
 #include "buffer/Buffer.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialDriver.h"
@@ -122,7 +123,7 @@ std::vector<std::string> SplitReplies(const uint8_t* data, size_t size)
 // Bits 3-6 of the first byte choose the operation the replies go to; 15 runs
 // them all in a row, so that what one leaves behind meets the next. One each
 // keeps a pass short: every operation starts with its own identification.
-void RunOperations(int choice, ScriptedUser& user)
+void RunOperations(LinkContext& link, int choice, ScriptedUser& user)
 {
     constexpr int Operations = 6;
     const bool all = choice == 15;
@@ -130,22 +131,22 @@ void RunOperations(int choice, ScriptedUser& user)
     if (all || choice == 0) {
         // Reading into an area exactly as large as the processor: a write past it
         // is caught by the sanitizer.
-        std::vector<uint8_t> target(static_cast<size_t>(FlashSize()));
-        ReadProcessor(target);
+        std::vector<uint8_t> target(static_cast<size_t>(link.Chip.FlashSize()));
+        ReadProcessor(link, target);
     }
     if (all || choice == 1)
-        ProgramProcessor();
+        ProgramProcessor(link);
     if (all || choice == 2) {
         uint16_t mark = 0;
-        CompareWithBuffer(true, mark);
+        CompareWithBuffer(link, true, mark);
     }
     if (all || choice == 3)
-        BlankCheck(true);
+        BlankCheck(link, true);
     if (all || choice == 4)
-        EraseProcessor(true);
+        EraseProcessor(link, true);
     if (all || choice == 5) {
         user.lockChoices = {2};
-        LockBitsCommand();
+        LockBitsCommand(link);
     }
 }
 
@@ -175,31 +176,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return CmOK;
     };
     const std::vector<std::string> replies = SplitReplies(data + 1, size - 1);
-    TheSerialDriver().SetDeviceOpener([&replies](int) {
+    LinkContext link(TheBuffer(), &user);
+    link.Line.Driver().SetDeviceOpener([&replies](int) {
         SerialOpenResult result;
         result.Device = std::make_unique<ReplyDevice>(replies);
         return result;
     });
-    SetLinkPortSource([] { return 1; });
-    SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize);
+    link.Port = 1;
+    link.Line.Open(1);
 
     const ProcessorType& type = ProcessorTypes()[data[0] % ProcessorTypes().size()];
-    CurrentManufacturer = ManufacturerAtmel;
-    CurrentDevice = type.DeviceCode;
-    VoltageFlag = (data[0] & 0x80) ? 0 : 2;
+    link.Chip.Manufacturer = ManufacturerAtmel;
+    link.Chip.Device = type.DeviceCode;
+    link.Chip.VoltageFlag = (data[0] & 0x80) ? 0 : 2;
 
-    RunOperations((data[0] >> 3) & 15, user);
+    RunOperations(link, (data[0] >> 3) & 15, user);
     for (const std::string& reply : replies) {
-        CheckReply(reply);
+        CheckReply(link, reply);
         CheckReadReply(reply, 0);
         // Every byte whose characters reach into the reply, and the first beyond.
         for (int j = 0; j < BlockBytes && 7 + 2 * static_cast<size_t>(j) <= reply.size() + 2; ++j)
             ReadReplyValue(reply, j);
     }
 
-    SerialRemove();
-    TheSerialDriver().SetDeviceOpener(nullptr);
-    SetLinkPortSource(nullptr);
+    link.Line.CloseAll();
+    link.Line.Driver().SetDeviceOpener(nullptr);
     SetClock(nullptr);
     return 0;
 }

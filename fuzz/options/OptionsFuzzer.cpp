@@ -3,7 +3,7 @@
 // options that hold together: a known chip, an operation to run, an address only
 // with a binary file and within the buffer, --lock only with a verify. The same
 // arguments parse the same way twice.
-#include "app/cli/CliOptions.h"
+#include "cli/CliOptions.h"
 #include "link/Processor.h"
 
 #include <cstdint>

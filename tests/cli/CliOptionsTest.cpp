@@ -1,6 +1,6 @@
 // The command line of vel52-cli: what is accepted, what is refused before the
 // programmer is touched, and the help text naming exactly the options there are.
-#include "app/cli/CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The replies the front end shows after an identification, noted on the line.
-#include "app/cli/LineRecorder.h"
+#include "cli/LineRecorder.h"
 
 #include <gtest/gtest.h>
 

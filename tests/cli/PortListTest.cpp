@@ -1,5 +1,5 @@
 // --list-ports over a made-up /sys/class/tty and /dev/serial/by-id.
-#include "app/cli/PortList.h"
+#include "cli/PortList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal user interface: how messages, questions and progress look on
 // standard error, which answers the command line gives, and why a step failed.
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/TerminalUserInterface.h"
 
 #include "link/Protocol.h"
 
@@ -39,10 +39,6 @@ const std::map<int, std::string> Texts = {
     {13106, "Programmer :\rCannot write at "},
 };
 
-constexpr uint16_t AskRetry = MfError | MfYesButton | MfNoButton;        // 0301h
-constexpr uint16_t AskConfirm = MfConfirmation | MfYesButton | MfNoButton; // 0303h
-constexpr uint16_t ErrorOK = MfError | MfOKButton;
-constexpr uint16_t InformationOK = MfInformation | MfOKButton;
 
 class TerminalUi : public ::testing::Test {
 protected:
@@ -81,9 +77,9 @@ protected:
 TEST_F(TerminalUi, MessagesBreakAtCrUnderTheirKindAndComeOutInUtf8)
 {
     TerminalUserInterface ui(Io(), false);
-    ui.MessageBox(Text(13106) + "0123.\r(Processor not blank)", ErrorOK);
-    ui.MessageBox("Processor not blank.\rFound byte 3C at address 0041", InformationOK);
-    ui.MessageBox("Nelze zapsat \x87\xA1slo", MfWarning | MfOKButton); // č í in Kamenický
+    ui.MessageBox(Text(13106) + "0123.\r(Processor not blank)", MfErrorOK);
+    ui.MessageBox("Processor not blank.\rFound byte 3C at address 0041", MfInformationOK);
+    ui.MessageBox("Nelze zapsat \x87\xA1slo", MfWarningOK); // č í in Kamenický
     EXPECT_EQ(out.str(),
         "Error: Programmer :\n"
         "       Cannot write at 0123.\n"
@@ -97,9 +93,9 @@ TEST_F(TerminalUi, AStepsContextStandsBeforeItsMessages)
 {
     TerminalUserInterface ui(Io(), false);
     ui.BeginStep("prog.hex");
-    ui.MessageBox(Text(13060), ErrorOK);
+    ui.MessageBox(Text(13060), MfErrorOK);
     ui.EndStep(false);
-    ui.MessageBox(Text(13042), MfWarning | MfOKButton);
+    ui.MessageBox(Text(13042), MfWarningOK);
     EXPECT_EQ(out.str(), "Error: prog.hex: Invalid Intel HEX file\n       format.\nWarning: No answer from programmer.\n");
 }
 
@@ -108,8 +104,8 @@ TEST_F(TerminalUi, QuestionsAreRefusedWithoutATerminalAndNeverWaitedFor)
     TerminalUserInterface ui(Io(false, false), false);
     ui.SetHint(13040, "--yes goes on anyway");
     typed = {"y"}; // never read
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmNo);
-    EXPECT_EQ(ui.MessageBox(Text(13040), AskConfirm), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13040), MfConfirmYesNo), CmNo);
     EXPECT_EQ(typed.size(), 1u);
     EXPECT_EQ(out.str(),
         "Error: No communication.\n"
@@ -123,8 +119,8 @@ TEST_F(TerminalUi, TheCommandLinesAnswersComeFirst)
     TerminalUserInterface ui(Io(false, true), false);
     ui.PreAnswer(13041, CmYes);          // silent: -e asked for it
     ui.PreAnswer(13040, CmYes, "--yes"); // shown with its reason
-    EXPECT_EQ(ui.MessageBox(Text(13041), AskConfirm), CmYes);
-    EXPECT_EQ(ui.MessageBox(Text(13040), AskConfirm), CmYes);
+    EXPECT_EQ(ui.MessageBox(Text(13041), MfConfirmYesNo), CmYes);
+    EXPECT_EQ(ui.MessageBox(Text(13040), MfConfirmYesNo), CmYes);
     EXPECT_EQ(out.str(), "Cannot verify processor type.\nContinue anyway ? Yes (--yes)\n");
 }
 
@@ -132,16 +128,16 @@ TEST_F(TerminalUi, OnATerminalTheUserAnswers)
 {
     TerminalUserInterface ui(Io(false, true), false);
     typed = {"y", "YES ", "n", ""};
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmYes);
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmYes);
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmNo);
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmNo);
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmNo) << "end of input";
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmYes);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmYes);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo) << "end of input";
     EXPECT_NE(out.str().find("Error: No communication.\n       Try again ? [y/N] "), std::string::npos);
     // After Ctrl-C nothing is asked any more.
     typed = {"y"};
     interrupts = 1;
-    EXPECT_EQ(ui.MessageBox(Text(13000), AskRetry), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
     EXPECT_EQ(typed.size(), 1u);
 }
 
@@ -153,20 +149,20 @@ TEST_F(TerminalUi, TheMessagesOfAStepSayWhyItFailed)
         std::optional<ExitCode> failure;
     };
     const Case cases[] = {
-        {Text(13000), AskRetry, ExitCode::NoCommunication},
-        {Text(13020), AskRetry, ExitCode::NoCommunication},
-        {Text(13042), MfWarning | MfOKButton, ExitCode::NoCommunication},
-        {Text(13035), ErrorOK, ExitCode::NoCommunication},
-        {Text(13010), ErrorOK, ExitCode::WrongProgrammer},
-        {Text(13040), AskConfirm, ExitCode::WrongProgrammer},
-        {Text(13102), ErrorOK, ExitCode::ProgrammerError},
-        {Text(13106) + "0041.\r(Processor not blank)", ErrorOK, ExitCode::ProgrammerError},
-        {"Programmer :\rError 0A.", ErrorOK, ExitCode::ProgrammerError},
-        {Text(13058), ErrorOK, ExitCode::File},
-        {Text(13060), ErrorOK, ExitCode::File},
-        {Text(13002), InformationOK, std::nullopt},
-        {Text(13023), MfWarning | MfOKButton, std::nullopt},
-        {"Processor not blank.\rFound byte 3C at address 0041", InformationOK, std::nullopt},
+        {Text(13000), MfErrorYesNo, ExitCode::NoCommunication},
+        {Text(13020), MfErrorYesNo, ExitCode::NoCommunication},
+        {Text(13042), MfWarningOK, ExitCode::NoCommunication},
+        {Text(13035), MfErrorOK, ExitCode::NoCommunication},
+        {Text(13010), MfErrorOK, ExitCode::WrongProgrammer},
+        {Text(13040), MfConfirmYesNo, ExitCode::WrongProgrammer},
+        {Text(13102), MfErrorOK, ExitCode::ProgrammerError},
+        {Text(13106) + "0041.\r(Processor not blank)", MfErrorOK, ExitCode::ProgrammerError},
+        {"Programmer :\rError 0A.", MfErrorOK, ExitCode::ProgrammerError},
+        {Text(13058), MfErrorOK, ExitCode::File},
+        {Text(13060), MfErrorOK, ExitCode::File},
+        {Text(13002), MfInformationOK, std::nullopt},
+        {Text(13023), MfWarningOK, std::nullopt},
+        {"Processor not blank.\rFound byte 3C at address 0041", MfInformationOK, std::nullopt},
     };
     for (const Case& c : cases) {
         TerminalUserInterface ui(Io(), false);
@@ -182,11 +178,11 @@ TEST_F(TerminalUi, AQuestionAnsweredYesIsNoFailureAndTheFirstFailureCounts)
     ui.PreAnswer(13040, CmYes, "--yes");
     typed = {"y"};
     ui.BeginStep();
-    ui.MessageBox(Text(13000), AskRetry);
-    ui.MessageBox(Text(13040), AskConfirm);
+    ui.MessageBox(Text(13000), MfErrorYesNo);
+    ui.MessageBox(Text(13040), MfConfirmYesNo);
     EXPECT_EQ(ui.StepFailure(), std::nullopt);
-    ui.MessageBox(Text(13102), ErrorOK);
-    ui.MessageBox(Text(13000), AskRetry);
+    ui.MessageBox(Text(13102), MfErrorOK);
+    ui.MessageBox(Text(13000), MfErrorYesNo);
     EXPECT_EQ(ui.StepFailure(), ExitCode::ProgrammerError);
     ui.BeginStep();
     EXPECT_EQ(ui.StepFailure(), std::nullopt);
@@ -197,7 +193,7 @@ TEST_F(TerminalUi, MutedMessagesAreNotedButNotShown)
     TerminalUserInterface ui(Io(), false);
     ui.Mute(13062);
     ui.BeginStep("big.hex");
-    ui.MessageBox(Text(13062), InformationOK);
+    ui.MessageBox(Text(13062), MfInformationOK);
     EXPECT_TRUE(ui.StepShowed(13062));
     EXPECT_EQ(out.str(), "");
 }
@@ -206,8 +202,8 @@ TEST_F(TerminalUi, ADetailStandsBeforeItsQuestion)
 {
     TerminalUserInterface ui(Io(), false);
     ui.SetDetail([](int number) { return number == 13040 ? std::string("The chip's signature is 1E 52 FF.") : ""; });
-    ui.MessageBox(Text(13040), AskConfirm);
-    ui.MessageBox(Text(13042), MfWarning | MfOKButton);
+    ui.MessageBox(Text(13040), MfConfirmYesNo);
+    ui.MessageBox(Text(13042), MfWarningOK);
     EXPECT_EQ(out.str(), "The chip's signature is 1E 52 FF.\nCannot verify processor type.\nContinue anyway ? No\n"
                          "Warning: No answer from programmer.\n");
 }
@@ -230,7 +226,7 @@ TEST_F(TerminalUi, ProgressWithoutATerminalIsPlainPercentLines)
     for (int block = 0; block < 5; ++block)
         ui.SetProgress(block * 100 / 16);
     ui.CloseProgress();
-    ui.MessageBox(Text(13023), MfWarning | MfOKButton);
+    ui.MessageBox(Text(13023), MfWarningOK);
     ui.EndStep(false);
     EXPECT_EQ(out.str(), "Reading\n10%\n20%\nWarning: Reading interrupted !\n");
 }
@@ -243,7 +239,7 @@ TEST_F(TerminalUi, AnAnnouncedResultCompletesTheProgressFirst)
     for (int block = 0; block < 16; ++block)
         ui.SetProgress(block * 100 / 16);
     ui.CloseProgress();
-    ui.MessageBox(Text(13002), InformationOK);
+    ui.MessageBox(Text(13002), MfInformationOK);
     ui.EndStep(true);
     EXPECT_EQ(out.str(), "Comparing\n10%\n20%\n30%\n40%\n50%\n60%\n70%\n80%\n90%\n100%\n"
                          "Processor and buffer\nare the same contents.\n");
@@ -270,7 +266,7 @@ TEST_F(TerminalUi, AMessageMovesBelowTheBar)
     TerminalUserInterface ui(Io(true), false);
     ui.BeginStep();
     ui.OpenProgress(Text(13030));
-    ui.MessageBox(Text(13035), ErrorOK);
+    ui.MessageBox(Text(13035), MfErrorOK);
     ui.CloseProgress();
     ui.EndStep(false);
     std::string text = out.str();
@@ -289,7 +285,7 @@ TEST_F(TerminalUi, QuietShowsNoProgressButEveryMessage)
     ui.CloseProgress();
     ui.EndStep(true);
     EXPECT_EQ(out.str(), "");
-    ui.MessageBox(Text(13004), InformationOK);
+    ui.MessageBox(Text(13004), MfInformationOK);
     EXPECT_EQ(out.str(), "Processor is blank.\n");
 }
 

@@ -204,13 +204,4 @@ TEST_F(ConfigFile, AConfigurationThatCannotBeCreatedIsKeptInMemory)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Nelze zapsat Config"});
 }
 
-TEST_F(ConfigFile, TheLinkTalksOnTheConfiguredPort)
-{
-    WriteFile(Record(1));
-    ASSERT_TRUE(LoadConfig());
-    EXPECT_EQ(LinkPort(), 1);
-    Config.ComPort = 2;
-    EXPECT_EQ(LinkPort(), 2);
-}
-
 } // namespace

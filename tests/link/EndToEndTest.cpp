@@ -27,10 +27,10 @@ protected:
     {
         SetClock(&clock);
         UseLinkTexts(user);
-        TheSerialDriver().SetDeviceOpener(nullptr);
-        SetLinkPortSource([] { return 1; });
+        link.Line.Driver().SetDeviceOpener(nullptr);
+        link.Port = 1;
         SelectProcessor("AT89C51");
-        VoltageFlag = 2;
+        link.Chip.VoltageFlag = 2;
         TheBuffer().fill(0xFF);
         setenv("VEL52_COM1", "sim", 1);
         setenv("VEL52_SIM", SimulatorPath.c_str(), 1);
@@ -39,19 +39,18 @@ protected:
 
     void TearDown() override
     {
-        SerialRemove();
-        SetLinkPortSource(nullptr);
+        link.Line.CloseAll();
         SetClock(nullptr);
         unsetenv("VEL52_COM1");
         unsetenv("VEL52_COM2");
         unsetenv("VEL52_SIM_ARGS");
-        CurrentManufacturer = CurrentDevice = -1;
+        link.Chip.Manufacturer = link.Chip.Device = -1;
     }
 
-    static void SelectProcessor(const std::string& name)
+    void SelectProcessor(const std::string& name)
     {
-        CurrentManufacturer = ManufacturerAtmel;
-        CurrentDevice = FindProcessorType(name)->DeviceCode;
+        link.Chip.Manufacturer = ManufacturerAtmel;
+        link.Chip.Device = FindProcessorType(name)->DeviceCode;
     }
 
     // Starts the simulator behind COM1 with these options (besides --fast and --log).
@@ -59,13 +58,13 @@ protected:
     {
         std::string arguments = "--fast --log " + logPath + " " + options;
         setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
-        ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
+        ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
     }
 
     // The simulator's log once it has ended (closing the port hangs up its line).
     std::vector<std::string> Log()
     {
-        SerialClose(1);
+        link.Line.Close(1);
         std::vector<std::string> lines;
         std::istringstream in(ReadWholeFile(logPath));
         for (std::string entry; std::getline(in, entry);)
@@ -112,6 +111,7 @@ protected:
 
     VirtualClock clock;
     ScriptedUser user;
+    LinkContext link{TheBuffer(), &user};
     LinkTestDirectory scratch;
     std::string logPath;
 };
@@ -120,7 +120,7 @@ TEST_F(LinkEndToEnd, ReadCopiesTheChipIntoTheBuffer)
 {
     std::vector<uint8_t> image = Pattern(4096);
     StartSimulator("--image " + WriteImage(image));
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_TRUE(std::equal(image.begin(), image.end(), TheBuffer().begin()));
     EXPECT_TRUE(std::all_of(TheBuffer().begin() + 4096, TheBuffer().end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(user.messages.empty());
@@ -139,9 +139,9 @@ TEST_F(LinkEndToEnd, ProgramThenVerifyFindsTheSameContents)
     StartSimulator("--chip AT89C52");
     std::vector<uint8_t> image = Pattern(8192);
     std::copy(image.begin(), image.end(), TheBuffer().begin());
-    EXPECT_TRUE(ProgramProcessor());
+    EXPECT_TRUE(ProgramProcessor(link));
     uint16_t mark = ScanNotStarted;
-    EXPECT_TRUE(CompareWithBuffer(true, mark));
+    EXPECT_TRUE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor and buffer\rare the same contents."});
     std::vector<std::string> commands = Commands();
@@ -156,7 +156,7 @@ TEST_F(LinkEndToEnd, VerifyListsTheTwoDifferencesInCompTmp)
     TheBuffer()[0x0010] ^= 0xFF;
     TheBuffer()[0x0FFF] ^= 0x01;
     uint16_t mark = ScanNotStarted;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0) << "the caller shows COMP.TMP";
     std::vector<std::string> lines = DifferenceLines();
     ASSERT_EQ(lines.size(), 4u);
@@ -171,7 +171,7 @@ TEST_F(LinkEndToEnd, BlankCheckNamesTheFirstByteThatIsNotBlank)
     std::vector<uint8_t> image(4096, 0xFF);
     image[0x41] = 0x3C;
     StartSimulator("--image " + WriteImage(image));
-    EXPECT_FALSE(BlankCheck(true));
+    EXPECT_FALSE(BlankCheck(link, true));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor not blank.\rFound byte 3C at address 0041"});
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(commands, (std::vector<std::string>{"OT00A3", "OS030105", "OR03000001C4", "OR03004001C8", "OT00A3"}));
@@ -181,8 +181,8 @@ TEST_F(LinkEndToEnd, EraseLeavesABlankChip)
 {
     StartSimulator("--image " + WriteImage(Pattern(4096)));
     user.answers = {CmYes};
-    EXPECT_TRUE(EraseProcessor(true));
-    EXPECT_TRUE(BlankCheck(true));
+    EXPECT_TRUE(EraseProcessor(link, true));
+    EXPECT_TRUE(BlankCheck(link, true));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Processor erased.", "Processor is blank."}));
 }
 
@@ -191,11 +191,11 @@ TEST_F(LinkEndToEnd, AllLockBitsOfAnAT89C51AndTheirEffectOnReading)
     std::vector<uint8_t> image = Pattern(4096);
     StartSimulator("--image " + WriteImage(image));
     user.lockChoices = {2};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
     std::copy(image.begin(), image.end(), TheBuffer().begin());
     uint16_t mark = 0;
-    EXPECT_FALSE(CompareWithBuffer(false, mark)) << "a locked chip no longer reads its contents";
+    EXPECT_FALSE(CompareWithBuffer(link, false, mark)) << "a locked chip no longer reads its contents";
     std::vector<std::string> log = Log();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[2], "OL0301015F -> IO");
@@ -208,7 +208,7 @@ TEST_F(LinkEndToEnd, BothLockBitsOfAnAT89C2051)
     SelectProcessor("AT89C2051");
     StartSimulator("--chip AT89C2051");
     user.lockChoices = {1};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Lock2051});
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
     std::vector<std::string> commands = Commands();
@@ -222,7 +222,7 @@ TEST_F(LinkEndToEnd, AutoWithNoneProgramsAndVerifiesWithoutLocking)
     TheBuffer().fill(0x5A);
     user.answers = {CmYes, CmNo};
     user.lockChoices = {3};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), FrameCommand("OZ03")), 1);
@@ -235,7 +235,7 @@ TEST_F(LinkEndToEnd, EscDuringBlockFiveOfAReading)
     StartSimulator();
     TheBuffer().fill(0x00);
     user.PressEscAtPoll(6);
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(TheBuffer()[5 * 64 + 63], 0xFF);
     EXPECT_EQ(TheBuffer()[6 * 64], 0x00);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Reading interrupted !"});
@@ -249,7 +249,7 @@ TEST_F(LinkEndToEnd, EscDuringBlockTenOfProgramming)
     StartSimulator();
     TheBuffer().fill(0x77);
     user.PressEscAtPoll(11);
-    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_FALSE(ProgramProcessor(link));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programming interrupted !"});
     std::vector<std::string> commands = Commands();
     ASSERT_EQ(commands.size(), 2u + 11u + 1u);
@@ -260,7 +260,7 @@ TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
 {
     StartSimulator("--silent-after 4"); // OT, OS, blocks 0 and 1 answered
     user.answers = {CmYes, CmNo};
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
     std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 7u);
@@ -274,26 +274,26 @@ TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
     StartSimulator("--disconnect-after 5"); // gone after the reply to block 2
     user.answers = {CmYes, CmNo};
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
     EXPECT_GE(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 3u * 90u) << "each wait lasted the idle limit";
-    EXPECT_NE(TheSerialDriver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
-    SerialClose(1);
-    EXPECT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << "the next open starts afresh";
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_NE(link.Line.Driver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
+    link.Line.Close(1);
+    EXPECT_TRUE(link.Line.Open(1)) << "the next open starts afresh";
+    EXPECT_EQ(Identify(link), 64);
 }
 
 TEST_F(LinkEndToEnd, ALineCutOffMidReplyIsALengthFault)
 {
     StartSimulator("--disconnect-after-bytes 50"); // inside the reply to block 0
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
 }
 
 TEST_F(LinkEndToEnd, AShortReplyIsALengthFault)
 {
     StartSimulator("--short-reply 3");
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
     EXPECT_EQ(Commands().back(), "OT00A3");
 }
@@ -302,14 +302,14 @@ TEST_F(LinkEndToEnd, AWrongBlockAddressStopsTheRead)
 {
     // Bytes 1-19 are the replies to OT and OS; byte 25 is the last address digit of block 0.
     StartSimulator("--flip-byte 25");
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Invalid block address."});
 }
 
 TEST_F(LinkEndToEnd, ADroppedByteIsALengthFault)
 {
     StartSimulator("--drop-byte 60");
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
 }
 
@@ -317,7 +317,7 @@ TEST_F(LinkEndToEnd, AWrongSignatureCanBeReadAnyway)
 {
     StartSimulator("--chip AT89C52");
     user.answers = {CmYes};
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Cannot verify processor type.\rContinue anyway ?"});
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }), 64)
@@ -330,7 +330,7 @@ TEST_F(LinkEndToEnd, ProgrammingOverANonBlankCellNamesIt)
     image[0x123] = 0x00;
     StartSimulator("--image " + WriteImage(image));
     TheBuffer().fill(0x12);
-    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_FALSE(ProgramProcessor(link));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
     EXPECT_EQ(Commands().back(), "OT00A3");
 }
@@ -340,8 +340,8 @@ TEST_F(LinkEndToEnd, AFiveVoltPartIsProgrammedWithTheFiveVoltParameter)
     SelectProcessor("AT89LV51");
     StartSimulator("--chip AT89LV51");
     TheBuffer().fill(0x01);
-    EXPECT_TRUE(ProgramProcessor());
-    EXPECT_EQ(VoltageFlag, 0);
+    EXPECT_TRUE(ProgramProcessor(link));
+    EXPECT_EQ(link.Chip.VoltageFlag, 0);
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(commands[1], "OS030105");
     EXPECT_EQ(commands[2].substr(0, 8), "OW010000");
@@ -350,9 +350,9 @@ TEST_F(LinkEndToEnd, AFiveVoltPartIsProgrammedWithTheFiveVoltParameter)
 TEST_F(LinkEndToEnd, TheSimulatorEndsWithThePortAndLeavesNoProcess)
 {
     StartSimulator();
-    EXPECT_EQ(Identify(), 64);
-    SerialRemove();
-    EXPECT_EQ(TheSerialDriver().OpenCount(), 0);
+    EXPECT_EQ(Identify(link), 64);
+    link.Line.CloseAll();
+    EXPECT_EQ(link.Line.Driver().OpenCount(), 0);
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child left to reap";
     EXPECT_EQ(errno, ECHILD);
@@ -364,20 +364,20 @@ TEST_F(LinkEndToEnd, ALineThatHungUpIsOpenedAgainByTheNextOperation)
 {
     StartSimulator("--disconnect-after 5");
     user.answers = {CmNo};
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
-    EXPECT_TRUE(SerialLineLost(1));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
+    EXPECT_TRUE(link.Line.LineLost(1));
     setenv("VEL52_SIM_ARGS", ("--fast --log " + logPath).c_str(), 1);
     user.ClearRecord();
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_EQ(Identify(link), 64);
     EXPECT_TRUE(user.messages.empty());
-    EXPECT_FALSE(SerialLineLost(1));
+    EXPECT_FALSE(link.Line.LineLost(1));
 }
 
 TEST_F(LinkEndToEnd, AMissingSimulatorIsReported)
 {
     setenv("VEL52_SIM", "/nonexistent/vel52-sim", 1);
-    EXPECT_FALSE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize));
-    EXPECT_EQ(SerialLastOpenStatus(1).Error, SerialOpenError::SimulatorMissing);
+    EXPECT_FALSE(link.Line.Open(1));
+    EXPECT_EQ(link.Line.LastOpenStatus(1).Error, SerialOpenError::SimulatorMissing);
 }
 
 // The simulator on a pseudo-terminal of its own, opened as a serial device.
@@ -414,7 +414,7 @@ protected:
     }
     void TearDown() override
     {
-        SerialRemove();
+        link.Line.CloseAll();
         unsetenv("VEL52_LOCK_DIR");
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -436,23 +436,23 @@ protected:
 
 TEST_F(LinkTerminal, ATerminalDeviceCarriesTheProtocol)
 {
-    ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_TRUE(user.messages.empty());
 }
 
 TEST_F(LinkTerminal, ASecondOpenOfTheSamePortIsRefusedCleanly)
 {
-    ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize));
-    EXPECT_FALSE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize));
-    EXPECT_EQ(SerialLastOpenStatus(2).Error, SerialOpenError::Busy);
-    EXPECT_NE(SerialDescribeOpenFailure(2).find(path), std::string::npos) << SerialDescribeOpenFailure(2);
+    ASSERT_TRUE(link.Line.Open(1));
+    EXPECT_FALSE(link.Line.Open(2));
+    EXPECT_EQ(link.Line.LastOpenStatus(2).Error, SerialOpenError::Busy);
+    EXPECT_NE(link.Line.DescribeOpenFailure(2).find(path), std::string::npos) << link.Line.DescribeOpenFailure(2);
     SerialOpenResult direct = SerialDevice::OpenTerminal(path);
     EXPECT_EQ(direct.Device, nullptr);
     EXPECT_EQ(direct.Error, SerialOpenError::Busy);
-    EXPECT_EQ(Identify(), 64) << "the first open is not disturbed";
-    SerialClose(1);
-    EXPECT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize)) << "released by the close";
+    EXPECT_EQ(Identify(link), 64) << "the first open is not disturbed";
+    link.Line.Close(1);
+    EXPECT_TRUE(link.Line.Open(2)) << "released by the close";
 }
 
 // The lock file convention of the terminal programs: a live holder keeps the port
@@ -475,12 +475,12 @@ TEST_F(LinkTerminal, AStaleUucpLockIsTakenOverAndOursIsRemovedAfterUse)
         _exit(0);
     waitpid(dead, nullptr, 0);
     WriteLock(dead);
-    ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
+    ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
     char ours[16];
     std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
     EXPECT_EQ(ReadWholeFile(lockFile), ours);
-    EXPECT_EQ(Identify(), 64);
-    SerialClose(1);
+    EXPECT_EQ(Identify(link), 64);
+    link.Line.Close(1);
     EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 

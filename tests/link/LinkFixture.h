@@ -4,6 +4,7 @@
 #pragma once
 
 #include "buffer/Buffer.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialDriver.h"
@@ -112,7 +113,7 @@ protected:
         SetClock(&clock);
         UseLinkTexts(user);
         line = std::make_shared<FakeLine>();
-        TheSerialDriver().SetDeviceOpener([this](int slot) {
+        link.Line.Driver().SetDeviceOpener([this](int slot) {
             ++opens;
             openedSlot = slot;
             SerialOpenResult result;
@@ -124,31 +125,30 @@ protected:
             result.Device = std::make_unique<FakeSerialDevice>(line);
             return result;
         });
-        SetLinkPortSource([] { return 1; });
+        link.Port = 1;
         SelectProcessor("AT89C51");
-        VoltageFlag = 2;
+        link.Chip.VoltageFlag = 2;
         TheBuffer().fill(0xFF);
     }
 
     void TearDown() override
     {
-        SerialRemove();
-        TheSerialDriver().SetDeviceOpener(nullptr);
-        SetLinkPortSource(nullptr);
+        link.Line.CloseAll();
+        link.Line.Driver().SetDeviceOpener(nullptr);
         SetClock(nullptr);
-        CurrentManufacturer = CurrentDevice = -1;
-        VoltageFlag = 2;
+        link.Chip.Manufacturer = link.Chip.Device = -1;
+        link.Chip.VoltageFlag = 2;
     }
 
-    static void SelectProcessor(const std::string& name)
+    void SelectProcessor(const std::string& name)
     {
         const ProcessorType* type = FindProcessorType(name);
         ASSERT_NE(type, nullptr) << name;
-        CurrentManufacturer = ManufacturerAtmel;
-        CurrentDevice = type->DeviceCode;
+        link.Chip.Manufacturer = ManufacturerAtmel;
+        link.Chip.Device = type->DeviceCode;
     }
 
-    bool OpenPort(int port = 1) { return SerialOpen(port, SerialBaud19200, SerialRingSize, SerialRingSize); }
+    bool OpenPort(int port = 1) { return link.Line.Open(port); }
 
     ProgrammerSim& UseSimulator(const std::string& chip, Tamper tamperWith = nullptr)
     {
@@ -178,6 +178,7 @@ protected:
 
     VirtualClock clock;
     ScriptedUser user;
+    LinkContext link{TheBuffer(), &user};
     LinkTestDirectory scratch;
     std::shared_ptr<FakeLine> line;
     std::unique_ptr<ProgrammerSim> sim;

@@ -64,7 +64,7 @@ TEST_F(LinkOperations, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes
     SelectProcessor("AT89C2051");
     FillPattern(UseSimulator("AT89C2051").Memory());
     std::vector<uint8_t> target(8192, 0x55);
-    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(ReadProcessor(link, target));
     std::vector<int> expected;
     for (int a = 0; a < 2048; a += 64)
         expected.push_back(a);
@@ -84,7 +84,7 @@ TEST_F(LinkOperations, ReadRefusesATargetSmallerThanTheProcessor)
 {
     UseSimulator("AT89C51");
     std::vector<uint8_t> target(1024);
-    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_TRUE(line->commands.empty());
 }
 
@@ -97,7 +97,7 @@ TEST_F(LinkOperations, ReadAcceptsASmallLetterBlockAddress)
         lower[4] = 'c'; // 00C0 -> 00c0
         return lower;
     });
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_P(LinkReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
         return n == BlockCommand(3) ? GetParam().change(reply) : reply;
     });
     std::vector<uint8_t> target(8192, 0x55);
-    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{GetParam().message});
     EXPECT_EQ(user.messages[0].flags, 0x0401);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x000, 0x040, 0x080, 0x0C0}));
@@ -140,7 +140,7 @@ TEST_F(LinkOperations, EscDuringBlockFiveStoresItThenStops)
     FillPattern(UseSimulator("AT89C51").Memory());
     std::vector<uint8_t> target(8192, 0x55);
     user.PressEscAtPoll(6); // polled once after each block: blocks 0-5
-    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_EQ(BlockAddresses("OR").size(), 6u);
     EXPECT_EQ(target[5 * 64 + 63], sim->Memory()[5 * 64 + 63]);
     EXPECT_EQ(target[6 * 64], 0x55);
@@ -159,7 +159,7 @@ TEST_F(LinkOperations, AnEmptyReplyAndYesResendsTheSameBlock)
 {
     UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
     user.answers = {CmYes};
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
     EXPECT_EQ(user.messages[0].flags, 0x0301);
     std::vector<int> addresses = BlockAddresses("OR");
@@ -174,7 +174,7 @@ TEST_F(LinkOperations, AnEmptyReplyAndNoStops)
 {
     UseSimulator("AT89C51", ReplaceReply(BlockCommand(2), std::nullopt));
     user.answers = {CmNo};
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(BlockAddresses("OR").size(), 3u);
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
@@ -187,7 +187,7 @@ TEST_F(LinkOperations, ProgrammingAT89C1051SendsSixteenBlocksOfTheBuffer)
     for (size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = static_cast<uint8_t>(i ^ (i >> 8));
     std::fill(buffer.begin() + 128, buffer.begin() + 192, 0xFF); // an all-FF block goes too
-    EXPECT_TRUE(ProgramProcessor());
+    EXPECT_TRUE(ProgramProcessor(link));
     std::vector<int> expected;
     for (int a = 0; a < 1024; a += 64)
         expected.push_back(a);
@@ -205,7 +205,7 @@ TEST_F(LinkOperations, ProgrammingANonBlankCellStopsWithItsAddress)
     ProgrammerSim& chip = UseSimulator("AT89C51");
     chip.Memory()[0x123] = 0x00;
     TheBuffer()[0x123] = 0x5A;
-    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_FALSE(ProgramProcessor(link));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
     EXPECT_EQ(BlockAddresses("OW").back(), 0x100);
     EXPECT_EQ(CommandTexts().back(), "OT");
@@ -213,10 +213,10 @@ TEST_F(LinkOperations, ProgrammingANonBlankCellStopsWithItsAddress)
 
 TEST_F(LinkOperations, ProgrammingWithoutAProcessorSendsNoBlock)
 {
-    CurrentManufacturer = CurrentDevice = -1;
+    link.Chip.Manufacturer = link.Chip.Device = -1;
     UseSimulator("AT89C51");
     user.answers = {CmYes}; // continue anyway
-    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_FALSE(ProgramProcessor(link));
     EXPECT_TRUE(BlockAddresses("OW").empty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(LinkOperations, EscDuringBlockTenStopsAfterItIsAcknowledged)
     UseSimulator("AT89C51");
     TheBuffer().fill(0x11);
     user.PressEscAtPoll(11);
-    EXPECT_FALSE(ProgramProcessor());
+    EXPECT_FALSE(ProgramProcessor(link));
     EXPECT_EQ(BlockAddresses("OW").size(), 11u);
     EXPECT_EQ(sim->Memory()[10 * 64 + 63], 0x11);
     EXPECT_EQ(sim->Memory()[11 * 64], 0xFF);
@@ -242,7 +242,7 @@ TEST_F(LinkOperations, APartReplyToAWriteCountsAsAnAcknowledgement)
         line->Deliver("IO", 1); // no line end: the idle limit ends the read
         return std::nullopt;
     });
-    EXPECT_TRUE(ProgramProcessor());
+    EXPECT_TRUE(ProgramProcessor(link));
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -255,7 +255,7 @@ TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)
     buffer[0x0FFF] = 0x00;
     buffer[0x1000] = 0x12; // beyond the processor: never compared
     uint16_t mark = 1234;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0);
     std::vector<std::string> lines = DifferenceFileLines();
     ASSERT_EQ(lines.size(), 4u);
@@ -302,7 +302,7 @@ TEST_P(LinkDamagedReplies, ReadingTakesOnlyAnUndamagedReply)
 {
     DamageBlockOne();
     std::vector<uint8_t> target(8192, 0x55);
-    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(ReadProcessor(link, target));
     EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), target.begin()));
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(BlockAddresses("OR").size(), 64u + GetParam().damagedRequests);
@@ -313,11 +313,11 @@ TEST_P(LinkDamagedReplies, VerifyAndBlankCheckFindNoDifferenceTheChipDoesNotHave
     DamageBlockOne();
     std::copy(sim->Memory().begin(), sim->Memory().end(), TheBuffer().begin());
     uint16_t mark = 1;
-    EXPECT_TRUE(CompareWithBuffer(false, mark));
+    EXPECT_TRUE(CompareWithBuffer(link, false, mark));
     EXPECT_EQ(DifferenceFileLines().size(), 2u);
     damaged_ = 0;
     sim->Memory().assign(sim->Memory().size(), 0xFF);
-    EXPECT_TRUE(BlankCheck(false));
+    EXPECT_TRUE(BlankCheck(link, false));
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -341,7 +341,7 @@ TEST_F(LinkOperations, ThreeDamagedRepliesAskAndNoStopsWithTheBlocksBefore)
     FillPattern(sim->Memory());
     std::vector<uint8_t> target(8192, 0x55);
     user.answers = {CmNo};
-    EXPECT_FALSE(ReadProcessor(target));
+    EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
     EXPECT_EQ(user.messages[0].flags, 0x0301);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x40, 0x40}));
@@ -361,7 +361,7 @@ TEST_F(LinkOperations, YesAfterThreeDamagedRepliesAsksForTheBlockAgain)
         return changed;
     });
     user.answers = {CmYes};
-    EXPECT_TRUE(ReadProcessor(TheBuffer()));
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
     EXPECT_EQ(BlockAddresses("OR").size(), 63u + 5u) << "block 2 asked for five times";
 }
@@ -378,13 +378,13 @@ TEST_F(LinkOperations, FirmwareWithoutSumsIsReadAtFullSpeedAfterTheFirstBlock)
     });
     FillPattern(sim->Memory());
     std::vector<uint8_t> target(8192, 0x55);
-    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(ReadProcessor(link, target));
     EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().end(), target.begin()));
     EXPECT_EQ(BlockAddresses("OR").size(), 65u);
     EXPECT_TRUE(user.messages.empty());
     // The next run finds out again.
     line->commands.clear();
-    EXPECT_TRUE(ReadProcessor(target));
+    EXPECT_TRUE(ReadProcessor(link, target));
     EXPECT_EQ(BlockAddresses("OR").size(), 65u);
 }
 
@@ -398,7 +398,7 @@ TEST_F(LinkOperations, AfterValidSumsAReplyRepeatedWithoutItsSumIsStillRefused)
         return changed;
     });
     user.answers = {CmNo};
-    EXPECT_FALSE(ReadProcessor(TheBuffer()));
+    EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(BlockAddresses("OR").size(), 2u + 3u);
 }
 
@@ -406,13 +406,13 @@ TEST_F(LinkOperations, EqualContentsAreAnnouncedOnlyWhenVerbose)
 {
     UseSimulator("AT89C51");
     uint16_t mark = 77;
-    EXPECT_TRUE(CompareWithBuffer(true, mark));
+    EXPECT_TRUE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor and buffer\rare the same contents."});
     EXPECT_EQ(user.messages[0].flags, 0x0402);
     EXPECT_EQ(DifferenceFileLines().size(), 2u);
     user.ClearRecord();
-    EXPECT_TRUE(CompareWithBuffer(false, mark));
+    EXPECT_TRUE(CompareWithBuffer(link, false, mark));
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -423,7 +423,7 @@ TEST_F(LinkOperations, AComparisonThatNeverStartedLeavesOnlyTheHeader)
     line->responder = nullptr;
     user.answers = {CmNo};
     uint16_t mark = 0;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, ScanNotStarted);
     EXPECT_EQ(DifferenceFileLines().size(), 2u);
 }
@@ -433,7 +433,7 @@ TEST_F(LinkOperations, ADifferenceListThatCannotBeWrittenIsNotShown)
     std::filesystem::create_directory(DifferenceListName); // COMP.TMP cannot be replaced
     UseSimulator("AT89C51");
     uint16_t mark = 0;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, ScanNotStarted);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Cannot write to file."});
     EXPECT_TRUE(line->commands.empty()) << "nothing is asked of the programmer";
@@ -446,7 +446,7 @@ TEST_F(LinkOperations, EscDuringVerifyKeepsTheDifferencesFoundSoFar)
     TheBuffer()[0x200] = 0x00;
     user.PressEscAtPoll(2);
     uint16_t mark = 0;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Reading interrupted !"});
     std::vector<std::string> lines = DifferenceFileLines();
@@ -459,7 +459,7 @@ TEST_F(LinkOperations, BlankCheckStopsAtTheFirstByteThatIsNotFF)
     ProgrammerSim& chip = UseSimulator("AT89C51");
     chip.Memory()[0x41] = 0x3C;
     chip.Memory()[0x42] = 0x00;
-    EXPECT_FALSE(BlankCheck(true));
+    EXPECT_FALSE(BlankCheck(link, true));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor not blank.\rFound byte 3C at address 0041"});
     EXPECT_EQ(user.messages[0].flags, 0x0402);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40}));
@@ -471,10 +471,10 @@ TEST_F(LinkOperations, BlankCheckStopsAtTheFirstByteThatIsNotFF)
 TEST_F(LinkOperations, ABlankProcessorIsAnnouncedOnlyWhenVerbose)
 {
     UseSimulator("AT89C51");
-    EXPECT_TRUE(BlankCheck(true));
+    EXPECT_TRUE(BlankCheck(link, true));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor is blank."});
     user.ClearRecord();
-    EXPECT_TRUE(BlankCheck(false));
+    EXPECT_TRUE(BlankCheck(link, false));
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -482,10 +482,10 @@ TEST_F(LinkOperations, EraseAsksFirstWhenVerbose)
 {
     FillPattern(UseSimulator("AT89C51").Memory());
     user.answers = {CmNo};
-    EXPECT_FALSE(EraseProcessor(true));
+    EXPECT_FALSE(EraseProcessor(link, true));
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03"}));
     user.answers = {CmYes};
-    EXPECT_TRUE(EraseProcessor(true));
+    EXPECT_TRUE(EraseProcessor(link, true));
     EXPECT_EQ(CommandTexts().back(), "OZ03") << "no closing exchange after an erase";
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Are you sure to erase ?", "Processor erased."}));
     EXPECT_EQ(user.messages[0].flags, 0x0303);
@@ -497,20 +497,20 @@ TEST_F(LinkOperations, EraseAsksFirstWhenVerbose)
 TEST_F(LinkOperations, EraseFailuresSayWhatTheProgrammerSaid)
 {
     UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
-    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_FALSE(EraseProcessor(link, false));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rProgramming voltage out of range."});
 
     user.ClearRecord();
     commandNumber = 0;
     UseSimulator("AT89C51", ReplaceReply(3, std::nullopt));
-    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_FALSE(EraseProcessor(link, false));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No answer from programmer."});
     EXPECT_EQ(user.messages[0].flags, 0x0400);
 
     user.ClearRecord();
     commandNumber = 0;
     UseSimulator("AT89C51", ReplaceReply(3, std::string("IX")));
-    EXPECT_FALSE(EraseProcessor(false));
+    EXPECT_FALSE(EraseProcessor(link, false));
     EXPECT_TRUE(user.messages.empty()) << "any other reply ends silently";
 }
 
@@ -518,7 +518,7 @@ TEST_F(LinkOperations, AllLockBitsOfAnAT89C51GoOutInOrder)
 {
     UseSimulator("AT89C51"); // a 12-volt part: parameter 03
     user.lockChoices = {2};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Lock51});
     std::vector<std::string> sent(line->commands.begin() + 2, line->commands.end());
     EXPECT_EQ(sent, (std::vector<std::string>{"OL0301015F", "OL03020160", "OL03030161"}));
@@ -534,7 +534,7 @@ TEST_F(LinkOperations, LockFramesWithParameterOneMatchTheirChecksums)
     SelectProcessor("AT89LV51");
     UseSimulator("AT89LV51");
     user.lockChoices = {2};
-    LockBitsCommand();
+    LockBitsCommand(link);
     std::vector<std::string> sent(line->commands.begin() + 2, line->commands.end());
     EXPECT_EQ(sent, (std::vector<std::string>{"OL0101015D", "OL0102015E", "OL0103015F"}));
 }
@@ -544,7 +544,7 @@ TEST_F(LinkOperations, BothLockBitsOfAnAT89C2051AreTwoSteps)
     SelectProcessor("AT89C2051");
     UseSimulator("AT89C2051");
     user.lockChoices = {1};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Lock2051});
     std::vector<std::string> sent = CommandTexts();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), (std::vector<std::string>{"OL0201", "OL0202"}));
@@ -555,7 +555,7 @@ TEST_F(LinkOperations, AnUnacknowledgedLockStepStopsTheRest)
 {
     UseSimulator("AT89C51", ReplaceReply(4, std::string("IX")));
     user.lockChoices = {2};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(CommandTexts().size(), 4u) << "OT, OS, two lock steps: not the third";
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No answer from programmer."});
     EXPECT_FALSE(user.waitOpen);
@@ -565,7 +565,7 @@ TEST_F(LinkOperations, LeavingTheLockDialogSendsNothing)
 {
     UseSimulator("AT89C51");
     user.lockChoices = {-1};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03"}));
     EXPECT_TRUE(user.messages.empty());
 }
@@ -576,7 +576,7 @@ TEST_F(LinkOperations, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
     TheBuffer().fill(0x42);
     user.answers = {CmYes, CmNo};
     user.lockChoices = {3};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Auto51});
     std::vector<std::string> texts = CommandTexts();
     for (const std::string& text : texts)
@@ -595,7 +595,7 @@ TEST_F(LinkOperations, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
     TheBuffer().fill(0x24);
     user.answers = {CmYes, CmYes, CmNo};
     user.lockChoices = {1}; // "All bits" of the 1051/2051 group: steps 01 and 02
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_EQ(user.lockDialogs.size(), 1u) << "one dialog for all passes";
     std::vector<std::string> texts = CommandTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "OZ02"), 2);
@@ -617,7 +617,7 @@ TEST_F(LinkOperations, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
     TheBuffer().fill(0x42);
     user.answers = {CmYes, CmNo};
     user.lockChoices = {0};
-    AutoSequence();
+    AutoSequence(link);
     for (const std::string& text : CommandTexts())
         EXPECT_NE(text.substr(0, 2), "OL") << "differences skip the lock steps";
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
@@ -629,7 +629,7 @@ TEST_F(LinkOperations, AutoSkipsTheRestOfAPassAfterAFailedErase)
     UseSimulator("AT89C51", ReplaceReply(3, std::string("I#04")));
     user.answers = {CmYes, CmOK, CmNo};
     user.lockChoices = {2};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS03", "OZ03"}));
     EXPECT_EQ(user.MessageTexts().back(), "Repeat AUTO again ?");
 }
@@ -638,21 +638,21 @@ TEST_F(LinkOperations, LeavingTheAutoDialogsSendsNothing)
 {
     UseSimulator("AT89C51");
     user.answers = {CmNo};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_TRUE(user.lockDialogs.empty());
     user.answers = {CmYes};
     user.lockChoices = {-1};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_TRUE(line->commands.empty());
     EXPECT_EQ(user.messages.size(), 2u) << "no repeat question either";
 }
 
 TEST_F(LinkOperations, WithNoProcessorAutoOffersTheChoicesOfThe51Group)
 {
-    CurrentManufacturer = CurrentDevice = -1;
+    link.Chip.Manufacturer = link.Chip.Device = -1;
     UseSimulator("AT89C51");
     user.answers = {CmYes};
-    AutoSequence();
+    AutoSequence(link);
     EXPECT_EQ(user.lockDialogs, std::vector<UserInterface::LockDialog>{UserInterface::LockDialog::Auto51});
 }
 
@@ -662,7 +662,7 @@ TEST_F(LinkOperations, AnErrorReplyToALockStepIsShownThenNoAnswer)
 {
     UseSimulator("AT89C51", ReplaceReply(3, std::string("I#07")));
     user.lockChoices = {2};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_EQ(CommandTexts().size(), 3u) << "OT, OS and the first lock step only";
     EXPECT_EQ(user.MessageTexts(),
         (std::vector<std::string>{"Programmer :\rLock bits value out of range.", "No answer from programmer."}));
@@ -674,7 +674,7 @@ TEST_F(LinkOperations, AFailedIdentificationOffersNoLockDialog)
 {
     line->responder = nullptr;
     user.answers = {CmNo};
-    LockBitsCommand();
+    LockBitsCommand(link);
     EXPECT_TRUE(user.lockDialogs.empty());
     EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
 }
@@ -690,7 +690,7 @@ TEST_F(LinkOperations, AComparisonReplyWrongInAddressAndLengthIsAnAddressFault)
     });
     TheBuffer()[0x10] = 0x00;
     uint16_t mark = ScanNotStarted;
-    EXPECT_FALSE(CompareWithBuffer(true, mark));
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0) << "the caller shows what was found before the stop";
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Invalid block address."});
     EXPECT_EQ(user.messages[0].flags, 0x0401);
@@ -706,7 +706,7 @@ TEST_F(LinkOperations, EscDuringABlankCheckStopsAfterTheBlockWithItsProgressStep
     SelectProcessor("AT89C2051");
     UseSimulator("AT89C2051");
     user.PressEscAtPoll(4);
-    EXPECT_FALSE(BlankCheck(true));
+    EXPECT_FALSE(BlankCheck(link, true));
     EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Verifying (Esc)"});
     EXPECT_EQ(user.progressValues, (std::vector<int>{0, 3, 6, 9})) << "block i of 32 shows i * 100 / 32";
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x80, 0xC0}));

@@ -54,18 +54,18 @@ TEST_F(LinkProtocol, ProcessorParamCarriesGroupAndVoltage)
     };
     for (const Case& c : cases) {
         SelectProcessor(c.type);
-        VoltageFlag = c.voltage;
-        EXPECT_EQ(ProcessorParam(), c.param) << c.type;
-        EXPECT_EQ(FlashSize(), c.flash) << c.type;
+        link.Chip.VoltageFlag = c.voltage;
+        EXPECT_EQ(link.Chip.Param(), c.param) << c.type;
+        EXPECT_EQ(link.Chip.FlashSize(), c.flash) << c.type;
     }
-    CurrentManufacturer = CurrentDevice = -1;
-    VoltageFlag = 0;
-    EXPECT_EQ(ProcessorParam(), "FF");
-    EXPECT_EQ(FlashSize(), 0);
-    CurrentManufacturer = 0x1F; // another maker's code with a known device code
-    CurrentDevice = 0x51;
-    EXPECT_EQ(ProcessorParam(), "FF");
-    EXPECT_EQ(FlashSize(), 0);
+    link.Chip.Manufacturer = link.Chip.Device = -1;
+    link.Chip.VoltageFlag = 0;
+    EXPECT_EQ(link.Chip.Param(), "FF");
+    EXPECT_EQ(link.Chip.FlashSize(), 0);
+    link.Chip.Manufacturer = 0x1F; // another maker's code with a known device code
+    link.Chip.Device = 0x51;
+    EXPECT_EQ(link.Chip.Param(), "FF");
+    EXPECT_EQ(link.Chip.FlashSize(), 0);
 }
 
 TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
@@ -74,7 +74,7 @@ TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
         {"I#04", 13104}, {"I#05", 13105}, {"I#07", 13107}, {"x#", 13100}};
     for (const auto& [reply, string] : cases) {
         user.ClearRecord();
-        EXPECT_TRUE(CheckReply(reply)) << reply;
+        EXPECT_TRUE(CheckReply(link, reply)) << reply;
         ASSERT_EQ(user.messages.size(), 1u) << reply;
         EXPECT_EQ(user.messages[0].text, user.Text(string)) << reply;
         EXPECT_EQ(user.messages[0].flags, 0x0401);
@@ -83,18 +83,18 @@ TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
 
 TEST_F(LinkProtocol, CannotWriteNamesTheAddressOnItsOwnLine)
 {
-    EXPECT_TRUE(CheckReply("I#06012A"));
+    EXPECT_TRUE(CheckReply(link, "I#06012A"));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at 012A.\r(Processor not blank)");
     user.ClearRecord();
-    EXPECT_TRUE(CheckReply("I#06"));
+    EXPECT_TRUE(CheckReply(link, "I#06"));
     EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at .\r(Processor not blank)") << "a missing address is not invented";
 }
 
 TEST_F(LinkProtocol, RepliesWithoutTheErrorMarkAreNotErrors)
 {
     for (const char* reply : {"", "I", "IOVEL10", "IS1E51FF", "#00", "IO"})
-        EXPECT_FALSE(CheckReply(reply)) << reply;
+        EXPECT_FALSE(CheckReply(link, reply)) << reply;
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(LinkProtocol, UndefinedErrorCodesDoNotBorrowOtherTexts)
 {
     for (const char* reply : {"I#0A", "I#GG", "I#FF"}) {
         user.ClearRecord();
-        EXPECT_TRUE(CheckReply(reply));
+        EXPECT_TRUE(CheckReply(link, reply));
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_NE(user.messages[0].text, user.Text(13110)) << reply;
         EXPECT_EQ(user.messages[0].text, std::string("Programmer :\rError ") + (reply + 2) + ".");
@@ -116,8 +116,8 @@ TEST_F(LinkProtocol, IdentifyGivesTheSelectedTypesBlocks)
         SelectProcessor(type);
         UseSimulator(type);
         ASSERT_TRUE(OpenPort());
-        EXPECT_EQ(Identify(), blocks) << type;
-        SerialClose(1);
+        EXPECT_EQ(Identify(link), blocks) << type;
+        link.Line.Close(1);
     }
     EXPECT_TRUE(user.messages.empty());
 }
@@ -127,7 +127,7 @@ TEST_F(LinkProtocol, IdentifyFlushesThenSendsVersionAndSignature)
     UseSimulator("AT89C51");
     ASSERT_TRUE(OpenPort());
     line->Deliver("garbage\r\n");
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_EQ(Identify(link), 64);
     EXPECT_EQ(line->commands, (std::vector<std::string>{"OT00A3", "OS030105"}));
 }
 
@@ -135,7 +135,7 @@ TEST_F(LinkProtocol, AnotherFirmwareVersionStopsAfterTheVersionExchange)
 {
     Script({{"OT", {"IOVEL12"}}});
     ASSERT_TRUE(OpenPort());
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Wrong software version in\rprogrammer.");
     EXPECT_EQ(user.messages[0].flags, 0x0401);
@@ -146,7 +146,7 @@ TEST_F(LinkProtocol, AVersionWithMoreCharactersAfterIovel10Passes)
 {
     Script({{"OT", {"IOVEL10 rev B"}}, {"OS03", {"IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_EQ(Identify(link), 64);
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(LinkProtocol, SilenceAsksToTryAgainAndYesRepeatsTheVersionExchange)
     Script({{"OT", {"(silent)", "IOVEL10"}}, {"OS03", {"IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmYes};
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_EQ(Identify(link), 64);
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "No communication.\rTry again ?");
     EXPECT_EQ(user.messages[0].flags, 0x0301);
@@ -167,7 +167,7 @@ TEST_F(LinkProtocol, NoToTryAgainEndsIdentification)
     Script({});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmNo};
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     EXPECT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
 }
@@ -177,7 +177,7 @@ TEST_F(LinkProtocol, AnErrorReplyToTheVersionIsShownBeforeTheQuestion)
     Script({{"OT", {"I#00"}}});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmOK, CmNo};
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Programmer :\rUnknown command.", "No communication.\rTry again ?"}));
 }
 
@@ -186,15 +186,15 @@ TEST_F(LinkProtocol, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"IS1E52FF"}}});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmYes};
-    EXPECT_EQ(Identify(), 64) << "the size of the AT89C51 selected, not of the AT89C52 reported";
+    EXPECT_EQ(Identify(link), 64) << "the size of the AT89C51 selected, not of the AT89C52 reported";
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Cannot verify processor type.\rContinue anyway ?");
     EXPECT_EQ(user.messages[0].flags, 0x0303);
 
     user.ClearRecord();
     user.answers = {CmNo};
-    EXPECT_EQ(Identify(), 0);
-    EXPECT_EQ(VoltageFlag, 2);
+    EXPECT_EQ(Identify(link), 0);
+    EXPECT_EQ(link.Chip.VoltageFlag, 2);
 }
 
 TEST_F(LinkProtocol, TheVoltageByteSetsVoltageFlag)
@@ -202,21 +202,21 @@ TEST_F(LinkProtocol, TheVoltageByteSetsVoltageFlag)
     SelectProcessor("AT89C2051");
     Script({{"OT", {"IOVEL10"}}, {"OS02", {"IS1E2105"}}, {"OS00", {"IS1E21FF"}}});
     ASSERT_TRUE(OpenPort());
-    EXPECT_EQ(Identify(), 32);
-    EXPECT_EQ(VoltageFlag, 0);
-    EXPECT_EQ(ProcessorParam(), "00");
-    EXPECT_EQ(Identify(), 32) << "the next signature request carries the 5-volt parameter";
-    EXPECT_EQ(VoltageFlag, 2);
+    EXPECT_EQ(Identify(link), 32);
+    EXPECT_EQ(link.Chip.VoltageFlag, 0);
+    EXPECT_EQ(link.Chip.Param(), "00");
+    EXPECT_EQ(Identify(link), 32) << "the next signature request carries the 5-volt parameter";
+    EXPECT_EQ(link.Chip.VoltageFlag, 2);
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OS02", "OT", "OS00"}));
 }
 
 TEST_F(LinkProtocol, WithNoProcessorSelectedContinuingAnywayGivesNothing)
 {
-    CurrentManufacturer = CurrentDevice = -1;
+    link.Chip.Manufacturer = link.Chip.Device = -1;
     Script({{"OT", {"IOVEL10"}}, {"OSFF", {"IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmYes};
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     EXPECT_EQ(user.messages.size(), 1u) << "only the question, no further message";
 }
 
@@ -224,9 +224,9 @@ TEST_F(LinkProtocol, ASignatureReplyWithoutSEndsQuietlyUnlessItIsAnError)
 {
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"IX1E51FF", "I#04"}}});
     ASSERT_TRUE(OpenPort());
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     EXPECT_TRUE(user.messages.empty());
-    EXPECT_EQ(Identify(), 0);
+    EXPECT_EQ(Identify(link), 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rProgramming voltage out of range."});
 }
 
@@ -235,7 +235,7 @@ TEST_F(LinkProtocol, AnIncompleteSignatureReplyAsksToTryAgain)
     Script({{"OT", {"IOVEL10"}}, {"OS03", {"(partial)IS1E51FF", "IS1E51FF"}}});
     ASSERT_TRUE(OpenPort());
     user.answers = {CmYes};
-    EXPECT_EQ(Identify(), 64);
+    EXPECT_EQ(Identify(link), 64);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
 }
 
@@ -245,13 +245,13 @@ TEST_F(LinkProtocol, TheStartUpLineCheckWaitsNineTicks)
     ASSERT_TRUE(OpenPort());
     user.answers = {CmYes, CmNo};
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(StartUpLineCheck());
+    EXPECT_FALSE(StartUpLineCheck(link));
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OT"}));
     EXPECT_LE(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 22u) << "two waits of about 9 ticks, not 54";
 
     Script({{"OT", {"IOVEL12"}}});
     user.ClearRecord();
-    EXPECT_TRUE(StartUpLineCheck()) << "the line check does not test the version";
+    EXPECT_TRUE(StartUpLineCheck(link)) << "the line check does not test the version";
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(LinkProtocol, TheClosingExchangeShowsAnErrorReply)
 {
     Script({{"OT", {"I#02"}}});
     ASSERT_TRUE(OpenPort());
-    ClosingExchange();
+    ClosingExchange(link);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCheck summ failed."});
 }
 

@@ -13,62 +13,62 @@ TEST_F(LinkSerialLine, OpensComPortsOnTheirSlotsAt19200EightNOne)
 {
     ASSERT_TRUE(OpenPort(2));
     EXPECT_EQ(openedSlot, 1);
-    EXPECT_TRUE(SerialIsOpen(2));
+    EXPECT_TRUE(link.Line.IsOpen(2));
     EXPECT_EQ(line->settings.Baud, 19200u);
     EXPECT_EQ(line->settings.DataBits, 8);
     EXPECT_EQ(line->settings.StopBits, 1);
     EXPECT_EQ(line->settings.Parity, 'N');
-    EXPECT_EQ(TheSerialDriver().Params(1), 0x0103);
+    EXPECT_EQ(link.Line.Driver().Params(1), 0x0103);
 }
 
 TEST_F(LinkSerialLine, OpeningAnOpenPortAnswersFourAndChangesNothing)
 {
     ASSERT_TRUE(OpenPort());
     EXPECT_FALSE(OpenPort());
-    EXPECT_EQ(TheSerialDriver().LastStatus(0), SerialStatus::AlreadyOpen);
+    EXPECT_EQ(link.Line.Driver().LastStatus(0), SerialStatus::AlreadyOpen);
     EXPECT_EQ(opens, 1);
-    EXPECT_TRUE(SerialIsOpen(1));
+    EXPECT_TRUE(link.Line.IsOpen(1));
     line->Reply("STILL");
     std::string text;
-    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "STILL");
 }
 
 TEST_F(LinkSerialLine, RingsShorterThanSixteenBytesAreRefused)
 {
-    SerialDriver& driver = TheSerialDriver();
+    SerialDriver& driver = link.Line.Driver();
     EXPECT_EQ(driver.Open(0, 0, 15, 4096), SerialStatus::BadArgument);
     EXPECT_EQ(driver.Open(0, 0, 4096, 15), SerialStatus::BadArgument);
     EXPECT_EQ(opens, 0) << "a refused open must not touch the device";
-    EXPECT_FALSE(SerialOpen(1, SerialBaud19200, 15, 4096));
+    EXPECT_FALSE(link.Line.Open(1, LineParams::BaudIndex19200, 15, 4096));
     EXPECT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
 }
 
 TEST_F(LinkSerialLine, SlotsAndInterruptLinesOutOfRangeAreRefused)
 {
-    SerialDriver& driver = TheSerialDriver();
+    SerialDriver& driver = link.Line.Driver();
     EXPECT_EQ(driver.Open(8, 0, 4096, 4096), SerialStatus::BadSlot);
     EXPECT_EQ(driver.Open(0, 0x8000, 4096, 4096), SerialStatus::BadArgument);
-    EXPECT_FALSE(SerialOpen(9, SerialBaud19200, 4096, 4096));
-    EXPECT_FALSE(SerialOpen(0, SerialBaud19200, 4096, 4096));
+    EXPECT_FALSE(link.Line.Open(9, LineParams::BaudIndex19200, 4096, 4096));
+    EXPECT_FALSE(link.Line.Open(0, LineParams::BaudIndex19200, 4096, 4096));
 }
 
 TEST_F(LinkSerialLine, OperationsOnAClosedPortAnswerThree)
 {
-    SerialDriver& driver = TheSerialDriver();
+    SerialDriver& driver = link.Line.Driver();
     uint8_t byte = 0;
     EXPECT_EQ(driver.Queue(0, 'A'), SerialStatus::NotOpen);
     EXPECT_EQ(driver.Take(0, byte), SerialStatus::NotOpen);
     EXPECT_EQ(driver.Close(0, 0), SerialStatus::NotOpen);
-    EXPECT_FALSE(SerialGetByte(1, byte));
-    EXPECT_FALSE(SerialPutByte(1, 'A'));
+    EXPECT_FALSE(link.Line.GetByte(1, byte));
+    EXPECT_FALSE(link.Line.PutByte(1, 'A'));
 }
 
 TEST_F(LinkSerialLine, AClosedPortIsASilentLineUntilTheLimit)
 {
     std::string text = "old";
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(SerialReadLine(1, text, 54));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 54));
     EXPECT_EQ(text, "");
     EXPECT_GT(TicksSince(start), 54u);
     EXPECT_LE(TicksSince(start), 56u);
@@ -78,10 +78,10 @@ TEST_F(LinkSerialLine, OpenFailuresKeepTheirReason)
 {
     openError = SerialOpenError::Busy;
     EXPECT_FALSE(OpenPort(1));
-    SerialOpenStatus status = SerialLastOpenStatus(1);
+    SerialOpenStatus status = link.Line.LastOpenStatus(1);
     EXPECT_EQ(status.DriverStatus, SerialStatus::NoUart);
     EXPECT_EQ(status.Error, SerialOpenError::Busy);
-    EXPECT_NE(SerialDescribeOpenFailure(1).find("busy"), std::string::npos) << SerialDescribeOpenFailure(1);
+    EXPECT_NE(link.Line.DescribeOpenFailure(1).find("busy"), std::string::npos) << link.Line.DescribeOpenFailure(1);
     openError = SerialOpenError::None;
     EXPECT_TRUE(OpenPort(1)) << "the next open starts afresh";
 }
@@ -92,15 +92,15 @@ TEST_F(LinkSerialLine, NotEnoughHeapForTheRingsFailsWithoutOpening)
     EXPECT_FALSE(OpenPort());
     Memory::SetLimit(-1);
     EXPECT_EQ(opens, 0);
-    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_FALSE(link.Line.IsOpen(1));
 }
 
 TEST_F(LinkSerialLine, SendLineAppendsCrLf)
 {
     ASSERT_TRUE(OpenPort());
-    SerialSendLine(1, "OT00A3");
+    link.Line.SendLine(1, "OT00A3");
     EXPECT_EQ(line->written, "OT00A3\r\n");
-    SerialSendLine(1, std::string(300, 'X'));
+    link.Line.SendLine(1, std::string(300, 'X'));
     EXPECT_EQ(line->written.size(), 8u + 255u) << "text and line end hold at most 255 characters";
     EXPECT_EQ(line->written.substr(line->written.size() - 2), "\r\n");
 }
@@ -119,7 +119,7 @@ TEST_P(LinkLineFraming, YieldsTheTextBetweenLineEnds)
     ASSERT_TRUE(OpenPort());
     line->Deliver(GetParam().bytes, 1);
     std::string text;
-    EXPECT_EQ(SerialReadLine(1, text, 9), GetParam().complete);
+    EXPECT_EQ(link.Line.ReadLine(1, text, 9), GetParam().complete);
     EXPECT_EQ(text, GetParam().text);
 }
 
@@ -145,7 +145,7 @@ TEST_F(LinkSerialLine, AFloodWithoutLineEndEndsAfterTwiceTheLongestReply)
     line->Deliver(bytes, 1);
     std::string text;
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
     ASSERT_EQ(text.size(), 255u);
     EXPECT_EQ(text, bytes.substr(SerialFloodLength + 1 - 255, 255));
     EXPECT_LE(TicksSince(start), 2u);
@@ -159,7 +159,7 @@ TEST_F(LinkSerialLine, ADripFeedEndsAtTheOverallBound)
     line->Deliver(std::string(200, 'A'), 1, MsFromTicks(8));
     std::string text;
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
     EXPECT_GE(TicksSince(start), 9u * (SerialReplyLongest + 2));
     EXPECT_LE(TicksSince(start), 9u * (SerialReplyLongest + 2) + 10);
 }
@@ -171,17 +171,17 @@ TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
     ASSERT_TRUE(OpenPort());
     unsigned count = 0;
     uint64_t start = clock.NowMs();
-    SetSerialInterruptSource([&] { return clock.NowMs() - start > 1000 ? ++count : 0u; });
+    link.Line.SetInterruptSource([&] { return clock.NowMs() - start > 1000 ? ++count : 0u; });
     std::string text;
-    EXPECT_FALSE(SerialReadLine(1, text, 90));
-    SetSerialInterruptSource(nullptr);
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    link.Line.SetInterruptSource(nullptr);
     EXPECT_LT(TicksSince(start), 45u);
     count = 0;
     start = clock.NowMs();
-    SetSerialInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
+    link.Line.SetInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
     line->Deliver("IOVEL10\r\n", 500);
-    EXPECT_TRUE(SerialReadLine(1, text, 90));
-    SetSerialInterruptSource(nullptr);
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    link.Line.SetInterruptSource(nullptr);
     EXPECT_EQ(text, "IOVEL10");
 }
 
@@ -190,7 +190,7 @@ TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
     ASSERT_TRUE(OpenPort());
     std::string text = "old";
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "");
     EXPECT_GT(TicksSince(start), 9u);
     EXPECT_LE(TicksSince(start), 11u);
@@ -203,7 +203,7 @@ TEST_F(LinkSerialLine, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
     line->Deliver(bytes, 100, MsFromTicks(6)); // 6 ticks between bytes, limit 9
     uint64_t start = clock.NowMs();
     std::string text;
-    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "IR0000FFFFFFFFFFFFFFFFFFFF");
     EXPECT_GT(TicksSince(start), 100u) << "the whole line took far longer than the limit";
 }
@@ -214,7 +214,7 @@ TEST_F(LinkSerialLine, AGapLongerThanTheLimitEndsTheLine)
     line->Deliver("AB", 1);
     line->Deliver("C\r\n", MsFromTicks(12));
     std::string text;
-    EXPECT_FALSE(SerialReadLine(1, text, 9));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "AB");
 }
 
@@ -224,19 +224,19 @@ TEST_F(LinkSerialLine, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
     line->Deliver("OK\r", 1);
     uint64_t start = clock.NowMs();
     std::string text;
-    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
     EXPECT_EQ(text, "OK");
     EXPECT_LE(TicksSince(start), 92u);
     // A partner that comes late, but within the limit, still completes the line.
     line->Deliver("OK\r", 1);
     line->Deliver("\n", MsFromTicks(5));
-    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "OK");
 }
 
 TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndReportsEightyHex)
 {
-    SerialDriver& driver = TheSerialDriver();
+    SerialDriver& driver = link.Line.Driver();
     ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
     line->Deliver("0123456789ABCDEFGHIJ");
     uint16_t count = 0;
@@ -246,7 +246,7 @@ TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndReportsEightyHex)
     uint8_t byte = 0;
     EXPECT_EQ(driver.Take(0, byte), SerialStatus::LineError) << "the byte is delivered all the same";
     EXPECT_EQ(byte, '0');
-    EXPECT_FALSE(SerialGetByte(1, byte));
+    EXPECT_FALSE(link.Line.GetByte(1, byte));
     EXPECT_EQ(byte, '1');
     EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::LineError);
     EXPECT_EQ(driver.Close(0, 0), SerialStatus::Done);
@@ -258,24 +258,24 @@ TEST_F(LinkSerialLine, FlushInputDropsWhatHasArrived)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("STALE\r\n");
-    EXPECT_EQ(SerialInputCount(1), 7);
-    SerialFlushInput(1);
-    EXPECT_EQ(SerialInputCount(1), 0);
+    EXPECT_EQ(link.Line.InputCount(1), 7);
+    link.Line.FlushInput(1);
+    EXPECT_EQ(link.Line.InputCount(1), 0);
     line->Reply("FRESH");
     std::string text;
-    EXPECT_TRUE(SerialReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "FRESH");
 }
 
 TEST_F(LinkSerialLine, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
 {
-    SerialDriver& driver = TheSerialDriver();
+    SerialDriver& driver = link.Line.Driver();
     ASSERT_TRUE(OpenPort());
     line->Deliver("X");
     EXPECT_EQ(driver.Close(0, CloseRefuseInput), SerialStatus::InputNotEmpty);
-    EXPECT_TRUE(SerialIsOpen(1));
-    SerialClose(1);
-    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_TRUE(link.Line.IsOpen(1));
+    link.Line.Close(1);
+    EXPECT_FALSE(link.Line.IsOpen(1));
     EXPECT_TRUE(line->destroyed) << "closing releases the device";
 }
 
@@ -285,31 +285,31 @@ TEST_F(LinkSerialLine, AHungUpLineIsSilentAndRecordsALineError)
     line->hungUp = true;
     std::string text;
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(SerialReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
     EXPECT_GT(TicksSince(start), 90u) << "silent for the idle limit, not an instant failure";
     EXPECT_LE(TicksSince(start), 92u);
     uint8_t byte = 0;
-    EXPECT_EQ(TheSerialDriver().Take(0, byte), SerialStatus::TimedOut | SerialStatus::LineError)
+    EXPECT_EQ(link.Line.Driver().Take(0, byte), SerialStatus::TimedOut | SerialStatus::LineError)
         << "a take without deadline on a dead line must not wait for ever";
-    EXPECT_EQ(TheSerialDriver().LineErrors(0) & LineBreak, LineBreak);
+    EXPECT_EQ(link.Line.Driver().LineErrors(0) & LineBreak, LineBreak);
 }
 
 TEST_F(LinkSerialLine, SettingsTheDeviceRefusesFailTheOpen)
 {
     line->refuseSettings = true;
     EXPECT_FALSE(OpenPort());
-    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_FALSE(link.Line.IsOpen(1));
     EXPECT_TRUE(line->destroyed);
-    EXPECT_EQ(TheSerialDriver().SetLineParams(0, 0x01E3), SerialStatus::BadArgument) << "baud index 15 does not exist";
+    EXPECT_EQ(link.Line.Driver().SetLineParams(0, 0x01E3), SerialStatus::BadArgument) << "baud index 15 does not exist";
 }
 
 TEST_F(LinkSerialLine, RemoveClosesEveryPort)
 {
     ASSERT_TRUE(OpenPort(1));
     ASSERT_TRUE(OpenPort(2));
-    EXPECT_EQ(TheSerialDriver().OpenCount(), 2);
-    SerialRemove();
-    EXPECT_EQ(TheSerialDriver().OpenCount(), 0);
+    EXPECT_EQ(link.Line.Driver().OpenCount(), 2);
+    link.Line.CloseAll();
+    EXPECT_EQ(link.Line.Driver().OpenCount(), 0);
 }
 
 } // namespace

@@ -29,13 +29,13 @@ protected:
 TEST_F(LinkSerialTrace, EveryLineSentAndReceivedWithTimeDirectionAndEscapes)
 {
     ASSERT_TRUE(OpenPort(2));
-    SerialSendLine(2, "OT00A3");
+    link.Line.SendLine(2, "OT00A3");
     line->Reply("IOVEL10", 10);
     std::string text;
-    ASSERT_TRUE(SerialReadLine(2, text, 9));
+    ASSERT_TRUE(link.Line.ReadLine(2, text, 9));
     line->Deliver("I\x01\\\xC3");
-    EXPECT_FALSE(SerialReadLine(2, text, 2)); // no line end: silence ends it
-    EXPECT_FALSE(SerialReadLine(2, text, 2)); // nothing at all
+    EXPECT_FALSE(link.Line.ReadLine(2, text, 2)); // no line end: silence ends it
+    EXPECT_FALSE(link.Line.ReadLine(2, text, 2)); // nothing at all
 
     // Written and flushed line by line: the file is complete while the trace
     // is still open.
@@ -66,10 +66,10 @@ TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
     ASSERT_NE(mirror, nullptr);
     TheSerialTrace().MirrorTo(mirror);
     ASSERT_TRUE(OpenPort(1));
-    SerialSendLine(1, "OS030105");
+    link.Line.SendLine(1, "OS030105");
     TheSerialTrace().Stop();
     EXPECT_FALSE(TheSerialTrace().Active());
-    SerialSendLine(1, "OT00A3"); // after Stop: not traced
+    link.Line.SendLine(1, "OT00A3"); // after Stop: not traced
     std::fclose(mirror);
     EXPECT_EQ(ReadWholeFile(mirrorPath), ReadWholeFile(tracePath));
     EXPECT_EQ(ReadWholeFile(tracePath), "0.000000 COM1 -> OS030105\\r\\n\n");

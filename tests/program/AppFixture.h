@@ -7,6 +7,8 @@
 // File > Exit.
 #pragma once
 
+#include "app/ProgramState.h"
+#include "link/LinkContext.h"
 #include "app/Commands.h"
 #include "app/Config.h"
 #include "app/ProgramState.h"
@@ -107,9 +109,9 @@ protected:
         ResetClassColours();
         ::TopView = nullptr;
         TheBuffer().fill(0xFF);
-        CurrentDevice = -1;
-        CurrentManufacturer = -1;
-        VoltageFlag = 2;
+        ProgramLink().Chip.Device = -1;
+        ProgramLink().Chip.Manufacturer = -1;
+        ProgramLink().Chip.VoltageFlag = 2;
         ReadWriteChoice = 0;
         Config = ConfigRecord{};
         SetConfigDefaults();

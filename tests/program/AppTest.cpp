@@ -58,8 +58,8 @@ TEST_F(Program, StartsWithTheProcessorWindowAndTheBufferWindow)
     Config.ProcessorName = "AT89C2051";
     Step([this] {
         EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}));
-        EXPECT_EQ(CurrentDevice, 0x21);
-        EXPECT_EQ(CurrentManufacturer, 0x1E);
+        EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
+        EXPECT_EQ(ProgramLink().Chip.Manufacturer, 0x1E);
         auto* chip = dynamic_cast<ChipWindow*>(App->ProcessorWindow());
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->Label->Text, "     AT89C2051");
@@ -119,15 +119,15 @@ TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpenin
     Key(KbEnter);
     AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
         EXPECT_FALSE(dialog.Reopen) << "the port is opened after the dialog";
-        EXPECT_FALSE(SerialIsOpen(1));
-        EXPECT_FALSE(SerialIsOpen(2));
+        EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
+        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
     });
     Key(KbEnter);
-    Step([] { EXPECT_TRUE(SerialIsOpen(2)) << "the configured port, COM2"; });
+    Step([] { EXPECT_TRUE(ProgramLink().Line.IsOpen(2)) << "the configured port, COM2"; });
     EXPECT_EQ(Run(), 0);
     delete App;
     App = nullptr;
-    EXPECT_FALSE(SerialIsOpen(2)) << "closed with the application";
+    EXPECT_FALSE(ProgramLink().Line.IsOpen(2)) << "closed with the application";
 }
 
 TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
@@ -135,7 +135,7 @@ TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
     Config.KeepProcessor = false;
     Step([this] {
         EXPECT_EQ(App->ProcessorWindow(), nullptr);
-        EXPECT_EQ(CurrentDevice, -1);
+        EXPECT_EQ(ProgramLink().Chip.Device, -1);
         EXPECT_TRUE(MenuDisabled(CmReadWrite));
         EXPECT_TRUE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
     });
@@ -146,7 +146,7 @@ TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
     Key(KbDown);
     Key(KbEnter);
     Step([this] {
-        EXPECT_EQ(CurrentDevice, 0x21);
+        EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
         EXPECT_FALSE(MenuDisabled(CmReadWrite));
         EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
         EXPECT_EQ(WindowTitles().back(), "B U F F E R") << "the buffer window is brought back to the front";
@@ -396,10 +396,10 @@ TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
 TEST_F(Program, APortMissingAtStartIsOpenedByTheNextOperation)
 {
     Step([this] {
-        EXPECT_FALSE(SerialIsOpen(2));
+        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
         UseSimulator("AT89C51");
-        EXPECT_EQ(Identify(), 64);
-        EXPECT_TRUE(SerialIsOpen(2));
+        EXPECT_EQ(Identify(ProgramLink()), 64);
+        EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Messages.empty());

@@ -5,6 +5,8 @@
 // asks for it.
 #pragma once
 
+#include "app/ProgramState.h"
+#include "link/LinkContext.h"
 #include "tests/controls/ControlsFixture.h"
 #include "tests/support/MessageText.h"
 
@@ -46,22 +48,21 @@ protected:
         SetConfigDefaults();
         Config.ProcessorName = "AT89C51";
         Config.ComPort = 1;
-        CurrentDevice = -1;
-        CurrentManufacturer = -1;
-        VoltageFlag = 2;
+        ProgramLink().Chip.Device = -1;
+        ProgramLink().Chip.Manufacturer = -1;
+        ProgramLink().Chip.VoltageFlag = 2;
         ReadWriteChoice = 0;
         ConfigCreated = false;
         TheProgramState().SetBufferWindow(nullptr);
         TheProgramState().SetProcessorWindow(nullptr);
         SetUser(&Gui);
         SetAppServices(&TheProgramState());
-        SerialInstall();
-    }
+            }
 
     void TearDown() override
     {
         EXPECT_TRUE(Root.Script.empty()) << "a scripted step was not asked for";
-        SerialRemove();
+        ProgramLink().Line.CloseAll();
         unsetenv("VEL52_COM1");
         unsetenv("VEL52_SIM");
         unsetenv("VEL52_SIM_ARGS");
@@ -87,15 +88,15 @@ protected:
         setenv("VEL52_SIM", VEL52_BINARY_DIR "/vel52-sim", 1);
         const std::string arguments = "--fast --log " + LogPath + " --chip " + chip + " " + options;
         setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
-        CurrentManufacturer = ManufacturerAtmel;
-        CurrentDevice = FindProcessorType(chip)->DeviceCode;
-        ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize)) << SerialDescribeOpenFailure(1);
+        ProgramLink().Chip.Manufacturer = ManufacturerAtmel;
+        ProgramLink().Chip.Device = FindProcessorType(chip)->DeviceCode;
+        ASSERT_TRUE(ProgramLink().Line.Open(1)) << ProgramLink().Line.DescribeOpenFailure(1);
     }
 
     // The commands the simulator received (closing the port ends it and its log).
     std::vector<std::string> SimCommands()
     {
-        SerialClose(1);
+        ProgramLink().Line.Close(1);
         std::vector<std::string> commands;
         std::istringstream in(ReadFile(LogPath));
         for (std::string entry; std::getline(in, entry);)

@@ -2,11 +2,20 @@
 #include "tests/program/ProgramFixture.h"
 
 #include "app/ChipWindow.h"
+#include "app/Config.h"
 #include "kit/Desktop.h"
 
 namespace {
 
 class ProgramStateTest : public ProgramTest {};
+
+TEST_F(ProgramStateTest, TheProgramsLinkTalksOnTheConfiguredPort)
+{
+    Config.ComPort = 1;
+    EXPECT_EQ(ProgramLink().Port, 1);
+    Config.ComPort = 2;
+    EXPECT_EQ(ProgramLink().Port, 2);
+}
 
 TEST_F(ProgramStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)
 {

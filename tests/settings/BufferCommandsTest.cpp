@@ -61,8 +61,8 @@ protected:
     // proposed save range).
     static void SelectProcessor(int device)
     {
-        CurrentDevice = static_cast<int16_t>(device);
-        CurrentManufacturer = ManufacturerAtmel;
+        ProgramLink().Chip.Device = static_cast<int16_t>(device);
+        ProgramLink().Chip.Manufacturer = ManufacturerAtmel;
     }
 
     std::string BufferTitle() const { return App.Buffer ? App.Buffer->Title : std::string("<none>"); }
@@ -452,7 +452,7 @@ TEST_F(SaveBufferTest, TheProposedRangeIsTheProcessorsMemory)
     for (const Case& c : cases) {
         SelectProcessor(c.device);
         if (c.device < 0)
-            CurrentManufacturer = -1;
+            ProgramLink().Chip.Manufacturer = -1;
         std::string first;
         std::string last;
         ChooseFile("out.bin");
@@ -604,7 +604,7 @@ TEST_F(SaveBufferTest, AFailedSaveSaysSo)
 
 TEST_F(SaveBufferTest, WithoutAProcessorTheRangeMustBeGiven)
 {
-    CurrentDevice = -1;
+    ProgramLink().Chip.Device = -1;
     ChooseFile("all.bin");
     Root.Key(KbEnter); // 0000-FFFF is refused ...
     AnswerMessage();

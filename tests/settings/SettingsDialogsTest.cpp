@@ -46,15 +46,15 @@ TEST_F(SerialLineTest, ShowsBothPortsWithTheConfiguredOneChosen)
 TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 {
     Config.ComPort = 2;
-    ASSERT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize));
+    ASSERT_TRUE(ProgramLink().Line.Open(2));
     Opened.clear();
     ASSERT_EQ(Lines.size(), 1u);
     Root.Key(KbUp);
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 1);
-    EXPECT_FALSE(SerialIsOpen(2));
-    EXPECT_TRUE(SerialIsOpen(1));
+    EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
     EXPECT_EQ(Opened, std::vector<int>{1});
     EXPECT_TRUE(Lines.front()->destroyed) << "COM2 is released";
     EXPECT_EQ(Lines.back()->settings.Baud, 19200u);
@@ -64,13 +64,13 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 TEST_F(SerialLineTest, TheSamePortIsOnlySaved)
 {
     Config.ComPort = 1;
-    ASSERT_TRUE(SerialOpen(1, SerialBaud19200, SerialRingSize, SerialRingSize));
+    ASSERT_TRUE(ProgramLink().Line.Open(1));
     Opened.clear();
     ASSERT_FALSE(Exists(ConfigFileName));
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_TRUE(Opened.empty()) << "the port was not reopened";
-    EXPECT_TRUE(SerialIsOpen(1));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
     ASSERT_TRUE(Exists(ConfigFileName)) << "the command saves the file";
     EXPECT_EQ(StoredConfig().ComPort, 1);
 }
@@ -86,20 +86,20 @@ TEST_F(SerialLineTest, WithoutReopenThePortIsOnlyChosenAndSaved)
     EXPECT_EQ(TheDesktop->ExecView(&dialog), CmOK);
     EXPECT_EQ(Config.ComPort, 1);
     EXPECT_TRUE(Opened.empty());
-    EXPECT_FALSE(SerialIsOpen(1));
+    EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
     EXPECT_EQ(StoredConfig().ComPort, 1) << "the dialog saves a changed port itself";
 }
 
 TEST_F(SerialLineTest, EscChangesNothing)
 {
     Config.ComPort = 2;
-    ASSERT_TRUE(SerialOpen(2, SerialBaud19200, SerialRingSize, SerialRingSize));
+    ASSERT_TRUE(ProgramLink().Line.Open(2));
     Opened.clear();
     Root.Key(KbUp);
     Root.Key(KbEsc);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 2);
-    EXPECT_TRUE(SerialIsOpen(2));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
     EXPECT_TRUE(Opened.empty());
     EXPECT_FALSE(Exists(ConfigFileName));
 }
@@ -135,7 +135,7 @@ TEST_F(ProcessorTypeTest, ListsTheSixTypesWithTheirCodes)
 
 TEST_F(ProcessorTypeTest, DialogLayout)
 {
-    CurrentDevice = -1;
+    ProgramLink().Chip.Device = -1;
     AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog& dialog) {
         EXPECT_EQ(dialog.Title, "Processor type");
         EXPECT_EQ(dialog.Bounds.Width(), 191);
@@ -168,7 +168,7 @@ TEST_F(ProcessorTypeTest, TheSelectedProcessorIsFocusedAndScrolledIntoView)
         {0x21, 3, 0, 3}, {0x61, 4, 0, 4}, {0x62, 5, 2, 3}, {0x99, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        CurrentDevice = static_cast<int16_t>(c.device);
+        ProgramLink().Chip.Device = static_cast<int16_t>(c.device);
         ProcessorTypeDialog dialog;
         EXPECT_EQ(dialog.ProcessorList->Focused, c.focused) << std::hex << c.device;
         EXPECT_EQ(dialog.ProcessorList->TopItem, c.topItem) << std::hex << c.device;
@@ -178,7 +178,7 @@ TEST_F(ProcessorTypeTest, TheSelectedProcessorIsFocusedAndScrolledIntoView)
 
 TEST_F(ProcessorTypeTest, AT89LV52ShowsItemsTwoToFiveWithItOnTheFourthRow)
 {
-    CurrentDevice = 0x62;
+    ProgramLink().Chip.Device = 0x62;
     AtTop<ProcessorTypeDialog>([this](ProcessorTypeDialog& dialog) {
         const ListViewer& list = *dialog.ProcessorList;
         // The focused row (the fourth) has the focused colours, the fifth is blank.
@@ -192,19 +192,19 @@ TEST_F(ProcessorTypeTest, AT89LV52ShowsItemsTwoToFiveWithItOnTheFourthRow)
 
 TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
 {
-    CurrentDevice = 0x51;
+    ProgramLink().Chip.Device = 0x51;
     Root.Key(KbDown);
     Root.Key(KbDown);
     Root.Key(KbDown);
     Root.Key(KbEnter);
     ProcessorTypeCommand();
-    EXPECT_EQ(CurrentDevice, 0x21);
-    EXPECT_EQ(CurrentManufacturer, 0x1E);
+    EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
+    EXPECT_EQ(ProgramLink().Chip.Manufacturer, 0x1E);
     EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
     ASSERT_NE(App.Processor, nullptr);
     EXPECT_EQ(TheDesktop->IndexOfTitle("Selected processor :"), 0);
     EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
-    EXPECT_EQ(FlashSize(), 2048);
+    EXPECT_EQ(ProgramLink().Chip.FlashSize(), 2048);
 
     const ConfigRecord stored = StoredConfig();
     EXPECT_EQ(stored.DeviceCode, 0x21);
@@ -216,7 +216,7 @@ TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
 // As in the file dialog: the first click focuses the entry, the second confirms it.
 TEST_F(ProcessorTypeTest, ADoubleClickOnAnEntryConfirmsIt)
 {
-    CurrentDevice = 0x51;
+    ProgramLink().Chip.Device = 0x51;
     AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog& dialog) {
         const Rect r = dialog.ProcessorList->RowRect(3);
         for (int i = 0; i < 2; ++i) {
@@ -225,13 +225,13 @@ TEST_F(ProcessorTypeTest, ADoubleClickOnAnEntryConfirmsIt)
         }
     });
     ProcessorTypeCommand();
-    EXPECT_EQ(CurrentDevice, 0x21) << "AT89C2051, the fourth entry";
+    EXPECT_EQ(ProgramLink().Chip.Device, 0x21) << "AT89C2051, the fourth entry";
     EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
 }
 
 TEST_F(ProcessorTypeTest, ConfirmingTheSameTypeReplacesTheWindowAndSaves)
 {
-    CurrentDevice = 0x52;
+    ProgramLink().Chip.Device = 0x52;
     Root.Key(KbEnter);
     ProcessorTypeCommand();
     Window* first = App.Processor;
@@ -249,12 +249,12 @@ TEST_F(ProcessorTypeTest, ConfirmingTheSameTypeReplacesTheWindowAndSaves)
 
 TEST_F(ProcessorTypeTest, EscChangesNothing)
 {
-    CurrentDevice = -1;
+    ProgramLink().Chip.Device = -1;
     Root.Key(KbDown);
     Root.Key(KbEsc);
     ProcessorTypeCommand();
-    EXPECT_EQ(CurrentDevice, -1);
-    EXPECT_EQ(CurrentManufacturer, -1);
+    EXPECT_EQ(ProgramLink().Chip.Device, -1);
+    EXPECT_EQ(ProgramLink().Chip.Manufacturer, -1);
     EXPECT_TRUE(App.CreatedFor.empty());
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
     EXPECT_FALSE(Exists(ConfigFileName));

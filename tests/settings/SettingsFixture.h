@@ -6,6 +6,8 @@
 // and helpers that look at the modal view on top and answer message boxes.
 #pragma once
 
+#include "app/ProgramState.h"
+#include "link/LinkContext.h"
 #include "tests/controls/ControlsFixture.h"
 #include "tests/support/MessageText.h"
 #include "tests/link/FakeSerialDevice.h"
@@ -69,14 +71,13 @@ protected:
         Config = ConfigRecord{};
         SetConfigDefaults();
         Config.ProcessorName = "AT89C51";
-        CurrentDevice = -1;
-        CurrentManufacturer = -1;
+        ProgramLink().Chip.Device = -1;
+        ProgramLink().Chip.Manufacturer = -1;
         MouseDivisor = 8;
         SetUser(&Gui);
         SetAppServices(&App);
 
-        SerialInstall();
-        TheSerialDriver().SetDeviceOpener([this](int slot) {
+                ProgramLink().Line.Driver().SetDeviceOpener([this](int slot) {
             Opened.push_back(slot + 1);
             Lines.push_back(std::make_shared<FakeLine>());
             SerialOpenResult result;
@@ -88,8 +89,8 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(Root.Script.empty()) << "a scripted step was not asked for";
-        SerialRemove();
-        TheSerialDriver().SetDeviceOpener(nullptr);
+        ProgramLink().Line.CloseAll();
+        ProgramLink().Line.Driver().SetDeviceOpener(nullptr);
         SetAppServices(nullptr);
         SetUser(nullptr);
         ControlsTest::TearDown();

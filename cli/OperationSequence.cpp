@@ -1,13 +1,12 @@
 // The run of vel52-cli.
-#include "app/cli/OperationSequence.h"
+#include "cli/OperationSequence.h"
 
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/TerminalUserInterface.h"
 #include "buffer/DumpFile.h"
 #include "link/ChipOperations.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/SerialDriver.h"
-#include "link/SerialLine.h"
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 
@@ -18,8 +17,6 @@
 namespace {
 
 constexpr int CliPort = 1; // the line layer's port number; the device is ours to choose
-constexpr uint16_t InformationOK = MfInformation | MfOKButton;
-constexpr uint16_t WarningOK = MfWarning | MfOKButton;
 
 std::vector<std::string> CrLfLines(const std::string& text)
 {
@@ -46,7 +43,7 @@ int LockIndex(LockChoice choice, bool group51)
 } // namespace
 
 OperationSequence::OperationSequence(const CliOptions& options, TerminalUserInterface& ui, std::ostream& results)
-    : options_(options), ui_(ui), results_(results)
+    : options_(options), ui_(ui), results_(results), link_(chipBuffer_, &ui)
 {
     // -e and -w have asked for the erase already.
     ui_.PreAnswer(LinkText::EraseQuestion, CmYes);
@@ -80,19 +77,17 @@ ExitCode OperationSequence::Run()
 ExitCode OperationSequence::Prepare()
 {
     chip_ = FindProcessorType(options_.Chip);
-    CurrentManufacturer = ManufacturerAtmel;
-    CurrentDevice = chip_->DeviceCode;
-    VoltageFlag = 2;
+    link_.Chip.Select(*chip_);
     int address = options_.Address.value_or(0);
     if (!options_.WriteFile.empty()) {
         writeFile_ = ImageFile(options_.WriteFile, options_.Format, ImageFile::Use::Load);
-        ExitCode code = writeFile_.Load(ui_, address, FlashSize(), chip_->Name, writeImage_);
+        ExitCode code = writeFile_.Load(ui_, address, link_.Chip.FlashSize(), chip_->Name, writeImage_);
         if (code != ExitCode::Success)
             return code;
     }
     if (!options_.VerifyFile.empty()) {
         verifyFile_ = ImageFile(options_.VerifyFile, options_.Format, ImageFile::Use::Load);
-        ExitCode code = verifyFile_.Load(ui_, address, FlashSize(), chip_->Name, verifyImage_);
+        ExitCode code = verifyFile_.Load(ui_, address, link_.Chip.FlashSize(), chip_->Name, verifyImage_);
         if (code != ExitCode::Success)
             return code;
     }
@@ -102,7 +97,7 @@ ExitCode OperationSequence::Prepare()
         if (code != ExitCode::Success)
             return code;
     }
-    TheBuffer().fill(0xFF);
+    chipBuffer_.fill(0xFF);
     return ExitCode::Success;
 }
 
@@ -110,19 +105,18 @@ ExitCode OperationSequence::OpenLine()
 {
     port_ = PortChoice::From(options_.Port);
     lines_ = std::make_shared<RecordedLines>();
-    SerialInstall();
-    TheSerialDriver().SetDeviceOpener([this](int) {
+    link_.Line.Driver().SetDeviceOpener([this](int) {
         SerialOpenResult opened = port_.Open(chip_->Name);
         if (opened.Device)
             opened.Device = std::make_unique<LineRecorder>(std::move(opened.Device), lines_);
         return opened;
     });
-    SetLinkPortSource([] { return CliPort; });
-    SetSerialInterruptSource([this] { return ui_.InterruptCount(); });
+    link_.Port = CliPort;
+    link_.Line.SetInterruptSource([this] { return ui_.InterruptCount(); });
     // A line lost in the middle of a run ends it: opened again it could be
     // another programmer, or a new simulator with a chip of its own.
-    SetLinkPortReopen(false);
-    if (!SerialOpen(CliPort, SerialBaud19200, SerialRingSize, SerialRingSize)) {
+    link_.ReopenPort = false;
+    if (!link_.Line.Open(CliPort)) {
         DescribeOpenFailure();
         return ExitCode::NoCommunication;
     }
@@ -141,7 +135,7 @@ ExitCode OperationSequence::OpenLine()
 
 void OperationSequence::DescribeOpenFailure()
 {
-    SerialOpenStatus status = SerialLastOpenStatus(CliPort);
+    SerialOpenStatus status = link_.Line.LastOpenStatus(CliPort);
     std::string text = std::string("cannot open ") + port_.Shown() + ": " + SerialOpenErrorText(status.Error);
     if (!status.Detail.empty())
         text += " (" + status.Detail + ")";
@@ -169,13 +163,9 @@ void OperationSequence::DescribeOpenFailure()
 void OperationSequence::CloseLine()
 {
     if (lineOpen_)
-        SerialClose(CliPort);
+        link_.Line.Close(CliPort);
     lineOpen_ = false;
-    SerialRemove();
-    TheSerialDriver().SetDeviceOpener(nullptr);
-    SetLinkPortSource(nullptr);
-    SetSerialInterruptSource(nullptr);
-    SetLinkPortReopen(true);
+    link_.Line.CloseAll();
 }
 
 // --- the operations ----------------------------------------------------------------------------
@@ -242,7 +232,7 @@ ExitCode OperationSequence::ReportUnexplainedReply()
 
 ExitCode OperationSequence::IdentifyChip()
 {
-    ExitCode code = Step([] { return Identify() > 0; }, ExitCode::NoCommunication);
+    ExitCode code = Step([this] { return Identify(link_) > 0; }, ExitCode::NoCommunication);
     if (code != ExitCode::Success)
         return code;
     results_ << "Programmer: " << KamenickyToUtf8(lines_->LastReplyTo("OT")) << "\n"
@@ -253,14 +243,14 @@ ExitCode OperationSequence::IdentifyChip()
 
 ExitCode OperationSequence::EraseChip()
 {
-    ExitCode code = Step([] { return EraseProcessor(true); }, ExitCode::NoCommunication);
+    ExitCode code = Step([this] { return EraseProcessor(link_, true); }, ExitCode::NoCommunication);
     erased_ = code == ExitCode::Success;
     return code;
 }
 
 ExitCode OperationSequence::BlankCheckChip()
 {
-    return Step([] { return BlankCheck(true); }, ExitCode::Mismatch);
+    return Step([this] { return BlankCheck(link_, true); }, ExitCode::Mismatch);
 }
 
 ExitCode OperationSequence::WriteChip()
@@ -272,10 +262,10 @@ ExitCode OperationSequence::WriteChip()
     }
     if (ui_.Interrupted())
         return ExitCode::Interrupted;
-    TheBuffer() = writeImage_;
+    chipBuffer_ = writeImage_;
     erased_ = false;
     verified_ = false;
-    ExitCode code = Step([] { return ProgramProcessor(); }, ExitCode::NoCommunication);
+    ExitCode code = Step([this] { return ProgramProcessor(link_); }, ExitCode::NoCommunication);
     if (code != ExitCode::Success || options_.NoVerify)
         return code;
     if (ui_.Interrupted())
@@ -287,10 +277,10 @@ ExitCode OperationSequence::VerifyChip() { return Compare(verifyImage_, verifyFi
 
 ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
 {
-    TheBuffer() = image;
+    chipBuffer_ = image;
     uint16_t mark = ScanNotStarted;
     ui_.BeginStep();
-    bool same = CompareWithBuffer(true, mark);
+    bool same = CompareWithBuffer(link_, true, mark);
     // Differences are listed after the step, not shown in it: silence is the result
     // once the comparison started.
     ExitCode code = Conclude(same, ExitCode::Mismatch, mark == 0 ? Silence::IsTheResult : Silence::Unexplained);
@@ -303,7 +293,7 @@ ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& f
 
 void OperationSequence::ListDifferences(const ImageFile& file)
 {
-    std::ifstream in(DifferenceListName, std::ios::binary);
+    std::ifstream in(link_.DifferenceFile, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> lines = CrLfLines(text.str());
@@ -321,10 +311,10 @@ ExitCode OperationSequence::ReadChip()
 {
     BufferImage image;
     image.fill(0xFF);
-    ExitCode code = Step([&image] { return ReadProcessor(image); }, ExitCode::NoCommunication);
+    ExitCode code = Step([this, &image] { return ReadProcessor(link_, image); }, ExitCode::NoCommunication);
     if (code != ExitCode::Success)
         return code;
-    return readFile_.Save(ui_, image, FlashSize());
+    return readFile_.Save(ui_, image, link_.Chip.FlashSize());
 }
 
 ExitCode OperationSequence::LockChip()
@@ -334,14 +324,14 @@ ExitCode OperationSequence::LockChip()
         ui_.Error("--lock is refused: the chip has not been verified in this run");
         return ExitCode::Mismatch;
     }
-    int index = LockIndex(options_.Lock, ProcessorGroup51());
+    int index = LockIndex(options_.Lock, link_.Chip.Group51());
     ui_.BeginStep();
-    bool identified = Identify() > 0;
-    bool locked = identified && SetLockBits(index);
+    bool identified = Identify(link_) > 0;
+    bool locked = identified && SetLockBits(link_, index);
     if (locked)
-        ui_.MessageBox(ui_.Text(LinkText::LockBitsSet), InformationOK);
+        ui_.MessageBox(ui_.Text(LinkText::LockBitsSet), MfInformationOK);
     else if (identified && !ui_.StepFailure())
-        ui_.MessageBox(ui_.Text(LinkText::NoAnswer), WarningOK);
+        ui_.MessageBox(ui_.Text(LinkText::NoAnswer), MfWarningOK);
     return Conclude(locked, ExitCode::NoCommunication);
 }
 

@@ -1,13 +1,13 @@
 // vel52-cli: the command-line programmer. Drives the programmer with the same
 // link and buffer code as the program, for scripts, Makefiles and production
 // benches; see CliUsageText() for what it does.
-#include "app/cli/CliOptions.h"
-#include "app/cli/ExitCode.h"
-#include "app/cli/OperationSequence.h"
-#include "app/cli/PortList.h"
-#include "app/cli/ProgramTexts.h"
-#include "app/cli/Terminal.h"
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
+#include "cli/OperationSequence.h"
+#include "cli/PortList.h"
+#include "cli/ProgramTexts.h"
+#include "cli/Terminal.h"
+#include "cli/TerminalUserInterface.h"
 #include "link/SerialTrace.h"
 #include "platform/Version.h"
 #include "services/Resources.h"

@@ -1,5 +1,5 @@
 // The terminal user interface of vel52-cli.
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/TerminalUserInterface.h"
 
 #include "link/Protocol.h"
 #include "platform/Kamenicky.h"

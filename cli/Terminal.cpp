@@ -1,5 +1,5 @@
 // The terminal and the SIGINT flag of vel52-cli.
-#include "app/cli/Terminal.h"
+#include "cli/Terminal.h"
 
 #include <cerrno>
 #include <csignal>

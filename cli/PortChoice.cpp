@@ -1,5 +1,5 @@
 // Choosing and opening the serial line of vel52-cli.
-#include "app/cli/PortChoice.h"
+#include "cli/PortChoice.h"
 
 #include "app/Config.h"
 #include "link/SerialDriver.h"

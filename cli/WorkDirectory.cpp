@@ -1,5 +1,5 @@
 // The private working directory of a vel52-cli run.
-#include "app/cli/WorkDirectory.h"
+#include "cli/WorkDirectory.h"
 
 #include "platform/Paths.h"
 

@@ -1,12 +1,12 @@
 // The files of a vel52-cli run: loading an image to program or compare with
-// (Intel HEX or binary, told by content as app/cli/ImageFormat.h says, over a
+// (Intel HEX or binary, told by content as cli/ImageFormat.h says, over a
 // buffer of FFh, with the program's loaders and their messages), checking it
 // fits the chip, and saving what was read. The name "-" is standard input for
 // an image to load and standard output for one to save.
 #pragma once
 
-#include "app/cli/CliOptions.h"
-#include "app/cli/ExitCode.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
 #include "buffer/Buffer.h"
 
 #include <string>

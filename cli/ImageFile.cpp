@@ -1,8 +1,8 @@
 // Loading and saving the files of a vel52-cli run.
-#include "app/cli/ImageFile.h"
+#include "cli/ImageFile.h"
 
-#include "app/cli/ImageFormat.h"
-#include "app/cli/TerminalUserInterface.h"
+#include "cli/ImageFormat.h"
+#include "cli/TerminalUserInterface.h"
 #include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"

@@ -1,5 +1,5 @@
 // Telling an image's format by its content.
-#include "app/cli/ImageFormat.h"
+#include "cli/ImageFormat.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
 // Noting the programmer's replies on their way to the driver.
-#include "app/cli/LineRecorder.h"
+#include "cli/LineRecorder.h"
 
 void RecordedLines::Sent(uint8_t byte)
 {

@@ -1,7 +1,7 @@
 // Listing the serial devices.
-#include "app/cli/PortList.h"
+#include "cli/PortList.h"
 
-#include "app/cli/PortChoice.h"
+#include "cli/PortChoice.h"
 #include "link/SerialDriver.h"
 
 #include <algorithm>

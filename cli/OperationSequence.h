@@ -4,13 +4,14 @@
 // the exit code of the first failure.
 #pragma once
 
-#include "app/cli/CliOptions.h"
-#include "app/cli/ExitCode.h"
-#include "app/cli/ImageFile.h"
-#include "app/cli/LineRecorder.h"
-#include "app/cli/PortChoice.h"
-#include "app/cli/WorkDirectory.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
+#include "cli/ImageFile.h"
+#include "cli/LineRecorder.h"
+#include "cli/PortChoice.h"
+#include "cli/WorkDirectory.h"
 #include "buffer/Buffer.h"
+#include "link/LinkContext.h"
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ private:
     BufferImage writeImage_{};
     BufferImage verifyImage_{};
 
+    // The chip operations run on the buffer of this run, on a link of their own.
+    BufferImage chipBuffer_{};
+    LinkContext link_;
     PortChoice port_;
     std::shared_ptr<RecordedLines> lines_;
     bool lineOpen_ = false;

@@ -11,7 +11,7 @@
 //   anything else               binary
 #pragma once
 
-#include "app/cli/CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
 // Finding the resource file of vel52-cli.
-#include "app/cli/ProgramTexts.h"
+#include "cli/ProgramTexts.h"
 
 #include "link/Protocol.h"
 #include "services/Resources.h"

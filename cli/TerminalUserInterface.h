@@ -9,7 +9,7 @@
 // of that failure.
 #pragma once
 
-#include "app/cli/ExitCode.h"
+#include "cli/ExitCode.h"
 #include "buffer/UserInterface.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Parsing and checking the command line of vel52-cli.
-#include "app/cli/CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include "buffer/AddressRange.h"
 #include "link/Processor.h"

@@ -1,0 +1,45 @@
+// One link to one programmer: the port it talks on, the line layer with its
+// driver, the user it talks to, the processor selected with what the last
+// identification found, the buffer the operations program and compare from, and
+// where a comparison lists its differences. Every chip operation takes the
+// context it runs in, so several links can run at once (each on a thread of its
+// own): the program owns one, the command line one per port.
+#pragma once
+
+#include "buffer/Buffer.h"
+#include "buffer/DifferenceList.h"
+#include "link/Processor.h"
+#include "link/SerialLine.h"
+
+#include <string>
+
+class UserInterface;
+
+class LinkContext {
+public:
+    // The user the operations talk to; nullptr: the program's installed one
+    // (User()), which the program's own context follows as it changes.
+    explicit LinkContext(BufferImage& buffer, UserInterface* user = nullptr) : buffer_(&buffer), user_(user) {}
+    LinkContext(const LinkContext&) = delete;
+    LinkContext& operator=(const LinkContext&) = delete;
+
+    UserInterface& User() const;
+    void SetUser(UserInterface* user) { user_ = user; }
+    BufferImage& Buffer() const { return *buffer_; }
+    void SetBuffer(BufferImage& buffer) { buffer_ = &buffer; }
+
+    SerialLine Line;
+    // The port of the line layer the protocol talks on (1 for COM1, 2 for COM2).
+    int Port = 2;
+    // Whether an identification opens the port again when it is not open or its
+    // line has hung up (the program: a port freed or plugged in again is used). A
+    // run of the command line keeps the line it began with: off.
+    bool ReopenPort = true;
+    ProcessorSelection Chip;
+    // The list a comparison writes (COMP.TMP in the working directory).
+    std::string DifferenceFile = DifferenceListName;
+
+private:
+    BufferImage* buffer_;
+    UserInterface* user_;
+};
