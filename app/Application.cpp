@@ -55,31 +55,31 @@ void Application::Construct()
     TheMenuBar = nullptr;
     TheStatusLine = nullptr;
     TheDesktop = nullptr;
-    InitStatusLine();
-    InitMenuBar();
-    InitDesktop();
+    std::unique_ptr<StatusLine> statusLine = InitStatusLine();
+    std::unique_ptr<MenuBar> menuBar = InitMenuBar();
+    std::unique_ptr<Desktop> desktop = InitDesktop();
     // Each goes in front of the ones before: the desktop ends up first, and current.
-    if (TheStatusLine)
-        Insert(TheStatusLine);
-    if (TheMenuBar)
-        Insert(TheMenuBar);
-    if (TheDesktop)
-        Insert(TheDesktop);
+    if (statusLine)
+        TheStatusLine = &Insert(std::move(statusLine));
+    if (menuBar)
+        TheMenuBar = &Insert(std::move(menuBar));
+    if (desktop)
+        TheDesktop = &Insert(std::move(desktop));
 }
 
-void Application::InitMenuBar()
+std::unique_ptr<MenuBar> Application::InitMenuBar()
 {
-    TheMenuBar = new MenuBar(DefaultMenuBarBounds);
+    return std::make_unique<MenuBar>(DefaultMenuBarBounds);
 }
 
-void Application::InitDesktop()
+std::unique_ptr<Desktop> Application::InitDesktop()
 {
-    TheDesktop = new Desktop();
+    return std::make_unique<Desktop>();
 }
 
-void Application::InitStatusLine()
+std::unique_ptr<StatusLine> Application::InitStatusLine()
 {
-    TheStatusLine = new StatusLine();
+    return std::make_unique<StatusLine>();
 }
 
 void Application::DestroyChildren()
@@ -122,11 +122,9 @@ void Application::Idle()
 
 void Application::DrawBackground() {}
 
-uint16_t Application::ExecuteDialog(View* view)
+uint16_t Application::ExecuteDialog(std::unique_ptr<View> view)
 {
-    const uint16_t result = ExecView(view);
-    delete view;
-    return result;
+    return ExecView(view.get());
 }
 
 void Application::Draw()

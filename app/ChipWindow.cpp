@@ -44,8 +44,7 @@ ChipWindow::ChipWindow(const Rect& bounds, const std::string& title, const std::
     Flags = Movable;
     Options &= static_cast<uint16_t>(~(Selectable | Tileable));
     const int height = LineHeight * LabelScale + 2;
-    Label = new ChipLabel(Rect(LabelX, LabelY, bounds.Width() - 10, LabelY + height), text);
-    Insert(Label);
+    Label = &Add<ChipLabel>(Rect(LabelX, LabelY, bounds.Width() - 10, LabelY + height), text);
 }
 
 void ChipWindow::HandleEvent(Event&) {}
@@ -111,7 +110,7 @@ void ChipWindow::Draw()
     }
 }
 
-ChipWindow* MakeProcessorWindow(const std::string& processorName)
+std::unique_ptr<ChipWindow> MakeProcessorWindow(const std::string& processorName)
 {
-    return new ChipWindow(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
+    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
 }

@@ -15,9 +15,9 @@ MenuBox::MenuBox(const Rect& bounds) : MenuView(bounds)
     Kind = KindBox;
 }
 
-bool MenuBox::AddItem(const std::string& caption, uint16_t command, MenuBox* subMenu)
+bool MenuBox::AddItem(const std::string& caption, uint16_t command, std::unique_ptr<MenuBox> subMenu)
 {
-    if (!MenuView::AddItem(caption, command, subMenu))
+    if (!MenuView::AddItem(caption, command, std::move(subMenu)))
         return false;
     const int width = CharWidth * static_cast<int>(Items[Count - 1].Name.size()) + 5;
     if ((BoxOptions & WidenToCaption) && Bounds.Width() < width)
@@ -35,7 +35,7 @@ bool MenuBox::AddSeparator()
     item.Command = 0;
     item.Disabled = true;
     item.Hot = 0;
-    item.SubMenu = nullptr;
+    item.SubMenu.reset();
     ++Count;
     // The box grows for the separator too: one added last must lie inside the saved area.
     FitHeight();

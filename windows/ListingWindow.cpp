@@ -131,12 +131,12 @@ ListingWindow::ListingWindow(const Rect& bounds, const std::string& title, const
     InsertButtonRow(*this, ListingButtons, h);
 
     const Rect viewerBounds(6, 20, w - 20, h - 27);
-    Viewer = new TextViewer(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
-    Viewer->GrowMode = ViewerGrows;
-    VScrollBar = NewViewerScrollBar(*Viewer, viewerBounds);
-    LastPosition = VScrollBar->Pos;
-    Insert(Viewer);
-    Insert(VScrollBar);
+    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
+    viewer->GrowMode = ViewerGrows;
+    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
+    LastPosition = bar->Pos;
+    Viewer = &Insert(std::move(viewer));
+    VScrollBar = &Insert(std::move(bar));
     FocusNext(Direction::Backward);
 }
 
