@@ -10,6 +10,7 @@
 #include "kit/StatusLine.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 namespace {
 
@@ -133,10 +134,10 @@ void Application::Draw()
     Graphics& g = Gfx();
     g.ClearDevice();
     DrawBackground();
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetColor(15);
+    const GraphicsStateGuard paint;
+    g.SetColor(WhiteColour);
     g.Rectangle(Bounds.AX + 1, Bounds.AY + 1, Bounds.BX - 1, Bounds.BY - 1);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     g.Bar(Bounds.AX + 2, Bounds.AY + 2, Bounds.BX - 2, Bounds.BY - 2);
 }
 

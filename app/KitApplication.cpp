@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "services/MessageBox.h"
@@ -287,8 +288,8 @@ void KitApplication::TakeCaption()
         Gfx().GetImage(box.AX, box.AY, box.BX, box.BY, saved);
         Gfx().SetFillStyle(Bgi::SolidFill, 0);
         Gfx().Bar(box.AX, box.AY, box.BX, box.BY);
-        Gfx().SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-        Gfx().SetColor(15);
+        const GraphicsStateGuard paint;
+        Gfx().SetColor(WhiteColour);
         Gfx().Rectangle(box.AX, box.AY, box.BX, box.BY);
     }
     // Characters stay inside the box: what would run past its right edge is refused.

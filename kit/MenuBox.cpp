@@ -2,6 +2,7 @@
 // pixels under an open box, painting, Up and Down, and the pop-up run.
 #include "kit/MenuBox.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -171,7 +172,7 @@ void MenuBox::DrawItem(int index)
     g.Bar(r.AX, r.AY, r.BX, r.BY);
     const int top = Bounds.AY + ItemHeight * index;
     if (item.IsSeparator()) {
-        g.SetColor(GetColor(10));
+        g.SetColor(GetColor(ColourRole::DarkEdge));
         g.Line(Bounds.AX + 1, top + 9, Bounds.BX - 1, top + 9);
         return;
     }

@@ -4,6 +4,7 @@
 #include "services/FileDialog.h"
 
 #include "kit/Button.h"
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
@@ -394,7 +395,7 @@ void FileDialog::PaintDirectoryLine()
 {
     if (!HasState(Shown))
         return;
-    DrawTextAtOnBar(*this, 20, 178, DirectoryLine(ToDisplay(CurDir)), GetColor(2));
+    DrawTextAtOnBar(*this, 20, 178, DirectoryLine(ToDisplay(CurDir)), GetColor(ColourRole::Text));
 }
 
 std::string FileDialog::DirectoryLine(const std::string& directory)

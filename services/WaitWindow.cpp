@@ -1,6 +1,7 @@
 // The wait notice and the progress window.
 #include "services/WaitWindow.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -103,7 +104,7 @@ void ProgressWindow::FillBar(int from, int to)
         return;
     PointerGuard guard;
     const Rect area = BarArea();
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(2));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Text));
     Gfx().Bar(area.AX + 2 * from, area.AY, area.AX + 2 * to - 1, area.BY);
 }
 
