@@ -41,7 +41,7 @@ void AddProductName(Dialog& box)
     const std::string name = GetString(StrProductName);
     const int width = CharWidth * NameScale * static_cast<int>(name.size());
     const int x = std::max(NameLeft, NameAxis - width / 2);
-    box.Insert(new ScaledText(Rect(x, 25, x + width + 8, 25 + LineHeight * NameScale + 2), name, NameScale, NameScale));
+    box.Add<ScaledText>(Rect(x, 25, x + width + 8, 25 + LineHeight * NameScale + 2), name, NameScale, NameScale);
 }
 
 // Two flags waving against each other, on VGA only.
@@ -49,15 +49,15 @@ void AddFlags(Dialog& box)
 {
     if (GraphicsDriver != Bgi::Vga)
         return;
-    box.Insert(new AnimatedIcon(Rect(40, 25, 71, 56), "FLAG1", "FLAG2", "FLAG3"));
-    box.Insert(new AnimatedIcon(Rect(320, 25, 351, 56), "FLAG1", "FLAG3", "FLAG2"));
+    box.Add<AnimatedIcon>(Rect(40, 25, 71, 56), "FLAG1", "FLAG2", "FLAG3");
+    box.Add<AnimatedIcon>(Rect(320, 25, 351, 56), "FLAG1", "FLAG3", "FLAG2");
 }
 
 } // namespace
 
-Dialog* BuildAboutBox()
+std::unique_ptr<Dialog> BuildAboutBox()
 {
-    auto* box = new Dialog(Rect(1, 1, 400, 195), GetString(StrInformation));
+    auto box = std::make_unique<Dialog>(Rect(1, 1, 400, 195), GetString(StrInformation));
     AddProductName(*box);
     AddStaticText(*box, 140, 53, GetString(StrVersionWord) + VersionNumber);
     AddFlags(*box);

@@ -8,6 +8,7 @@
 
 #include "kit/Rect.h"
 
+#include <memory>
 #include <string>
 
 class ListingWindow;
@@ -26,7 +27,7 @@ public:
     virtual void SetProcessorWindow(Window* window) = 0;
     // Builds (does not insert) the processor window: titled "Selected processor :"
     // (string 11030), showing five spaces and the processor's name.
-    virtual Window* CreateProcessorWindow(const std::string& processorName) = 0;
+    virtual std::unique_ptr<Window> CreateProcessorWindow(const std::string& processorName) = 0;
 
     // Where a new buffer window goes: over the lower part of the desktop, relative
     // to the desktop's corner (InsertWindow moves it by the desktop's origin).

@@ -10,6 +10,7 @@
 #include "kit/StatusLine.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 namespace {
 
@@ -55,31 +56,31 @@ void Application::Construct()
     TheMenuBar = nullptr;
     TheStatusLine = nullptr;
     TheDesktop = nullptr;
-    InitStatusLine();
-    InitMenuBar();
-    InitDesktop();
+    std::unique_ptr<StatusLine> statusLine = InitStatusLine();
+    std::unique_ptr<MenuBar> menuBar = InitMenuBar();
+    std::unique_ptr<Desktop> desktop = InitDesktop();
     // Each goes in front of the ones before: the desktop ends up first, and current.
-    if (TheStatusLine)
-        Insert(TheStatusLine);
-    if (TheMenuBar)
-        Insert(TheMenuBar);
-    if (TheDesktop)
-        Insert(TheDesktop);
+    if (statusLine)
+        TheStatusLine = &Insert(std::move(statusLine));
+    if (menuBar)
+        TheMenuBar = &Insert(std::move(menuBar));
+    if (desktop)
+        TheDesktop = &Insert(std::move(desktop));
 }
 
-void Application::InitMenuBar()
+std::unique_ptr<MenuBar> Application::InitMenuBar()
 {
-    TheMenuBar = new MenuBar(DefaultMenuBarBounds);
+    return std::make_unique<MenuBar>(DefaultMenuBarBounds);
 }
 
-void Application::InitDesktop()
+std::unique_ptr<Desktop> Application::InitDesktop()
 {
-    TheDesktop = new Desktop();
+    return std::make_unique<Desktop>();
 }
 
-void Application::InitStatusLine()
+std::unique_ptr<StatusLine> Application::InitStatusLine()
 {
-    TheStatusLine = new StatusLine();
+    return std::make_unique<StatusLine>();
 }
 
 void Application::DestroyChildren()
@@ -122,11 +123,9 @@ void Application::Idle()
 
 void Application::DrawBackground() {}
 
-uint16_t Application::ExecuteDialog(View* view)
+uint16_t Application::ExecuteDialog(std::unique_ptr<View> view)
 {
-    const uint16_t result = ExecView(view);
-    delete view;
-    return result;
+    return ExecView(view.get());
 }
 
 void Application::Draw()
@@ -135,10 +134,10 @@ void Application::Draw()
     Graphics& g = Gfx();
     g.ClearDevice();
     DrawBackground();
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetColor(15);
+    const GraphicsStateGuard paint;
+    g.SetColor(WhiteColour);
     g.Rectangle(Bounds.AX + 1, Bounds.AY + 1, Bounds.BX - 1, Bounds.BY - 1);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     g.Bar(Bounds.AX + 2, Bounds.AY + 2, Bounds.BX - 2, Bounds.BY - 2);
 }
 

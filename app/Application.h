@@ -25,6 +25,11 @@
 #include "kit/Group.h"
 
 #include <cstdint>
+#include <memory>
+
+class Desktop;
+class MenuBar;
+class StatusLine;
 
 class Application : public Group {
 public:
@@ -45,13 +50,13 @@ public:
     // Nothing; called by Draw after the screen has been cleared.
     virtual void DrawBackground();
     // Runs the view modally on the application, disposes of it, returns the command.
-    virtual uint16_t ExecuteDialog(View* view);
-    // Create the view and set its global reference (TheMenuBar, TheDesktop,
-    // TheStatusLine); the application inserts what was created. Defaults: an empty
-    // menu bar at (3, 3)-(470, 19), a desktop, a status line without hints.
-    virtual void InitMenuBar();
-    virtual void InitDesktop();
-    virtual void InitStatusLine();
+    virtual uint16_t ExecuteDialog(std::unique_ptr<View> view);
+    // Make the view; the application inserts it and sets its global reference
+    // (TheMenuBar, TheDesktop, TheStatusLine). Defaults: an empty menu bar at
+    // (3, 3)-(470, 19), a desktop, a status line without hints.
+    virtual std::unique_ptr<MenuBar> InitMenuBar();
+    virtual std::unique_ptr<Desktop> InitDesktop();
+    virtual std::unique_ptr<StatusLine> InitStatusLine();
     // Runs once before the first event; nothing here.
     virtual void StartUp();
 

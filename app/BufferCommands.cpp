@@ -67,15 +67,11 @@ void OpenBufferWindow(const std::string& title)
 {
     if (!TheDesktop)
         return;
-    // Held as a Window: the listing window is destroyed through its base, as the
-    // desktop destroys its windows.
-    auto* listing = new ListingWindow(Services().BufferWindowBounds(), title, BufferDumpName);
-    std::unique_ptr<Window> window(listing); // the desktop's once inserted
+    auto window = std::make_unique<ListingWindow>(Services().BufferWindowBounds(), title, BufferDumpName);
     window->Colours = &WindowColours;
-    if (!TheDesktop->InsertWindow(window.get()))
-        return; // a window of that title is there and has been raised instead
-    window.release();
-    Services().SetBufferWindow(listing);
+    // Refused when a window of that title is there: it has been raised instead.
+    if (ListingWindow* listing = TheDesktop->InsertWindow(std::move(window)))
+        Services().SetBufferWindow(listing);
 }
 
 // The buffer window shows BUFFER.TMP anew under the title, in front of the others.
@@ -95,7 +91,7 @@ void CloseBufferWindow(ListingWindow* window)
         const auto it = std::find(windows.begin(), windows.end(), window);
         if (it != windows.end()) {
             TheDesktop->RemoveWindow(static_cast<int>(it - windows.begin()));
-            delete static_cast<Window*>(window); // as the desktop disposes of its windows
+            const std::unique_ptr<Window> taken(window); // taken back from the desktop: disposed of here
         }
     }
     Services().SetBufferWindow(nullptr);
@@ -210,14 +206,14 @@ uint16_t AskHex(const std::string& prompt, std::string& text, int maxLength,
 AddressRangeDialog::AddressRangeDialog() : Dialog(CentredOnScreen(Width, Height), GetString(StrRangeTitle))
 {
     AddOKButton(*this);
-    Insert(new StaticText(Rect(10, 27, 130, 43), FromText));
-    FromLine = new InputLine(Rect(150, 27, 206, 43), AddressDigits);
-    MakeHexField(*FromLine);
-    Insert(FromLine);
-    Insert(new StaticText(Rect(10, 50, 130, 66), ToText));
-    ToLine = new InputLine(Rect(150, 50, 206, 66), AddressDigits);
-    MakeHexField(*ToLine);
-    Insert(ToLine);
+    Add<StaticText>(Rect(10, 27, 130, 43), FromText);
+    auto from = std::make_unique<InputLine>(Rect(150, 27, 206, 43), AddressDigits);
+    MakeHexField(*from);
+    FromLine = &Insert(std::move(from));
+    Add<StaticText>(Rect(10, 50, 130, 66), ToText);
+    auto to = std::make_unique<InputLine>(Rect(150, 50, 206, 66), AddressDigits);
+    MakeHexField(*to);
+    ToLine = &Insert(std::move(to));
     // The first address is asked first; Tab goes on to the last one, then to OK.
     FromLine->Select();
 }

@@ -1,10 +1,12 @@
 // The processor window and its drawing as a chip.
 #include "app/ChipWindow.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/ScaledText.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 #include "services/Resources.h"
 
 #include <algorithm>
@@ -44,8 +46,7 @@ ChipWindow::ChipWindow(const Rect& bounds, const std::string& title, const std::
     Flags = Movable;
     Options &= static_cast<uint16_t>(~(Selectable | Tileable));
     const int height = LineHeight * LabelScale + 2;
-    Label = new ChipLabel(Rect(LabelX, LabelY, bounds.Width() - 10, LabelY + height), text);
-    Insert(Label);
+    Label = &Add<ChipLabel>(Rect(LabelX, LabelY, bounds.Width() - 10, LabelY + height), text);
 }
 
 void ChipWindow::HandleEvent(Event&) {}
@@ -75,17 +76,17 @@ void ChipWindow::Draw()
     const Point b = own.B();
 
     // The body: the window as a plain window draws itself, lifted.
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     const Rect kept = Bounds;
     Bounds = own.Moved(0, -BodyLift);
     Window::Draw();
     Bounds = kept;
 
     // The notch at the left end: a light and a dark edge with a half circle between.
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetColor(GetColor(9));
+    const GraphicsStateGuard paint;
+    g.SetColor(GetColor(ColourRole::LightEdge));
     g.Line(a.X, a.Y + 31, a.X + 5, a.Y + 31);
-    g.SetColor(GetColor(10));
+    g.SetColor(GetColor(ColourRole::DarkEdge));
     g.Line(a.X, a.Y + 22, a.X + 5, a.Y + 22);
     g.Arc(a.X + 5, a.Y + 27, 270, 450, 4);
 
@@ -95,15 +96,16 @@ void ChipWindow::Draw()
     // window that covers the desktop, over the menu bar's row.
     const int upper = a.Y + 3;
     const int lower = b.Y - 2;
-    g.SetColor(GetColor(3));
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
-    for (int i = 0; i < PinCount; ++i) {
-        const int x = a.X + 10 + PinPitch * i;
-        g.Line(x, upper, x, upper + 2);
-        g.Line(x, lower, x, lower + 2);
+    g.SetColor(GetColor(ColourRole::SelectedText));
+    {
+        const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
+        for (int i = 0; i < PinCount; ++i) {
+            const int x = a.X + 10 + PinPitch * i;
+            g.Line(x, upper, x, upper + 2);
+            g.Line(x, lower, x, lower + 2);
+        }
     }
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetColor(GetColor(10));
+    g.SetColor(GetColor(ColourRole::DarkEdge));
     for (int i = 0; i < PinCount; ++i) {
         const int x = a.X + 12 + PinPitch * i;
         g.Line(x, upper, x, upper + 2);
@@ -111,7 +113,7 @@ void ChipWindow::Draw()
     }
 }
 
-ChipWindow* MakeProcessorWindow(const std::string& processorName)
+std::unique_ptr<ChipWindow> MakeProcessorWindow(const std::string& processorName)
 {
-    return new ChipWindow(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
+    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
 }

@@ -6,6 +6,7 @@
 
 #include "kit/Window.h"
 
+#include <memory>
 #include <string>
 
 class ScaledText;
@@ -43,4 +44,4 @@ private:
 
 // The processor window as the start-up and the processor type command build it:
 // titled "Selected processor :" (string 11030), showing five spaces and the name.
-ChipWindow* MakeProcessorWindow(const std::string& processorName);
+std::unique_ptr<ChipWindow> MakeProcessorWindow(const std::string& processorName);

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "services/MessageBox.h"
@@ -34,9 +35,9 @@ constexpr uint8_t FirstCaptionChar = 32;
 constexpr uint8_t LastCaptionChar = 173;
 constexpr uint8_t FullBlock = 0xDB;
 
-MenuBox* NewBox()
+std::unique_ptr<MenuBox> NewBox()
 {
-    return new MenuBox(Rect(0, 0, 0, 0));
+    return std::make_unique<MenuBox>(Rect(0, 0, 0, 0));
 }
 
 } // namespace
@@ -60,24 +61,25 @@ void KitApplication::Construct()
     InitDemo();
 }
 
-void KitApplication::InitMenuBar()
+std::unique_ptr<MenuBar> KitApplication::InitMenuBar()
 {
-    GraphicsApplication::InitMenuBar();
-    MenuBox* file = NewBox();
+    std::unique_ptr<MenuBar> bar = GraphicsApplication::InitMenuBar();
+    std::unique_ptr<MenuBox> file = NewBox();
     file->AddItem("~D~OS shell", CmDosShell, nullptr);
     file->AddSeparator();
     file->AddItem("E~x~it", CmQuit, nullptr);
-    MenuBox* window = NewBox();
+    std::unique_ptr<MenuBox> window = NewBox();
     window->AddItem("~T~ile", CmTile, nullptr);
     window->AddItem("C~a~scade", CmCascade, nullptr);
     window->AddItem("~N~ext", CmNextWindow, nullptr);
     window->AddItem("~Z~oom", CmZoom, nullptr);
     window->AddItem("~C~lose", CmClose, nullptr);
-    MenuBox* help = NewBox();
+    std::unique_ptr<MenuBox> help = NewBox();
     help->AddItem("~C~ontents", CmHelp, nullptr);
-    TheMenuBar->AddItem("~F~ile", 0, file);
-    TheMenuBar->AddItem("~W~indow", 0, window);
-    TheMenuBar->AddItem("~H~elp", 0, help);
+    bar->AddItem("~F~ile", 0, std::move(file));
+    bar->AddItem("~W~indow", 0, std::move(window));
+    bar->AddItem("~H~elp", 0, std::move(help));
+    return bar;
 }
 
 // --- events -------------------------------------------------------------------------------
@@ -185,24 +187,22 @@ void KitApplication::ShowHelp()
                 Beep(BeepRefused);
             return;
         }
-        auto* window = new HelpWindow(path);
+        auto window = std::make_unique<HelpWindow>(path);
         window->Colours = &WindowColours;
-        if (!window->Viewer->Loaded || !TheDesktop->InsertWindow(window))
-            delete window; // the viewer has said why it shows nothing
+        if (window->Viewer->Loaded) // else the viewer has said why it shows nothing
+            TheDesktop->InsertWindow(std::move(window));
         return;
     }
     // Over a dialog or an open menu: modal, a little shorter than the screen's margin.
-    auto* window = new HelpWindow(path);
-    if (!window->Viewer->Loaded) {
-        delete window;
+    auto window = std::make_unique<HelpWindow>(path);
+    if (!window->Viewer->Loaded)
         return;
-    }
     window->GrowBy(0, -ModalHelpShrink);
     window->Colours = &DialogColours;
     if (TheDesktop)
-        TheDesktop->ExecDialog(window);
+        TheDesktop->ExecDialog(std::move(window));
     else
-        ExecuteDialog(window);
+        ExecuteDialog(std::move(window));
 }
 
 // --- the demo -----------------------------------------------------------------------------
@@ -288,8 +288,8 @@ void KitApplication::TakeCaption()
         Gfx().GetImage(box.AX, box.AY, box.BX, box.BY, saved);
         Gfx().SetFillStyle(Bgi::SolidFill, 0);
         Gfx().Bar(box.AX, box.AY, box.BX, box.BY);
-        Gfx().SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-        Gfx().SetColor(15);
+        const GraphicsStateGuard paint;
+        Gfx().SetColor(WhiteColour);
         Gfx().Rectangle(box.AX, box.AY, box.BX, box.BY);
     }
     // Characters stay inside the box: what would run past its right edge is refused.

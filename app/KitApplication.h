@@ -65,7 +65,7 @@ public:
     // The layers below, then Alt-0 (the window list) and the lone Alt.
     void HandleEvent(Event& event) override;
     // The kit's menu bar (above).
-    void InitMenuBar() override;
+    std::unique_ptr<MenuBar> InitMenuBar() override;
 
     // --- helpers ----------------------------------------------------------------------
     // Serves one help request (the beep guard is GetEvent's).

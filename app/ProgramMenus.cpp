@@ -18,21 +18,19 @@ struct Entry {
 
 // A pull-down with command entries. Boxes start empty: each entry widens the box to
 // its caption (trailing spaces count) and sets its height.
-MenuBox* Box(std::initializer_list<Entry> entries)
+std::unique_ptr<MenuBox> Box(std::initializer_list<Entry> entries)
 {
-    auto* box = new MenuBox(Rect(0, 0, 0, 0));
+    auto box = std::make_unique<MenuBox>(Rect(0, 0, 0, 0));
     for (const Entry& entry : entries)
         box->AddItem(GetString(entry.String), entry.Command, nullptr);
     return box;
 }
 
-MenuBox* FileMenu()
+std::unique_ptr<MenuBox> FileMenu()
 {
-    MenuBox* open = Box({{10158, CmOpenBinary}, {10159, CmOpenHex}});
-    MenuBox* save = Box({{10160, CmSaveBinary}, {10165, CmSaveHex}});
-    auto* file = new MenuBox(Rect(0, 0, 0, 0));
-    file->AddItem(GetString(10010), 0, open); // "~O~pen      "
-    file->AddItem(GetString(10012), 0, save); // "~S~ave   "
+    auto file = std::make_unique<MenuBox>(Rect(0, 0, 0, 0));
+    file->AddItem(GetString(10010), 0, Box({{10158, CmOpenBinary}, {10159, CmOpenHex}})); // "~O~pen      "
+    file->AddItem(GetString(10012), 0, Box({{10160, CmSaveBinary}, {10165, CmSaveHex}})); // "~S~ave   "
     file->AddSeparator();
     file->AddItem(GetString(10013), CmInformation, nullptr); // "~I~nformation"
     file->AddItem(GetString(10014), CmDosShell, nullptr);    // "~D~OS shell"
@@ -42,17 +40,12 @@ MenuBox* FileMenu()
 
 } // namespace
 
-MenuBar* BuildProgramMenuBar()
+std::unique_ptr<MenuBar> BuildProgramMenuBar()
 {
-    MenuBox* file = FileMenu();
-    MenuBox* buffer = Box({{10020, CmFillBuffer}, {10021, CmShowBuffer}, {10024, CmEditBuffer}});
-    MenuBox* processor = Box({{10040, CmProcessorType}, {10042, CmReadWrite}});
-    MenuBox* settings = Box({{10060, CmSerialLine}, {10062, CmPreferences}});
-
-    auto* bar = new MenuBar(MenuBarBounds);
-    bar->AddItem(GetString(10150), 0, file);      // " ~F~ile "
-    bar->AddItem(GetString(10151), 0, buffer);    // " ~B~uffer"
-    bar->AddItem(GetString(10152), 0, processor); // " ~P~rocessor "
-    bar->AddItem(GetString(10153), 0, settings);  // " ~S~ettings "
+    auto bar = std::make_unique<MenuBar>(MenuBarBounds);
+    bar->AddItem(GetString(10150), 0, FileMenu()); // " ~F~ile "
+    bar->AddItem(GetString(10151), 0, Box({{10020, CmFillBuffer}, {10021, CmShowBuffer}, {10024, CmEditBuffer}})); // " ~B~uffer"
+    bar->AddItem(GetString(10152), 0, Box({{10040, CmProcessorType}, {10042, CmReadWrite}})); // " ~P~rocessor "
+    bar->AddItem(GetString(10153), 0, Box({{10060, CmSerialLine}, {10062, CmPreferences}})); // " ~S~ettings "
     return bar;
 }

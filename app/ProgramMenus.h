@@ -6,9 +6,11 @@
 
 #include "kit/Rect.h"
 
+#include <memory>
+
 class MenuBar;
 
 inline constexpr Rect MenuBarBounds = Rect(3, 3, 470, 19);
 
-// The menu bar with its pull-downs (the caller owns it).
-MenuBar* BuildProgramMenuBar();
+// The menu bar with its pull-downs.
+std::unique_ptr<MenuBar> BuildProgramMenuBar();

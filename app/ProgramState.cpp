@@ -72,7 +72,7 @@ void ProgramState::SetProcessorWindow(Window* window)
     processorWindow_ = window;
 }
 
-Window* ProgramState::CreateProcessorWindow(const std::string& processorName)
+std::unique_ptr<Window> ProgramState::CreateProcessorWindow(const std::string& processorName)
 {
     return MakeProcessorWindow(processorName);
 }
@@ -108,12 +108,10 @@ ListingWindow* CreateBufferWindow(const std::string& title)
     ProgramState& state = TheProgramState();
     if (!TheDesktop)
         return nullptr;
-    auto* window = new ListingWindow(state.BufferWindowBounds(), title, BufferDumpName);
+    auto window = std::make_unique<ListingWindow>(state.BufferWindowBounds(), title, BufferDumpName);
     window->Colours = &WindowColours;
-    if (!TheDesktop->InsertWindow(window)) {
-        delete static_cast<Window*>(window); // the virtual destructor of the kit's window
-        return nullptr;
-    }
-    state.SetBufferWindow(window);
-    return window;
+    ListingWindow* const inserted = TheDesktop->InsertWindow(std::move(window));
+    if (inserted)
+        state.SetBufferWindow(inserted);
+    return inserted;
 }

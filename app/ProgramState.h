@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class ChipWindow;
@@ -39,7 +40,7 @@ public:
     void SetBufferWindow(ListingWindow* window) override;
     Window* ProcessorWindow() const override;
     void SetProcessorWindow(Window* window) override;
-    Window* CreateProcessorWindow(const std::string& processorName) override;
+    std::unique_ptr<Window> CreateProcessorWindow(const std::string& processorName) override;
     Rect BufferWindowBounds() const override;
     void SetMenuOnAlt(bool on) override;
 

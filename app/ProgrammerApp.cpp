@@ -83,31 +83,29 @@ void ProgrammerApp::Construct()
     state.SetProcessorWindow(nullptr);
     state.MenuOnAltSwitch = [this](bool on) { SetMenuOnAlt(on); };
     SetAppServices(&state);
-    TitleLabel = new StaticText(TitleBounds, TitleText);
-    Insert(TitleLabel);
+    TitleLabel = &Add<StaticText>(TitleBounds, TitleText);
     SetMenuOnAlt(Config.MenuOnAlt);
 }
 
 void ProgrammerApp::BuildToolbar()
 {
     for (int i = 0; i < ToolbarSize; ++i) {
-        auto* button = new IconButton(FirstButton.Moved(ButtonStep * i, 0), Toolbar[i].Icon, Toolbar[i].Command);
+        auto* button = &Add<IconButton>(FirstButton.Moved(ButtonStep * i, 0), Toolbar[i].Icon, Toolbar[i].Command);
         ToolbarButtons[i] = button;
-        Insert(button);
         // On screen from the first paint on, so that a change of its enabled state
         // repaints it at once.
         button->Show();
     }
 }
 
-void ProgrammerApp::InitMenuBar()
+std::unique_ptr<MenuBar> ProgrammerApp::InitMenuBar()
 {
-    TheMenuBar = BuildProgramMenuBar();
+    return BuildProgramMenuBar();
 }
 
-void ProgrammerApp::InitStatusLine()
+std::unique_ptr<StatusLine> ProgrammerApp::InitStatusLine()
 {
-    TheStatusLine = new ProgramStatusLine();
+    return std::make_unique<ProgramStatusLine>();
 }
 
 void ProgrammerApp::InitPalettes()
@@ -177,12 +175,10 @@ void ProgrammerApp::StartUp()
 
 void ProgrammerApp::OpenProcessorWindow()
 {
-    Window* window = MakeProcessorWindow(Config.ProcessorName);
-    if (TheDesktop && TheDesktop->InsertWindow(window)) {
-        TheProgramState().SetProcessorWindow(window);
+    if (!TheDesktop)
         return;
-    }
-    delete window;
+    if (Window* window = TheDesktop->InsertWindow(MakeProcessorWindow(Config.ProcessorName)))
+        TheProgramState().SetProcessorWindow(window);
 }
 
 // The user is told that the settings are new and chooses the COM port once; the
@@ -192,9 +188,9 @@ void ProgrammerApp::FirstStartQuestions()
     MessageBox(GetString(StrNewConfig), MfWarningOK);
     if (!TheDesktop)
         return;
-    auto* dialog = new SerialLineDialog();
+    auto dialog = std::make_unique<SerialLineDialog>();
     dialog->Reopen = false;
-    TheDesktop->ExecDialog(dialog);
+    TheDesktop->ExecDialog(std::move(dialog));
 }
 
 // A port that cannot be opened is not reported here: the operations tell the user

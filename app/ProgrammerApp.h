@@ -51,8 +51,8 @@ public:
     // True from a signal (SIGTERM, SIGINT) or the window's close button on: every
     // loop is then ended and the program ends as after Alt-X, with exit code 1.
     static bool Ending();
-    void InitMenuBar() override;
-    void InitStatusLine() override;
+    std::unique_ptr<MenuBar> InitMenuBar() override;
+    std::unique_ptr<StatusLine> InitStatusLine() override;
     void StartUp() override;
     // The kit's rows, then the status line, scroll bar, text viewer and icon rows.
     void InitPalettes() override;

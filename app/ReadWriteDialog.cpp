@@ -69,13 +69,11 @@ Rect ResultBounds()
 // close icon ends it.
 void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16_t flagsOn, uint16_t flagsOff)
 {
-    auto* window = new ListingWindow(bounds, GetString(title), fileName);
-    if (!window->Viewer->Loaded) {
-        delete static_cast<Window*>(window); // the viewer has said why
-        return;
-    }
+    auto window = std::make_unique<ListingWindow>(bounds, GetString(title), fileName);
+    if (!window->Viewer->Loaded)
+        return; // the viewer has said why
     window->Flags = static_cast<uint16_t>((window->Flags | flagsOn) & ~flagsOff);
-    TheDesktop->ExecDialog(window);
+    TheDesktop->ExecDialog(std::move(window));
 }
 
 // The processor's contents in a window of its own. The block taken for it is as
@@ -140,13 +138,13 @@ ReadWriteDialog::ReadWriteDialog() : Dialog(Rect(1, 1, 281, 189), GetString(StrR
 {
     HelpCtx = HcReadWrite;
     AddOKButton(*this);
-    Operations = new RadioButtons(Rect(23, 23, 243, 151));
+    auto operations = std::make_unique<RadioButtons>(Rect(23, 23, 243, 151));
     for (const OperationItem& item : Items) {
-        Operations->AddItem(GetString(item.String));
-        Operations->Items.back().Help = item.Help;
+        operations->AddItem(GetString(item.String));
+        operations->Items.back().Help = item.Help;
     }
-    Operations->EnableMask = AllOperations;
-    Insert(Operations); // last, so the operations have the focus
+    operations->EnableMask = AllOperations;
+    Operations = &Insert(std::move(operations)); // last, so the operations have the focus
 }
 
 void RunChipOperation(ChipOperation operation)

@@ -85,11 +85,9 @@ void SelectProcessor(const ProcessorEntry& entry)
     if (TheDesktop) {
         TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
         Services().SetProcessorWindow(nullptr);
-        Window* window = Services().CreateProcessorWindow(entry.TypeName);
-        if (window && TheDesktop->InsertWindow(window))
+        // Refused when a window of that title stayed: it has been raised.
+        if (Window* window = TheDesktop->InsertWindow(Services().CreateProcessorWindow(entry.TypeName)))
             Services().SetProcessorWindow(window);
-        else
-            delete window; // a window of that title stayed: it has been raised
         if (ListingWindow* buffer = Services().BufferWindow())
             TheDesktop->BringToFrontByTitle(buffer->Title);
     }
@@ -106,10 +104,10 @@ void SelectProcessor(const ProcessorEntry& entry)
 SerialLineDialog::SerialLineDialog() : Dialog(Rect(1, 1, 203, 101), GetString(StrSerialLineTitle))
 {
     HelpCtx = HcSerialLine;
-    PortButtons = new RadioButtons(Rect(40, 30, 160, 62));
-    PortButtons->AddItem(GetString(StrCom1));
-    PortButtons->AddItem(GetString(StrCom2));
-    Insert(PortButtons);
+    auto ports = std::make_unique<RadioButtons>(Rect(40, 30, 160, 62));
+    ports->AddItem(GetString(StrCom1));
+    ports->AddItem(GetString(StrCom2));
+    PortButtons = &Insert(std::move(ports));
     AddOKButton(*this);
     // Inserting the button made it current: the ports take the focus, so the
     // arrow keys choose at once and Enter confirms.
@@ -179,15 +177,15 @@ void ProcessorListViewer::FocusItem(int index)
 ProcessorTypeDialog::ProcessorTypeDialog() : Dialog(Rect(1, 1, 192, 145), GetString(StrProcessorTypeTitle))
 {
     HelpCtx = HcProcessorType;
-    ProcessorList = new ProcessorListViewer(Rect(20, 25, 170, 105), VisibleRows);
+    auto list = std::make_unique<ProcessorListViewer>(Rect(20, 25, 170, 105), VisibleRows);
     std::vector<ProcessorEntry> entries = ProcessorEntries();
     int focused = 0;
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].DeviceCode == ProgramLink().Chip.Device)
             focused = static_cast<int>(i);
-    ProcessorList->SetList(std::make_unique<ProcessorListViewer::EntryCollection>(std::move(entries)));
-    ProcessorList->FocusItem(focused);
-    Insert(ProcessorList);
+    list->SetList(std::make_unique<ProcessorListViewer::EntryCollection>(std::move(entries)));
+    list->FocusItem(focused);
+    ProcessorList = &Insert(std::move(list));
     AddOKButton(*this);
     // The list takes the focus from the button, so the arrows choose at once.
     FocusNext(Direction::Backward);

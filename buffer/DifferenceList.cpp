@@ -1,8 +1,8 @@
 // COMP.TMP: the differences found by comparing the processor with the buffer.
 #include "buffer/DifferenceList.h"
 
-#include "buffer/HexDigits.h"
 #include "buffer/UserInterface.h"
+#include "platform/HexDigits.h"
 #include "platform/WorkFile.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "buffer/DumpFile.h"
 
 #include "buffer/Buffer.h"
-#include "buffer/HexDigits.h"
 #include "buffer/UserInterface.h"
+#include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WorkFile.h"
 

@@ -3,9 +3,9 @@
 
 #include "buffer/AddressRange.h"
 #include "buffer/AtomicFile.h"
-#include "buffer/HexDigits.h"
 #include "buffer/TextLineReader.h"
 #include "buffer/UserInterface.h"
+#include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WholeFile.h"
 

@@ -1,6 +1,7 @@
 // Push buttons: caption framing, painting up and down, and firing.
 #include "kit/Button.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
@@ -36,13 +37,13 @@ void Button::DrawState(bool pressed)
     else
         State |= Raised;
     const bool disabled = HasState(Disabled);
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? 11 : 1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Background));
     DrawFrame(*this);
     DrawFocus();
     const int shift = pressed ? 1 : 0;
     const int y = (Bounds.Height() - LineHeight) / 2 + 1 + shift;
     const int x = (Bounds.Width() - CharWidth * static_cast<int>(Caption.size())) / 2 + Bounds.AX + shift;
-    const int colour = disabled ? 12 : HasState(Selected) ? 3 : 2;
+    const int colour = disabled ? ColourRole::DisabledText : HasState(Selected) ? ColourRole::SelectedText : ColourRole::Text;
     DrawTextHot(x, Bounds.AY + y - 1, Caption, GetColor(colour), Hot);
 }
 

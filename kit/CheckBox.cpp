@@ -1,8 +1,10 @@
 // Check boxes.
 #include "kit/CheckBox.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 CheckBox::CheckBox(const Rect& bounds, const std::string& title) : View(bounds), Caption(title)
 {
@@ -29,24 +31,25 @@ void CheckBox::DrawBox()
     const int side = r.BY - r.AY;
     const bool disabled = HasState(Disabled);
     Graphics& g = Gfx();
-    g.SetColor(GetColor(disabled ? 11 : 2));
+    g.SetColor(GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Text));
     g.Rectangle(r.AX + 8, r.AY, r.AX + 8 + side, r.BY);
     const Rect mark = Rect(r.AX + 8, r.AY, r.AX + 8 + side, r.BY).Grown(-2, -2);
-    g.SetColor(Checked ? GetColor(disabled ? 11 : 2) : GetColor(1));
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
+    g.SetColor(Checked ? GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Text) : GetColor(ColourRole::Background));
+    const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
     g.Line(mark.AX, mark.AY, mark.BX, mark.BY);
     g.Line(mark.AX, mark.BY, mark.BX, mark.AY);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
 }
 
 void CheckBox::Draw()
 {
     PointerGuard guard;
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     DrawFrame(*this);
     DrawFocus();
     DrawBox();
-    const int colour = HasState(Disabled) ? 11 : HasState(Selected) ? 3 : 2;
+    const int colour = HasState(Disabled) ? ColourRole::DisabledBackground
+                     : HasState(Selected) ? ColourRole::SelectedText
+                                          : ColourRole::Text;
     DrawTextHot(Bounds.AX + 27, Bounds.AY + 2, Caption, GetColor(colour), Hot);
     DrawMask = DrawnMask;
 }

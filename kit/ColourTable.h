@@ -17,6 +17,21 @@
 #include <cstdint>
 #include <span>
 
+// The common meanings of a table's indexes, as GetColor takes them.
+namespace ColourRole {
+inline constexpr int Background = 1;         // also the erasing colour of brackets and marks
+inline constexpr int Text = 2;               // normal text and foreground
+inline constexpr int SelectedText = 3;       // text of the selected view
+inline constexpr int LightEdge = 9;          // the light edge of a bevel
+inline constexpr int DarkEdge = 10;          // the dark edge of a bevel
+inline constexpr int DisabledBackground = 11; // disabled background or marks
+inline constexpr int DisabledText = 12;
+} // namespace ColourRole
+
+// A colour number of the screen's palette, not an index of a table: the frame of
+// the screen and the XOR outline of a window being moved.
+inline constexpr int WhiteColour = 15;
+
 struct ColourTable {
     static constexpr int StoredSize = 16;
 

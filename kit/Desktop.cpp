@@ -468,9 +468,7 @@ uint16_t Desktop::ExecView(View* view)
     return result;
 }
 
-uint16_t Desktop::ExecDialog(View* dialog)
+uint16_t Desktop::ExecDialog(std::unique_ptr<View> dialog)
 {
-    const uint16_t result = ExecView(dialog);
-    delete dialog;
-    return result;
+    return ExecView(dialog.get());
 }

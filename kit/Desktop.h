@@ -14,6 +14,7 @@
 #include "kit/Group.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ public:
     virtual bool CloseWindowByTitle(const std::string& title);  // remove and destroy
     virtual bool RemoveWindowByTitle(const std::string& title); // remove, not destroyed
     virtual void CloseAll();
-    // ExecView, then destroys the dialog; returns the ending command.
-    virtual uint16_t ExecDialog(View* dialog);
+    // ExecView, then destroys the dialog; returns the ending command (CmCancel for
+    // nullptr).
+    virtual uint16_t ExecDialog(std::unique_ptr<View> dialog);
     virtual void RemoveWindow(int index);
 
     // --- overrides ------------------------------------------------------------------------
@@ -49,6 +51,15 @@ public:
     // false, and the window not opened, when the screen under the window could not
     // be saved.
     bool InsertWindow(Window* window);
+    // The same, taking the window over: answers the opened window, or destroys it and
+    // answers nullptr when it was refused.
+    template <class T>
+    T* InsertWindow(std::unique_ptr<T> window)
+    {
+        if (!InsertWindow(static_cast<Window*>(window.get())))
+            return nullptr;
+        return window.release();
+    }
     // Appends, selects and shows the window; false (the window not taken) when it
     // could not be shown.
     bool OpenWindow(Window* window);

@@ -90,7 +90,5 @@ Button* AddOKButton(Dialog& dialog)
     const int width = dialog.Bounds.Width();
     const int height = dialog.Bounds.Height();
     const int a = (width - 54) / 2;
-    auto* button = new Button(Rect(a, height - 23, a + 58, height - 7), "O~K~", CmOK);
-    dialog.Insert(button);
-    return button;
+    return &dialog.Add<Button>(Rect(a, height - 23, a + 58, height - 7), "O~K~", CmOK);
 }

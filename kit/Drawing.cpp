@@ -1,10 +1,12 @@
 // The kit's painting helpers over the graphics layer.
 #include "kit/Drawing.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Globals.h"
 #include "kit/Group.h"
 #include "kit/View.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 #include <algorithm>
 #include <string_view>
@@ -96,15 +98,15 @@ void DrawTextAtOnBar(const View& view, int dx, int dy, std::string_view text, in
     if (IsIconic(view))
         return; // an iconic window shows no client area to write into
     PointerGuard guard;
-    DrawTextOnBar(view.Bounds.AX + dx, view.Bounds.AY + dy, text, colour, view.GetColor(1));
+    DrawTextOnBar(view.Bounds.AX + dx, view.Bounds.AY + dy, text, colour, view.GetColor(ColourRole::Background));
 }
 
 void DrawBevel(const View& view, const Rect& r, bool raised)
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    const int light = view.GetColor(9);
-    const int dark = view.GetColor(10);
+    const int light = view.GetColor(ColourRole::LightEdge);
+    const int dark = view.GetColor(ColourRole::DarkEdge);
     g.SetColor(raised ? light : dark);
     g.Line(r.AX, r.AY, r.BX, r.AY);
     g.Line(r.AX, r.AY, r.AX, r.BY);
@@ -126,13 +128,12 @@ void DrawFlatFrame(const View& view)
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetFillStyle(Bgi::SolidFill, view.GetColor(1));
+    const GraphicsStateGuard paint;
+    g.SetFillStyle(Bgi::SolidFill, view.GetColor(ColourRole::Background));
     if (view.DrawMask & View::DmBody)
         g.Bar(view.Bounds.AX, view.Bounds.AY, view.Bounds.BX, view.Bounds.BY);
     if (view.DrawMask & View::DmBevel) {
-        g.SetColor(view.GetColor(2));
+        g.SetColor(view.GetColor(ColourRole::Text));
         g.Rectangle(view.Bounds.AX - 1, view.Bounds.AY - 1, view.Bounds.BX + 1, view.Bounds.BY + 1);
     }
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 enum class SelectMode : uint8_t { Normal = 0, Entering = 1, Leaving = 2 };
 // Forward walks Next (towards older children), Backward the predecessor.
@@ -35,6 +37,7 @@ public:
     // Runs `view` modally inside this group; a view without owner is inserted for the
     // run. nullptr gives CmCancel.
     virtual uint16_t ExecView(View* view);
+    // Takes the view over (it must have no owner): the group destroys it.
     virtual void Insert(View* view); // InsertBefore(view, First())
     // Grows by (dx, dy) on every side and applies the children's grow modes.
     virtual void GrowBy(int dx, int dy);
@@ -53,6 +56,20 @@ public:
     uint16_t GetHelpCtx() override;
 
     // --- non-virtual operations -----------------------------------------------------------
+    // Makes a T from args, inserts it in front and answers it; the group owns it.
+    template <class T, class... Args>
+    T& Add(Args&&... args)
+    {
+        return Insert(std::make_unique<T>(std::forward<Args>(args)...));
+    }
+    // Inserts the view in front and answers it; the group owns it.
+    template <class T>
+    T& Insert(std::unique_ptr<T> view)
+    {
+        T& inserted = *view;
+        Insert(static_cast<View*>(view.release()));
+        return inserted;
+    }
     // Ignored for nullptr, a view that already has an owner, or a target that is not
     // a child of this group. target nullptr appends the view as the new Last.
     void InsertBefore(View* view, View* target);

@@ -2,6 +2,7 @@
 // partial repaints.
 #include "kit/InputLine.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
 #include "platform/EventDriver.h"
@@ -268,11 +269,11 @@ void InputLine::DrawRight(int colour)
 void InputLine::DrawCursor()
 {
     Graphics& g = Gfx();
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     g.Bar(Bounds.AX + 7, Bounds.AY + 14, Bounds.BX - 7, Bounds.AY + 15);
     if (HasState(Selected) && (LineOptions & BlinkVisible)) {
         const int x = Bounds.AX + 9 + CharWidth * CursorColumn();
-        g.SetFillStyle(Bgi::SolidFill, GetColor(2));
+        g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Text));
         g.Bar(x, Bounds.AY + 14, x + 8, Bounds.AY + 15);
     }
 }
@@ -281,15 +282,15 @@ void InputLine::Draw()
 {
     PointerGuard guard;
     const bool disabled = HasState(Disabled);
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? 11 : 1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Background));
     DrawFrame(*this);
-    int colour = 2;
+    int colour = ColourRole::Text;
     if (disabled)
-        colour = 12;
+        colour = ColourRole::DisabledText;
     else if ((LineOptions & Marked) && HasState(Selected))
-        colour = 3;
+        colour = ColourRole::SelectedText;
     DrawFocus();
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? 11 : 1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Background));
     ClampCursor();
     KeepCursorVisible();
     if (FirstPos != paintedFirst_)

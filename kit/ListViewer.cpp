@@ -1,10 +1,12 @@
 // The list viewer: rows, the focused item, keys, mouse tracking and auto-scrolling.
 #include "kit/ListViewer.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 #include <algorithm>
 
@@ -50,9 +52,8 @@ void ListViewer::Draw()
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    const GraphicsStateGuard paint;
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     DrawFrame(*this);
     DrawFocus();
     for (int row = 0; row < Rows; ++row) {

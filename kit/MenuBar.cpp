@@ -1,6 +1,7 @@
 // The menu bar: item geometry, painting, Left/Right/Down, leaving menu mode.
 #include "kit/MenuBar.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/MenuBox.h"
@@ -31,7 +32,7 @@ void MenuBar::Draw()
     PointerGuard guard;
     DrawMenuFrame();
     Graphics& g = Gfx();
-    g.SetColor(GetColor(2));
+    g.SetColor(GetColor(ColourRole::Text));
     g.Line(Bounds.AX - 1, Bounds.AY, Bounds.AX - 1, Bounds.BY);
     for (int i = 0; i < Count; ++i) {
         const bool paint = (i == Current && (DrawMask & DmCurrentItem))
@@ -52,7 +53,7 @@ void MenuBar::DrawItem(int index)
     ItemRect(index, r);
     g.SetFillStyle(Bgi::SolidFill, GetColor(lit ? 11 : 1));
     g.Bar(r.AX, r.AY, r.BX, r.BY);
-    g.SetColor(GetColor(2));
+    g.SetColor(GetColor(ColourRole::Text));
     g.Line(r.BX + 1, Bounds.AY, r.BX + 1, Bounds.BY);
     const int colour = GetColor(lit ? (item.Disabled ? 14 : 12) : (item.Disabled ? 13 : 2));
     DrawTextHot(r.AX + 1, Bounds.AY + 1, item.Name, colour, item.Hot);

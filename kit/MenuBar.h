@@ -8,6 +8,7 @@
 // at x+8n+4, and the next item starts at x+8n+6.
 #pragma once
 
+#include "kit/MenuBox.h" // the pull-downs its items own
 #include "kit/MenuView.h"
 
 class MenuBar : public MenuView {

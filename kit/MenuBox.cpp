@@ -2,6 +2,7 @@
 // pixels under an open box, painting, Up and Down, and the pop-up run.
 #include "kit/MenuBox.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -15,9 +16,9 @@ MenuBox::MenuBox(const Rect& bounds) : MenuView(bounds)
     Kind = KindBox;
 }
 
-bool MenuBox::AddItem(const std::string& caption, uint16_t command, MenuBox* subMenu)
+bool MenuBox::AddItem(const std::string& caption, uint16_t command, std::unique_ptr<MenuBox> subMenu)
 {
-    if (!MenuView::AddItem(caption, command, subMenu))
+    if (!MenuView::AddItem(caption, command, std::move(subMenu)))
         return false;
     const int width = CharWidth * static_cast<int>(Items[Count - 1].Name.size()) + 5;
     if ((BoxOptions & WidenToCaption) && Bounds.Width() < width)
@@ -35,7 +36,7 @@ bool MenuBox::AddSeparator()
     item.Command = 0;
     item.Disabled = true;
     item.Hot = 0;
-    item.SubMenu = nullptr;
+    item.SubMenu.reset();
     ++Count;
     // The box grows for the separator too: one added last must lie inside the saved area.
     FitHeight();
@@ -171,7 +172,7 @@ void MenuBox::DrawItem(int index)
     g.Bar(r.AX, r.AY, r.BX, r.BY);
     const int top = Bounds.AY + ItemHeight * index;
     if (item.IsSeparator()) {
-        g.SetColor(GetColor(10));
+        g.SetColor(GetColor(ColourRole::DarkEdge));
         g.Line(Bounds.AX + 1, top + 9, Bounds.BX - 1, top + 9);
         return;
     }

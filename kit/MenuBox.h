@@ -31,7 +31,7 @@ public:
 
     // --- overrides ------------------------------------------------------------------------
     // Also widens the box to 8 * (caption length) + 5 pixels and sets its height.
-    bool AddItem(const std::string& caption, uint16_t command, MenuBox* subMenu) override;
+    bool AddItem(const std::string& caption, uint16_t command, std::unique_ptr<MenuBox> subMenu) override;
     void ItemRect(int index, Rect& rect) const override;
     // Under a bar item at (item AX, bar BY + 2), beside a box item at (item AX + 20,
     // item BY + 3); then shifted until BY < ScreenRect.BY, AY > ScreenRect.AY and

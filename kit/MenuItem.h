@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class MenuBox;
@@ -15,7 +16,7 @@ struct MenuItem {
     uint16_t Command = 0;  // sent when the item is chosen
     bool Disabled = false; // choosing it does nothing
     uint8_t Hot = 0;       // 1-based index of the hot letter in Name, 0 = none
-    MenuBox* SubMenu = nullptr; // the pull-down it opens (owned by the menu); nullptr = a command
+    std::unique_ptr<MenuBox> SubMenu; // the pull-down it opens; nullptr = a command
 
     bool IsSeparator() const { return Name.size() == 1 && Name[0] == SeparatorMark; }
 };

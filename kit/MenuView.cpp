@@ -14,13 +14,7 @@ MenuView::MenuView(const Rect& bounds) : View(bounds)
     Options &= ~Selectable;
 }
 
-MenuView::~MenuView()
-{
-    for (int i = 0; i < Count; ++i) {
-        delete Items[i].SubMenu;
-        Items[i].SubMenu = nullptr;
-    }
-}
+MenuView::~MenuView() = default;
 
 // --- the item table ----------------------------------------------------------------------
 
@@ -34,12 +28,10 @@ void MenuView::PrevItem()
     Current = Count > 0 ? (Current + Count - 1) % Count : 0;
 }
 
-bool MenuView::AddItem(const std::string& caption, uint16_t command, MenuBox* subMenu)
+bool MenuView::AddItem(const std::string& caption, uint16_t command, std::unique_ptr<MenuBox> subMenu)
 {
-    if (Count >= MaxItems) {
-        delete subMenu; // it was handed over with the item
-        return false;
-    }
+    if (Count >= MaxItems)
+        return false; // the pull-down handed over with the item goes with it
     std::string name = caption.substr(0, MaxCaption);
     const uint8_t hot = StripHotMark(name);
     MenuItem& item = Items[Count];
@@ -47,11 +39,11 @@ bool MenuView::AddItem(const std::string& caption, uint16_t command, MenuBox* su
     item.Command = command;
     item.Disabled = false;
     item.Hot = hot;
-    item.SubMenu = subMenu;
     if (subMenu) {
         subMenu->OwnerMenu = this;
         subMenu->ParentMenu = this;
     }
+    item.SubMenu = std::move(subMenu);
     ++Count;
     return true;
 }
@@ -128,14 +120,14 @@ MenuBox* MenuView::OpenSubMenu() const
 {
     if (Current < 0 || Current >= Count)
         return nullptr;
-    MenuBox* box = Items[Current].SubMenu;
+    MenuBox* box = Items[Current].SubMenu.get();
     return box && box->Active ? box : nullptr;
 }
 
 int MenuView::IndexOfSubMenu(const MenuBox* box) const
 {
     for (int i = 0; i < Count; ++i)
-        if (box && Items[i].SubMenu == box)
+        if (box && Items[i].SubMenu.get() == box)
             return i;
     return -1;
 }
@@ -227,7 +219,7 @@ void MenuView::OpenItem(int index)
 {
     if (index < 0 || index >= Count)
         return;
-    MenuBox* box = Items[index].SubMenu;
+    MenuBox* box = Items[index].SubMenu.get();
     if (box && !box->Active)
         box->Show();
 }
@@ -236,7 +228,7 @@ void MenuView::CloseItem(int index)
 {
     if (index < 0 || index >= Count)
         return;
-    MenuBox* box = Items[index].SubMenu;
+    MenuBox* box = Items[index].SubMenu.get();
     if (box && box->Active)
         box->Hide();
 }

@@ -50,7 +50,7 @@ public:
     // keeps the position of its hot letter. The menu takes `subMenu` over (nullptr for a
     // command item); it becomes the box's OwnerMenu and ParentMenu. A full table refuses
     // the item (false) and destroys `subMenu`, which the menu was given.
-    virtual bool AddItem(const std::string& caption, uint16_t command, MenuBox* subMenu);
+    virtual bool AddItem(const std::string& caption, uint16_t command, std::unique_ptr<MenuBox> subMenu);
     // The first item whose hot letter matches the key: by its upper-cased character
     // (disabled or not), or by the letter's Alt code (enabled items only).
     virtual bool FindHotKey(const Event& event, bool& byAlt, int& index) const;

@@ -1,8 +1,10 @@
 // Radio buttons.
 #include "kit/RadioButtons.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 RadioButtons::RadioButtons(const Rect& bounds) : View(bounds)
 {
@@ -55,11 +57,11 @@ void RadioButtons::DrawItem(int i)
     const int cx = Bounds.AX + 14;
     const int cy = top + 7;
     if (i != Sel) {
-        g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+        g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
         g.Bar(Bounds.AX + 12, top + 5, Bounds.AX + 16, top + 9);
     }
     const bool greyed = HasState(Disabled) || !IsEnabled(i);
-    const int ring = GetColor(greyed ? 11 : 2);
+    const int ring = GetColor(greyed ? ColourRole::DisabledBackground : ColourRole::Text);
     g.SetColor(ring);
     g.Circle(cx, cy, 5);
     if (i == Sel) {
@@ -68,7 +70,9 @@ void RadioButtons::DrawItem(int i)
         g.FloodFill(cx, cy, ring);
     }
     if ((DrawMask & DmBody) || i == Sel || i == PrevSel) {
-        const int colour = greyed ? 11 : (HasState(Selected) && i == Sel) ? 3 : 2;
+        const int colour = greyed ? ColourRole::DisabledBackground
+                           : (HasState(Selected) && i == Sel) ? ColourRole::SelectedText
+                                                              : ColourRole::Text;
         DrawTextHot(Bounds.AX + 25, top + 2, Items[i].Text, GetColor(colour), Items[i].Hot);
     }
 }
@@ -76,10 +80,10 @@ void RadioButtons::DrawItem(int i)
 void RadioButtons::Draw()
 {
     PointerGuard guard;
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     DrawFrame(*this);
     DrawFocus();
-    Gfx().SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
+    const GraphicsStateGuard paint;
     for (int i = 0; i < ItemCount(); ++i)
         DrawItem(i);
     DrawMask = DrawnMask;

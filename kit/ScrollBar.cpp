@@ -1,9 +1,11 @@
 // The scroll bar: value and fraction, thumb geometry and painting, dragging, keys.
 #include "kit/ScrollBar.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +70,8 @@ void ScrollBar::Draw()
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    const int face = GetColor(HasState(Disabled) ? 11 : 1);
+    const GraphicsStateGuard paint;
+    const int face = GetColor(HasState(Disabled) ? ColourRole::DisabledBackground : ColourRole::Background);
     g.SetFillStyle(Bgi::SolidFill, face);
     DrawFrame(*this);
     if (BarOptions & NoThumb)
@@ -82,7 +83,7 @@ void ScrollBar::Draw()
     g.Bar(old.AX, old.AY, old.BX, old.BY);
     const Rect thumb = ThumbRect(Pos);
     DrawBevel(*this, thumb, true);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(12));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::DisabledText));
     g.Bar(thumb.AX + 1, thumb.AY + 1, thumb.BX - 1, thumb.BY - 1);
     Painted = Pos;
 }

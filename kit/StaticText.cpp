@@ -1,6 +1,7 @@
 // Fixed text of a dialog.
 #include "kit/StaticText.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/Group.h"
 
@@ -13,7 +14,7 @@ StaticText::StaticText(const Rect& bounds, const std::string& text) : View(bound
 
 uint8_t StaticText::TextColour() const
 {
-    return Owner ? Owner->GetColor(2) : GetColor(2);
+    return Owner ? Owner->GetColor(ColourRole::Text) : GetColor(ColourRole::Text);
 }
 
 void StaticText::Draw()

@@ -1,6 +1,7 @@
 // The status line: hint updates by help context and the repaint of the changed tail.
 #include "kit/StatusLine.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -75,7 +76,7 @@ void StatusLine::DrawTextFrom(size_t first)
     const int x = Bounds.AX + CharWidth * static_cast<int>(first) + 10;
     const int right = std::min(Bounds.AX + CharWidth * static_cast<int>(OldText.size()) + 18, Bounds.BX - 1);
     if (right >= x) {
-        g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+        g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
         g.Bar(x, Bounds.AY + 2, right, Bounds.BY - 1);
     }
     if (first > Text.size())
@@ -85,7 +86,7 @@ void StatusLine::DrawTextFrom(size_t first)
     if (static_cast<int>(first) > fits)
         return;
     const std::string tail = Text.substr(first - 1, static_cast<size_t>(fits) - (first - 1));
-    DrawText(x, Bounds.AY + 2, tail, GetColor(2));
+    DrawText(x, Bounds.AY + 2, tail, GetColor(ColourRole::Text));
 }
 
 void StatusLine::HandleEvent(Event& event)

@@ -2,9 +2,11 @@
 // event source contract (every request goes to the owner; the root answers).
 #include "kit/View.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/Group.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 
 View::View(const Rect& bounds) : Bounds(bounds) {}
 
@@ -36,7 +38,7 @@ void View::HandleEvent(Event& event)
 void View::Draw()
 {
     PointerGuard guard;
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     DrawFrame(*this);
     DrawFocus();
 }
@@ -47,8 +49,8 @@ void View::DrawFocus()
         return;
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetColor(GetColor(HasState(Selected) ? 2 : 1));
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
+    g.SetColor(GetColor(HasState(Selected) ? ColourRole::Text : ColourRole::Background));
+    const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
     const int top = Bounds.AY + 2;
     const int bottom = Bounds.BY - 2;
     const int left = Bounds.AX + 2;
@@ -60,7 +62,6 @@ void View::DrawFocus()
     g.Line(right, top, right, bottom);
     g.Line(right, top, Bounds.BX - 6, top);
     g.Line(right, bottom, Bounds.BX - 6, bottom);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
 }
 
 uint16_t View::Execute()

@@ -2,10 +2,12 @@
 // background in strips (in memory, or in a temporary file when memory runs short).
 #include "kit/Window.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 
@@ -14,6 +16,7 @@
 
 namespace {
 constexpr uint16_t OutlinePattern = 0xAAAA;
+constexpr int OutlineColour = WhiteColour; // XOR with white inverts what lies under the outline
 constexpr int KeyboardStep = 3;
 
 // Rows per strip keep one image well below the 32 KiB a BGI image operation handled,
@@ -276,9 +279,8 @@ void Window::Draw()
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    const GraphicsStateGuard paint;
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     DrawFrame(*this);
     if (SizeState != SizeIconic && (DrawMask & DmBody))
         DrawClientBevel();
@@ -298,10 +300,10 @@ void Window::DrawClientBevel()
     Graphics& g = Gfx();
     const Rect& b = Bounds;
     const int top = b.AY + TitleBarHeight;
-    g.SetColor(GetColor(10));
+    g.SetColor(GetColor(ColourRole::DarkEdge));
     g.Line(b.AX + 2, top, b.BX - 2, top);
     g.Line(b.AX + 2, top, b.AX + 2, b.BY - 2);
-    g.SetColor(GetColor(9));
+    g.SetColor(GetColor(ColourRole::LightEdge));
     g.Line(b.BX - 2, top, b.BX - 2, b.BY - 2);
     g.Line(b.AX + 2, b.BY - 2, b.BX - 2, b.BY - 2);
 }
@@ -320,11 +322,11 @@ void Window::DrawTitle()
     const std::string framed = monochrome && IsSelected() ? "\xAF" + text + "\xAE" : " " + text + " ";
     if (!(DrawMask & DmTitle))
         return;
-    const int colour = GetColor(IsSelected() ? 3 : 2);
+    const int colour = GetColor(IsSelected() ? ColourRole::SelectedText : ColourRole::Text);
     const int x = (Bounds.Width() - CharWidth * static_cast<int>(framed.size())) / 2 + Bounds.AX;
     const int y = Bounds.AY + 1;
     if (monochrome)
-        DrawTextOnBar(x, y, framed, colour, GetColor(1));
+        DrawTextOnBar(x, y, framed, colour, GetColor(ColourRole::Background));
     else
         DrawText(x, y, framed, colour);
 }
@@ -333,11 +335,10 @@ void Window::DrawGrip()
 {
     Graphics& g = Gfx();
     const Rect& b = Bounds;
-    g.SetColor(GetColor(2));
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::ThickWidth);
+    g.SetColor(GetColor(ColourRole::Text));
+    const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
     g.Line(b.BX - 1, b.BY - 1, b.BX - 1, b.BY - 8);
     g.Line(b.BX, b.BY - 1, b.BX - 8, b.BY - 1);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
 }
 
 void Window::GetIconRect(uint16_t part, Rect& rect) const
@@ -367,7 +368,7 @@ void Window::DrawIcon(uint16_t part, bool pressed)
     PointerGuard guard;
     Graphics& g = Gfx();
     DrawBevel(*this, r, !pressed);
-    g.SetColor(GetColor(IsSelected() ? 3 : 2));
+    g.SetColor(GetColor(IsSelected() ? ColourRole::SelectedText : ColourRole::Text));
     // One glyph row: from ax + inset to bx - inset.
     const auto row = [&](int dy, int inset) { g.Line(r.AX + inset, r.AY + dy, r.BX - inset, r.AY + dy); };
     switch (part) {
@@ -508,9 +509,12 @@ void Window::HandleEvent(Event& event)
 // ---------------------------------------------------------------------------------------
 // Moving, resizing, size states
 
+// Drawn in XOR, a second drawing erases it; the mode is on only while it is drawn.
 void Window::DrawOutline()
 {
     PointerGuard guard;
+    const GraphicsStateGuard outline({Bgi::UserBitLn, OutlinePattern, Bgi::NormWidth, Bgi::XorPut});
+    Gfx().SetColor(OutlineColour);
     Gfx().Rectangle(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.BY);
 }
 
@@ -525,15 +529,11 @@ int Window::DragStep(int wanted, int lowest, int highest)
 
 void Window::DragView(Event& event, int mode)
 {
-    Graphics& g = Gfx();
     Point last = event.Where;
     const Rect old = Bounds;
     const Rect limits = Owner ? Owner->Bounds : ScreenRect;
     const bool keyboard = event.What == EvKeyDown;
 
-    g.SetColor(15);
-    g.SetLineStyle(Bgi::UserBitLn, OutlinePattern, Bgi::NormWidth);
-    g.SetWriteMode(Bgi::XorPut);
     DrawOutline();
     SetMousePointer(PointerShape::FourWay);
 
@@ -587,8 +587,6 @@ void Window::DragView(Event& event, int mode)
 
     DrawOutline(); // erase
     SetMousePointer(PointerShape::Arrow);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetWriteMode(Bgi::CopyPut);
 
     if (Bounds != old) {
         Hide(); // the old background goes back

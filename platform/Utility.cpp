@@ -3,6 +3,7 @@
 #include "platform/Utility.h"
 
 #include "platform/Clock.h"
+#include "platform/HexDigits.h"
 #include "platform/Speaker.h"
 
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 char UpCase(char c)
 {
@@ -22,7 +21,7 @@ char UpCase(char c)
 uint32_t DigitPosition(char c)
 {
     for (uint32_t i = 0; i < 16; ++i)
-        if (HexDigits[i] == c)
+        if (HexDigitChars[i] == c)
             return i + 1;
     return 0;
 }
@@ -77,7 +76,7 @@ std::string NumberToHex(uint32_t value, int minimumWidth)
 {
     std::string digits;
     do {
-        digits.insert(digits.begin(), HexDigits[value & 15]);
+        digits.insert(digits.begin(), HexDigitChars[value & 15]);
         value >>= 4;
     } while (value != 0);
     size_t width = minimumWidth < 0 ? 0 : minimumWidth > 8 ? 8 : static_cast<size_t>(minimumWidth);

@@ -1,6 +1,7 @@
 // The idle-time animation of three icons.
 #include "services/AnimatedIcon.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "platform/Clock.h"
@@ -64,7 +65,7 @@ void AnimatedIcon::Draw()
         icon ? icon->Image(ColourScheme <= SchemeColour ? ColourScheme : SchemeColour) : std::span<const uint8_t>();
     if (image.empty()) {
         // A missing picture leaves a plain face.
-        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
         Gfx().Bar(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.BY);
         return;
     }

@@ -86,10 +86,9 @@ int CriticalError(int code, int drive)
 {
     if (FailSystemErrors())
         return SystemErrorFail;
-    auto* box = new CriticalErrorBox(CriticalErrorMessage(code, drive));
+    CriticalErrorBox box(CriticalErrorMessage(code, drive));
     // The desktop runs it, or the application while there is none (the dialog host).
     Group* host = DialogHost();
-    const uint16_t result = host ? host->ExecView(box) : CmNo;
-    delete box;
+    const uint16_t result = host ? host->ExecView(&box) : CmNo;
     return result == CmNo || result == CmCancel ? SystemErrorFail : SystemErrorRetry;
 }

@@ -4,6 +4,7 @@
 #include "services/FileDialog.h"
 
 #include "kit/Button.h"
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
@@ -89,20 +90,16 @@ FileDialog::FileDialog(const std::string& name, const std::string& mask, StartFo
     LastName = name.substr(0, MaxName);
     Mask = LowerAZ(mask.substr(0, MaxName));
 
-    NameLine = new InputLine(Rect(20, 30, 144, 46), MaxField, InputLine::Overflow::Scroll);
-    NameLine->SetData(LastName);
-    Insert(NameLine);
-    FileList = new class FileList(Rect(20, 50, 144, 162), ListRows);
-    Insert(FileList);
-    OpenButton = new Button(Rect(165, 30, 275, 62), GetString(StrOpenButton), CmFileOpen);
-    Insert(OpenButton);
-    MaskLine = new InputLine(Rect(165, 86, 275, 102), MaxField, InputLine::Overflow::Scroll);
-    MaskLine->SetData(Mask);
-    Insert(MaskLine);
-    MaskLabel = new Label(Rect(165, 69, 270, 85), GetString(StrFilesLike), MaskLine);
-    Insert(MaskLabel);
-    DisksButton = new Button(Rect(165, 118, 275, 134), GetString(StrDisksButton), CmChangeDrive);
-    Insert(DisksButton);
+    auto nameLine = std::make_unique<InputLine>(Rect(20, 30, 144, 46), MaxField, InputLine::Overflow::Scroll);
+    nameLine->SetData(LastName);
+    NameLine = &Insert(std::move(nameLine));
+    FileList = &Add<class FileList>(Rect(20, 50, 144, 162), ListRows);
+    OpenButton = &Add<Button>(Rect(165, 30, 275, 62), GetString(StrOpenButton), CmFileOpen);
+    auto maskLine = std::make_unique<InputLine>(Rect(165, 86, 275, 102), MaxField, InputLine::Overflow::Scroll);
+    maskLine->SetData(Mask);
+    MaskLine = &Insert(std::move(maskLine));
+    MaskLabel = &Add<Label>(Rect(165, 69, 270, 85), GetString(StrFilesLike), MaskLine);
+    DisksButton = &Add<Button>(Rect(165, 118, 275, 134), GetString(StrDisksButton), CmChangeDrive);
 
     // The Disks button, inserted last, is current: one step back is the name field,
     // another the list.
@@ -398,7 +395,7 @@ void FileDialog::PaintDirectoryLine()
 {
     if (!HasState(Shown))
         return;
-    DrawTextAtOnBar(*this, 20, 178, DirectoryLine(ToDisplay(CurDir)), GetColor(2));
+    DrawTextAtOnBar(*this, 20, 178, DirectoryLine(ToDisplay(CurDir)), GetColor(ColourRole::Text));
 }
 
 std::string FileDialog::DirectoryLine(const std::string& directory)

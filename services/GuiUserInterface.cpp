@@ -87,15 +87,15 @@ bool GuiUserInterface::EscPressed()
     return Events().RemoveKey(KbEsc);
 }
 
-Dialog* GuiUserInterface::BuildLockDialog(LockDialog kind)
+std::unique_ptr<Dialog> GuiUserInterface::BuildLockDialog(LockDialog kind)
 {
     const LockLayout layout = LayoutFor(kind);
-    auto* dialog = new Dialog(layout.Bounds, GetString(StrLockBits));
+    auto dialog = std::make_unique<Dialog>(layout.Bounds, GetString(StrLockBits));
     AddOKButton(*dialog);
-    auto* choices = new RadioButtons(layout.Choices);
+    auto choices = std::make_unique<RadioButtons>(layout.Choices);
     for (const char* item : layout.Items)
         choices->AddItem(item);
-    dialog->Insert(choices); // last, so the choices have the focus
+    dialog->Insert(std::move(choices)); // last, so the choices have the focus
     return dialog;
 }
 
@@ -104,10 +104,8 @@ int GuiUserInterface::ChooseLockBits(LockDialog kind)
     Group* host = DialogHost();
     if (!host)
         return -1;
-    Dialog* dialog = BuildLockDialog(kind);
+    const std::unique_ptr<Dialog> dialog = BuildLockDialog(kind);
     auto* choices = dynamic_cast<RadioButtons*>(dialog->Current);
-    const uint16_t result = host->ExecView(dialog);
-    const int choice = (result == CmOK && choices) ? choices->Sel : -1;
-    delete dialog;
-    return choice;
+    const uint16_t result = host->ExecView(dialog.get());
+    return (result == CmOK && choices) ? choices->Sel : -1;
 }

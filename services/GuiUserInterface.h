@@ -6,6 +6,8 @@
 
 #include "buffer/UserInterface.h"
 
+#include <memory>
+
 class Dialog;
 
 class GuiUserInterface final : public UserInterface {
@@ -29,5 +31,5 @@ public:
 
     // The lock-bit dialog without running it (the caller owns it): "Lock bits", the
     // OK button at its foot and the radio buttons of the kind, the first one chosen.
-    static Dialog* BuildLockDialog(LockDialog kind);
+    static std::unique_ptr<Dialog> BuildLockDialog(LockDialog kind);
 };

@@ -1,6 +1,7 @@
 // Toolbar buttons with pictures.
 #include "services/IconButton.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -78,7 +79,7 @@ void IconButton::DrawState(bool pressed)
     PointerGuard guard;
     const std::span<const uint8_t> image = SchemeImage(Icon.get());
     if (HasState(Disabled) || image.empty()) {
-        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
         Gfx().Bar(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.BY);
     } else {
         const int d = pressed ? 1 : 0;

@@ -101,19 +101,19 @@ MessageDialog::MessageDialog(uint16_t flags, const std::string& text)
 // backward gives it to the first (leftmost) one.
 void MessageDialog::AddButtons(uint16_t flags)
 {
-    std::vector<Button*> buttons;
+    std::vector<std::unique_ptr<Button>> buttons;
     for (const ButtonKind& kind : ButtonKinds) {
         if (!(flags & kind.Flag))
             continue;
         // The cut keeps the caption inside the 58-pixel button ("~C~ancel" shows <Canc>).
         const std::string title = GetString(kind.Title).substr(0, MaxButtonTitle);
-        buttons.push_back(new Button(Rect(0, 0, ButtonWidth, ButtonHeight), title, kind.Command));
+        buttons.push_back(std::make_unique<Button>(Rect(0, 0, ButtonWidth, ButtonHeight), title, kind.Command));
     }
     const int count = static_cast<int>(buttons.size());
     int x = FirstButtonX(count);
-    for (Button* button : buttons) {
+    for (std::unique_ptr<Button>& button : buttons) {
         button->MoveTo(x, Height - 23);
-        Insert(button);
+        Insert(std::move(button));
         x += ButtonStepFor(count);
     }
     if (count > 1)
@@ -127,7 +127,7 @@ void MessageDialog::AddLines(const std::string& text)
     lines.resize(MaxLines);
     for (int k = 0; k < MaxLines; ++k) {
         const int width = CharWidth * static_cast<int>(lines[k].size());
-        Insert(new StaticText(Rect(10, 21 + 15 * k, 10 + width, 37 + 15 * k), lines[k]));
+        Add<StaticText>(Rect(10, 21 + 15 * k, 10 + width, 37 + 15 * k), lines[k]);
     }
 }
 
@@ -135,9 +135,11 @@ uint16_t MessageBox(const std::string& text, uint16_t flags)
 {
     const PointerShape previous = Events().CurrentPointerShape();
     SetMousePointer(PointerShape::Arrow);
-    auto* dialog = new MessageDialog(flags, text);
-    const uint16_t result = RunModal(dialog);
-    delete dialog;
+    uint16_t result = CmCancel;
+    {
+        MessageDialog dialog(flags, text);
+        result = RunModal(&dialog);
+    }
     SetMousePointer(previous);
     return result;
 }
@@ -154,17 +156,16 @@ InputDialog::InputDialog(int maxLen, const std::string& prompt)
     const std::string trailing = cr == std::string::npos ? std::string() : prompt.substr(cr + 1);
     const int leadingWidth = CharWidth * static_cast<int>(leading.size());
     const int trailingWidth = CharWidth * static_cast<int>(trailing.size());
-    Insert(new StaticText(Rect(10, 27, 12 + leadingWidth, 43), leading));
+    Add<StaticText>(Rect(10, 27, 12 + leadingWidth, 43), leading);
 
     // A field for a long text would leave the box: it ends inside it and scrolls.
     const int fieldEnd = 15 + CharWidth * (m + 3);
     const int maxEnd = MessageDialog::Width - 10;
     const int end = std::min(fieldEnd, maxEnd);
-    Insert(new StaticText(Rect(end, 50, end + 12 + trailingWidth, 66), trailing));
+    Add<StaticText>(Rect(end, 50, end + 12 + trailingWidth, 66), trailing);
     AddOKButton(*this);
-    Line = new InputLine(Rect(10, 50, end, 66), m,
-                         fieldEnd > maxEnd ? InputLine::Overflow::Scroll : InputLine::Overflow::FitWidth);
-    Insert(Line);
+    Line = &Add<InputLine>(Rect(10, 50, end, 66), m,
+                           fieldEnd > maxEnd ? InputLine::Overflow::Scroll : InputLine::Overflow::FitWidth);
 }
 
 uint16_t InputDialog::Execute()
@@ -209,9 +210,7 @@ void SetDialogHost(Group* host)
 StaticText* AddStaticText(Group& group, int x, int y, const std::string& text)
 {
     const int width = CharWidth * static_cast<int>(text.size());
-    auto* view = new StaticText(Rect(x, y, x + width + 8, y + 16), text);
-    group.Insert(view);
-    return view;
+    return &group.Add<StaticText>(Rect(x, y, x + width + 8, y + 16), text);
 }
 
 CheckBox* AddCheckBox(Group& group, int x, int y, const std::string& title)
@@ -219,7 +218,5 @@ CheckBox* AddCheckBox(Group& group, int x, int y, const std::string& title)
     std::string clean = title;
     StripHotMark(clean);
     const int width = CharWidth * static_cast<int>(clean.size());
-    auto* box = new CheckBox(Rect(x, y, x + width + 40, y + 16), title);
-    group.Insert(box);
-    return box;
+    return &group.Add<CheckBox>(Rect(x, y, x + width + 40, y + 16), title);
 }

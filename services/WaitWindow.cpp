@@ -1,6 +1,7 @@
 // The wait notice and the progress window.
 #include "services/WaitWindow.h"
 
+#include "kit/ColourTable.h"
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
@@ -33,15 +34,13 @@ void PresentScreen(bool urgent)
         display->Present(urgent);
 }
 
-// Inserts the window into the desktop; false (and the window gone) when there is
-// no desktop or a window with the same title is open already.
-bool OpenOnDesktop(Window* window)
+// Inserts the window into the desktop and answers it; nullptr (and the window gone)
+// when there is no desktop or a window with the same title is open already.
+template <class T>
+T* OpenOnDesktop(std::unique_ptr<T> window)
 {
     window->WindowOptions &= static_cast<uint16_t>(~Window::StandardColours);
-    if (TheDesktop && TheDesktop->InsertWindow(window))
-        return true;
-    delete window;
-    return false;
+    return TheDesktop ? TheDesktop->InsertWindow(std::move(window)) : nullptr;
 }
 
 // Takes the window off the desktop (its background comes back) and destroys it.
@@ -54,18 +53,18 @@ void CloseOnDesktop(Window* window)
         if (found != windows.end())
             TheDesktop->RemoveWindow(static_cast<int>(found - windows.begin()));
     }
-    delete window;
+    const std::unique_ptr<Window> taken(window); // ours again: disposed of here
 }
 
-Dialog* BuildNotice(const std::string& text)
+std::unique_ptr<Dialog> BuildNotice(const std::string& text)
 {
-    auto* notice = new Dialog(MessageDialog::CentredBox(), GetString(StrWaitTitle));
+    auto notice = std::make_unique<Dialog>(MessageDialog::CentredBox(), GetString(StrWaitTitle));
     notice->Flags = 0;
     std::vector<std::string> lines = MessageDialog::SplitLines(text);
     lines.resize(MessageDialog::MaxLines);
     for (int k = 0; k < MessageDialog::MaxLines; ++k) {
         const int width = CharWidth * static_cast<int>(lines[k].size());
-        notice->Insert(new StaticText(Rect(10, 25 + 15 * k, 10 + width, 37 + 15 * k), lines[k]));
+        notice->Add<StaticText>(Rect(10, 25 + 15 * k, 10 + width, 37 + 15 * k), lines[k]);
     }
     return notice;
 }
@@ -105,7 +104,7 @@ void ProgressWindow::FillBar(int from, int to)
         return;
     PointerGuard guard;
     const Rect area = BarArea();
-    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(2));
+    Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Text));
     Gfx().Bar(area.AX + 2 * from, area.AY, area.AX + 2 * to - 1, area.BY);
 }
 
@@ -141,8 +140,7 @@ void OpenWaitNotice(const std::string& text)
             CloseOnDesktop(busy.Notice);
             busy.Notice = nullptr;
         }
-        Dialog* notice = BuildNotice(text);
-        if (OpenOnDesktop(notice))
+        if (Dialog* notice = OpenOnDesktop(BuildNotice(text)))
             busy.Notice = notice;
     }
     // A notice that replaces another keeps the pointer the first one found.
@@ -166,8 +164,8 @@ void OpenProgress(const std::string& title)
 {
     // A second progress window replaces the first one.
     CloseProgress();
-    auto* window = new ProgressWindow(title);
-    if (!OpenOnDesktop(window))
+    ProgressWindow* const window = OpenOnDesktop(std::make_unique<ProgressWindow>(title));
+    if (!window)
         return;
     busy.Bar = window;
     busy.BarPointer = Events().CurrentPointerShape();

@@ -13,12 +13,12 @@ WindowListDialog::WindowListDialog(const Desktop& desktop) : Dialog(Rect(1, 1, 3
 {
     Options |= Centred;
     AddOKButton(*this);
-    TitleList = new FileList(Rect(11, 25, 340, 137), ListRows);
+    auto list = std::make_unique<FileList>(Rect(11, 25, 340, 137), ListRows);
     std::vector<FileEntry> entries;
     for (auto it = desktop.Windows.rbegin(); it != desktop.Windows.rend(); ++it)
         entries.push_back({(*it)->Title.substr(0, MaxTitle), 0});
-    TitleList->SetEntries(std::move(entries));
-    Insert(TitleList);
+    list->SetEntries(std::move(entries));
+    TitleList = &Insert(std::move(list));
 }
 
 WindowListDialog::~WindowListDialog()
@@ -35,10 +35,9 @@ std::string WindowListDialog::SelectedTitle() const
 
 uint16_t RunWindowList(Desktop& desktop)
 {
-    auto* dialog = new WindowListDialog(desktop);
-    const uint16_t result = desktop.ExecView(dialog);
+    WindowListDialog dialog(desktop);
+    const uint16_t result = desktop.ExecView(&dialog);
     if (result == CmOK)
-        desktop.BringToFrontByTitle(dialog->SelectedTitle());
-    delete dialog;
+        desktop.BringToFrontByTitle(dialog.SelectedTitle());
     return result;
 }

@@ -6,12 +6,14 @@
 #include "buffer/DumpFile.h"
 #include "buffer/UserInterface.h"
 #include "kit/Button.h"
+#include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/ScrollBar.h"
 #include "platform/Clock.h"
 #include "platform/EventDriver.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsStateGuard.h"
 #include "platform/Utility.h"
 #include "services/Resources.h"
 #include "windows/Commands.h"
@@ -129,12 +131,12 @@ ListingWindow::ListingWindow(const Rect& bounds, const std::string& title, const
     InsertButtonRow(*this, ListingButtons, h);
 
     const Rect viewerBounds(6, 20, w - 20, h - 27);
-    Viewer = new TextViewer(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
-    Viewer->GrowMode = ViewerGrows;
-    VScrollBar = NewViewerScrollBar(*Viewer, viewerBounds);
-    LastPosition = VScrollBar->Pos;
-    Insert(Viewer);
-    Insert(VScrollBar);
+    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
+    viewer->GrowMode = ViewerGrows;
+    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
+    LastPosition = bar->Pos;
+    Viewer = &Insert(std::move(viewer));
+    VScrollBar = &Insert(std::move(bar));
     FocusNext(Direction::Backward);
 }
 
@@ -201,9 +203,8 @@ void ListingWindow::DrawCursor()
 {
     PointerGuard guard;
     Graphics& g = Gfx();
-    g.SetWriteMode(Bgi::CopyPut);
-    g.SetLineStyle(Bgi::SolidLn, 0xFFFF, Bgi::NormWidth);
-    g.SetColor(Viewer->GetColor(BlinkOn ? 3 : 1));
+    const GraphicsStateGuard paint;
+    g.SetColor(Viewer->GetColor(BlinkOn ? ColourRole::SelectedText : ColourRole::Background));
     const int x = CursorX(EditColumn);
     const int y = CursorY(EditRow);
     g.Line(x, y, x + CursorLength, y);
@@ -360,8 +361,8 @@ bool ListingWindow::KeyTarget(uint16_t keyCode, Target& target) const
 // the cell whose glyph starts at (x, y).
 void ListingWindow::PaintCell(int x, int y, char c)
 {
-    DrawText(x, y, std::string(1, FullBlock), Viewer->GetColor(1));
-    DrawText(x, y, std::string(1, c), Viewer->GetColor(3));
+    DrawText(x, y, std::string(1, FullBlock), Viewer->GetColor(ColourRole::Background));
+    DrawText(x, y, std::string(1, c), Viewer->GetColor(ColourRole::SelectedText));
 }
 
 // Writes the digit under the cursor into the listing's line and the line into the

@@ -188,7 +188,7 @@ void TextViewer::Draw()
     const int rows = Rows();
     const bool paintRows = Lines && rows > 0;
     if (DrawMask & DmBody) {
-        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(1));
+        Gfx().SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
         DrawFrame(*this);
         if (paintRows)
             for (int r = 0; r < rows; ++r)
@@ -214,7 +214,7 @@ void TextViewer::DrawRow(int row)
 void TextViewer::ClearRow(int row)
 {
     Graphics& g = Gfx();
-    g.SetFillStyle(Bgi::SolidFill, GetColor(1));
+    g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     const int top = Bounds.AY + LineHeight * row + RowTop;
     g.Bar(Bounds.AX + 2, top, Bounds.BX - 2, top + LineHeight - 1);
 }
@@ -228,5 +228,5 @@ void TextViewer::PaintRowText(int row)
     if (first < 0 || first >= static_cast<int64_t>(line.size()))
         return;
     const std::string shown = line.substr(static_cast<size_t>(first), static_cast<size_t>(std::max(0, Columns())));
-    DrawText(Bounds.AX + TextLeft, Bounds.AY + LineHeight * row + RowTop, shown, GetColor(2));
+    DrawText(Bounds.AX + TextLeft, Bounds.AY + LineHeight * row + RowTop, shown, GetColor(ColourRole::Text));
 }

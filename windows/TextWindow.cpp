@@ -51,12 +51,12 @@ TextWindow::TextWindow(const Rect& bounds, const std::string& title, const std::
     InsertButtonRow(*this, TextButtons, h);
 
     const Rect viewerBounds(6, 20, w - 20, h - 27);
-    Viewer = new TextViewer(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
-    Viewer->GrowMode = ViewerGrows;
-    VScrollBar = NewViewerScrollBar(*Viewer, viewerBounds);
-    LastPosition = VScrollBar->Pos;
-    Insert(Viewer);
-    Insert(VScrollBar);
+    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
+    viewer->GrowMode = ViewerGrows;
+    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
+    LastPosition = bar->Pos;
+    Viewer = &Insert(std::move(viewer));
+    VScrollBar = &Insert(std::move(bar));
     FocusNext(Direction::Backward);
 }
 
@@ -68,10 +68,10 @@ void TextWindow::HandleEvent(Event& event)
 
 // --- the scroll bar of a viewer ----------------------------------------------------------------
 
-ScrollBar* NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds)
+std::unique_ptr<ScrollBar> NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds)
 {
     const Rect barBounds(viewerBounds.BX + 3, viewerBounds.AY, viewerBounds.BX + 11, viewerBounds.BY);
-    auto* bar = new ScrollBar(barBounds, 1, ScrollMax(viewer));
+    auto bar = std::make_unique<ScrollBar>(barBounds, 1, ScrollMax(viewer));
     bar->GrowMode = BarFollowsRight;
     // The keys scroll the viewer line by line; on the bar they would move the thumb
     // by a pixel, a jump of several lines in a long file, and the viewer behind it
@@ -114,8 +114,7 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
 void InsertButtonRow(Group& window, std::span<const ButtonPlace> places, int height)
 {
     for (const ButtonPlace& place : places) {
-        auto* button = new Button(Rect(place.From, height - 22, place.To, height - 6), place.Title, place.Command);
-        button->GrowMode = ButtonsFollowBottom;
-        window.Insert(button);
+        auto& button = window.Add<Button>(Rect(place.From, height - 22, place.To, height - 6), place.Title, place.Command);
+        button.GrowMode = ButtonsFollowBottom;
     }
 }

@@ -57,7 +57,7 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
 // The scroll bar of a viewer: 8 pixels wide, 3 pixels right of it and as tall, over
 // 1 .. max(line count, 2), showing the top line. It does not take the Up and Down
 // keys: they belong to the viewer, which scrolls by whole lines.
-ScrollBar* NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds);
+std::unique_ptr<ScrollBar> NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds);
 // After the viewer's document was replaced: the range follows the new line count and
 // the thumb the top line.
 void ResetViewerScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop, double& lastPosition);

@@ -139,10 +139,8 @@ protected:
     std::string HelpFile() const override { return FindCompanion("vel52", ".HLP"); }
     void StartUp() override
     {
-        auto* dialog = new Dialog(Rect(120, 120, 520, 220), "Blink");
-        auto* line = new InputLine(Rect(20, 40, 380, 56), 40);
-        dialog->Insert(line);
-        line->Select();
+        auto dialog = std::make_unique<Dialog>(Rect(120, 120, 520, 220), "Blink");
+        dialog->Add<InputLine>(Rect(20, 40, 380, 56), 40).Select();
         // The time starts once the dialog is shown and the window has settled; the
         // process's CPU clock counts every thread.
         std::thread stopper([this] {
@@ -155,7 +153,7 @@ protected:
             Events().FeedKey(KbEsc, 0); // as the user's Esc: the dialog ends
         });
         const uint64_t version = Gfx().Screen().Version;
-        TheDesktop->ExecDialog(dialog);
+        TheDesktop->ExecDialog(std::move(dialog));
         Drawn = Gfx().Screen().Version - version;
         stopper.join();
         Event quit = Event::ForCommand(CmQuit);

@@ -281,9 +281,9 @@ TEST_F(EventLoopTest, SecondHelpRequestRaisesTheOpenHelpWindow)
 TEST_F(EventLoopTest, HelpOverADialogIsModalAnd20PixelsShorterAtTopAndBottom)
 {
     App->Step([this] {
-        auto* dialog = new Dialog(Rect(0, 0, 300, 120), "Dialog");
+        auto dialog = std::make_unique<Dialog>(Rect(0, 0, 300, 120), "Dialog");
         dialog->Options |= View::Centred;
-        TheDesktop->ExecDialog(dialog);
+        TheDesktop->ExecDialog(std::move(dialog));
         EXPECT_EQ(TheDesktop->WindowCount(), 0) << "the modal help is not left on the desktop";
     });
     App->Key(KbF1);
@@ -368,8 +368,7 @@ TEST_F(EventLoopTest, ExecuteDialogRunsTheViewModallyOnTheApplicationAndDisposes
 {
     uint16_t result = 0;
     App->Step([&] {
-        auto* dialog = new Dialog(Rect(100, 100, 300, 200), "Run");
-        result = App->ExecuteDialog(dialog);
+        result = App->ExecuteDialog(std::make_unique<Dialog>(Rect(100, 100, 300, 200), "Run"));
     });
     App->Step([] {
         auto* dialog = dynamic_cast<Dialog*>(::TopView);

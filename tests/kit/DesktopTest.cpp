@@ -274,6 +274,18 @@ TEST_F(DesktopTest, DuplicateTitleIsRefusedAndTheOpenWindowRaised)
     EXPECT_EQ(Desk->IndexOfTitle("none"), -1);
 }
 
+TEST_F(DesktopTest, AWindowHandedOverIsOpenedOrDestroyedWhenRefused)
+{
+    LogWindow* a = Open(Rect(10, 10, 200, 150), "A");
+    EXPECT_EQ(Desk->InsertWindow(std::make_unique<LogWindow>(Rect(50, 50, 100, 100), "A", &Log)), nullptr);
+    EXPECT_EQ(Log.back(), "destroy A") << "the refused window is not leaked";
+    EXPECT_EQ(Desk->TopWindow(), a);
+    LogWindow* b = Desk->InsertWindow(std::make_unique<LogWindow>(Rect(50, 50, 100, 100), "B", &Log));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Desk->TopWindow(), b);
+    EXPECT_EQ(b->Owner, Desk);
+}
+
 TEST_F(DesktopTest, CommandsCloseTheTopWindowAndStoreItsEndState)
 {
     Open(Rect(10, 10, 200, 150), "A");
@@ -519,7 +531,7 @@ TEST_F(DesktopTest, ModalRunsDeselectTheTopWindowAndRestoreItAfter)
     auto* second = new ModalWindow(Rect(0, 0, 200, 100), "Second", &Log);
     second->TheDesk = Desk;
     Root.Key(KbEnter);
-    EXPECT_EQ(Desk->ExecDialog(second), CmOK);
+    EXPECT_EQ(Desk->ExecDialog(std::unique_ptr<View>(second)), CmOK);
     EXPECT_EQ(Log.back(), "destroy Second");
     EXPECT_EQ(Desk->ExecDialog(nullptr), CmCancel);
 }

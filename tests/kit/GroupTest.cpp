@@ -369,6 +369,22 @@ TEST_F(GroupTest, DestructionGoesLastChildFirstAndUnlinks)
     EXPECT_EQ(log, (std::vector<std::string>{"~b", "~a", "~c"}));
 }
 
+TEST_F(GroupTest, AddMakesTheChildInFrontAndTheGroupOwnsIt)
+{
+    std::vector<std::string> log;
+    {
+        Holder group(Rect(10, 20, 100, 100));
+        group.Add<Probe>(Rect(0, 0, 1, 1), "old", &log);
+        Probe& added = group.Add<Probe>(Rect(1, 2, 3, 4), "new", &log);
+        EXPECT_EQ(group.First(), &added);
+        EXPECT_EQ(added.Owner, &group);
+        EXPECT_EQ(added.Name, "new");
+        Probe& third = group.Insert(std::make_unique<Probe>(Rect(0, 0, 1, 1), "third", &log));
+        EXPECT_EQ(group.First(), &third);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"~old", "~new", "~third"}));
+}
+
 TEST_F(GroupTest, ForEachToleratesRemovingTheChildItIsGiven)
 {
     Holder group(Rect(0, 0, 10, 10));

@@ -65,7 +65,7 @@ TEST_F(MenusTest, AddItemStripsTildesCutsLongCaptionsAndStopsAtTwentyFiveItems)
     while (box.Count < MenuView::MaxItems)
         ASSERT_TRUE(box.AddItem("~i~tem", 9, nullptr));
     int destroyed = 0;
-    EXPECT_FALSE(box.AddItem("~o~ne too many", 9, new CountedBox(destroyed)));
+    EXPECT_FALSE(box.AddItem("~o~ne too many", 9, std::make_unique<CountedBox>(destroyed)));
     EXPECT_EQ(box.Count, MenuView::MaxItems);
     EXPECT_EQ(destroyed, 1) << "a refused item's pull-down is not leaked";
     EXPECT_FALSE(box.AddSeparator());
@@ -512,7 +512,7 @@ TEST_F(MenusTest, BoxesArePushedInsideTheScreen)
         auto* box = new MenuBox(Rect(0, 0, 0, 0));
         for (const char* caption : {"~O~ne", "~T~wo", "~I~nformation", "~F~our"})
             box->AddItem(caption, 1, nullptr);
-        bar->AddItem(" ~M~enu ", 0, box);
+        bar->AddItem(" ~M~enu ", 0, std::unique_ptr<MenuBox>(box));
         Root.Insert(bar);
         const auto before = ScreenPixels();
         box->Show();
@@ -612,7 +612,7 @@ TEST_F(PopUpTest, AChoiceInAPopUpsSubmenuEndsThePopUpWithThatCommand)
     auto* more = new MenuBox(Rect(0, 0, 0, 0));
     more->AddItem(" ~X~: ", 'X', nullptr);
     more->AddItem(" ~Y~: ", 'Y', nullptr);
-    box->AddItem(" ~M~ore ", 0, more);
+    box->AddItem(" ~M~ore ", 0, std::unique_ptr<MenuBox>(more));
     const auto before = ScreenPixels();
     Root.Key('m');
     Root.Key(KbDown);

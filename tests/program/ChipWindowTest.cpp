@@ -19,8 +19,8 @@ protected:
 
     ChipWindow* Open(const std::string& name)
     {
-        ChipWindow* window = MakeProcessorWindow(name);
-        EXPECT_TRUE(TheDesktop->InsertWindow(window));
+        ChipWindow* window = TheDesktop->InsertWindow(MakeProcessorWindow(name));
+        EXPECT_NE(window, nullptr);
         return window;
     }
 };

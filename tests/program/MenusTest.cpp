@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        bar.reset(BuildProgramMenuBar());
+        bar = BuildProgramMenuBar();
     }
     void TearDown() override
     {

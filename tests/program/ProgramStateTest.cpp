@@ -50,8 +50,8 @@ TEST_F(ProgramStateTest, MouseSpeedFollowsThePreference)
 TEST_F(ProgramStateTest, AWindowTheDesktopClosedIsForgotten)
 {
     ProgramState& state = TheProgramState();
-    Window* chip = state.CreateProcessorWindow("AT89C51");
-    ASSERT_TRUE(TheDesktop->InsertWindow(chip));
+    Window* chip = TheDesktop->InsertWindow(state.CreateProcessorWindow("AT89C51"));
+    ASSERT_NE(chip, nullptr);
     state.SetProcessorWindow(chip);
     EXPECT_EQ(state.ProcessorWindow(), chip);
     ASSERT_TRUE(TheDesktop->CloseWindowByTitle("Selected processor :"));

@@ -39,10 +39,10 @@ public:
     void SetBufferWindow(ListingWindow* window) override { Buffer = window; }
     Window* ProcessorWindow() const override { return Processor; }
     void SetProcessorWindow(Window* window) override { Processor = window; }
-    Window* CreateProcessorWindow(const std::string& processorName) override
+    std::unique_ptr<Window> CreateProcessorWindow(const std::string& processorName) override
     {
         CreatedFor.push_back(processorName);
-        return new Window(Rect(420, 1, 628, 51), GetString(11030));
+        return std::make_unique<Window>(Rect(420, 1, 628, 51), GetString(11030));
     }
     // The placement on a 640 x 480 desktop without menu bar and status line.
     Rect BufferWindowBounds() const override { return Rect(1, 130, 638, 478); }

@@ -1,5 +1,6 @@
-// Capital hexadecimal digits for the file formats of the buffer (dump lines,
-// difference lines, Intel HEX records), without the allocation of NumberToHex.
+// Capital hexadecimal digits, the one table of them: for the number helpers and the
+// file formats of the buffer (dump lines, difference lines, Intel HEX records),
+// without the allocation of NumberToHex.
 #pragma once
 
 #include <cstdint>
