@@ -8,8 +8,8 @@
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
 #include "kit/StatusLine.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "kit/Drawing.h"
 #include "kit/ScaledText.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 #include "services/Resources.h"
 
 #include <algorithm>

@@ -10,12 +10,12 @@
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
 #include "kit/StatusLine.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
-#include "platform/Platform.h"
 #include "platform/SystemError.h"
 #include "platform/Utility.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/Platform.h"
 #include "services/CriticalError.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -269,7 +269,7 @@ void GraphicsApplication::InitPalettes()
         return; // the built-in tables stay
     for (int row : KitPaletteRows)
         if (ColourTable* table = ClassColours(row))
-            *table = tables->Table(row, ColourScheme);
+            *table = ColourTable::FromStored(tables->Entry(row, ColourScheme));
 }
 
 void GraphicsApplication::KeyHook(Event&) {}

@@ -2,7 +2,7 @@
 #include "kit/CheckBox.h"
 
 #include "kit/Drawing.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 CheckBox::CheckBox(const Rect& bounds, const std::string& title) : View(bounds), Caption(title)
 {

@@ -4,7 +4,7 @@
 #include "kit/Globals.h"
 #include "kit/Group.h"
 #include "kit/View.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <string_view>

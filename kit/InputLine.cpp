@@ -4,9 +4,10 @@
 
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Utility.h"
+#include "platform/display/Beep.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 

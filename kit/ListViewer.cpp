@@ -3,8 +3,8 @@
 
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/MenuBox.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 MenuBar::MenuBar(const Rect& bounds) : MenuView(bounds)
 {

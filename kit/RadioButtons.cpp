@@ -2,7 +2,7 @@
 #include "kit/RadioButtons.h"
 
 #include "kit/Drawing.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 RadioButtons::RadioButtons(const Rect& bounds) : View(bounds)
 {

@@ -2,8 +2,8 @@
 #include "kit/ScrollBar.h"
 
 #include "kit/Drawing.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <cmath>

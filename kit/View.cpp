@@ -4,7 +4,7 @@
 
 #include "kit/Drawing.h"
 #include "kit/Group.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 View::View(const Rect& bounds) : Bounds(bounds) {}
 

@@ -5,9 +5,9 @@
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
-#include "platform/Graphics.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "app/cli/ProgramTexts.h"
 
 #include "link/Protocol.h"
-#include "services/Resources.h"
+#include "resfile/ResourceStore.h"
 
 bool ProgramTexts::Open(std::string& error)
 {

@@ -8,7 +8,7 @@
 #include "app/cli/ProgramTexts.h"
 #include "app/cli/Terminal.h"
 #include "app/cli/TerminalUserInterface.h"
-#include "services/Resources.h"
+#include "resfile/ResourceStore.h"
 
 #include <chrono>
 #include <cstdio>

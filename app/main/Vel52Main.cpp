@@ -8,9 +8,9 @@
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
 #include "platform/WorkFile.h"
+#include "platform/display/Platform.h"
 
 #include <array>
 
