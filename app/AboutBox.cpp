@@ -6,7 +6,7 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/ScaledText.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 #include "services/AnimatedIcon.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"

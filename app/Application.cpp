@@ -8,9 +8,9 @@
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
 #include "kit/StatusLine.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 namespace {
 

@@ -10,28 +10,21 @@
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
 #include "kit/StatusLine.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "platform/SystemError.h"
 #include "platform/Utility.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/Platform.h"
 #include "services/CriticalError.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -83,31 +76,6 @@ std::string BaseName(const std::string& path)
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// While the shell runs, Ctrl-C and Ctrl-\ at the terminal are the shell's, not ours
-// (as the C library's system() has it): ignored here, default in the child.
-class ShellSignals {
-public:
-    ShellSignals()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &oldInt_);
-        sigaction(SIGQUIT, &ignore, &oldQuit_);
-    }
-    ~ShellSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGQUIT, &oldQuit_, nullptr);
-    }
-    ShellSignals(const ShellSignals&) = delete;
-    ShellSignals& operator=(const ShellSignals&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldQuit_ {};
-};
 
 } // namespace
 
@@ -269,7 +237,7 @@ void GraphicsApplication::InitPalettes()
         return; // the built-in tables stay
     for (int row : KitPaletteRows)
         if (ColourTable* table = ClassColours(row))
-            *table = tables->Table(row, ColourScheme);
+            *table = ColourTable::FromStored(tables->Entry(row, ColourScheme));
 }
 
 void GraphicsApplication::KeyHook(Event&) {}
@@ -297,7 +265,7 @@ void GraphicsApplication::HandleEvent(Event& event)
 void GraphicsApplication::DosShell()
 {
     // Without a terminal the shell could only hang or end at once: say so instead.
-    if (!isatty(STDIN_FILENO)) {
+    if (!InputIsTerminal()) {
         MessageBox(NoTerminalText, MfError | MfOKButton);
         return;
     }
@@ -328,30 +296,7 @@ void GraphicsApplication::StopForShell()
     DoneDrivers();
 }
 
-int GraphicsApplication::RunShell()
-{
-    const std::string program = ShellProgram();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    ShellSignals signals;
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return error;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return 0;
-}
+int GraphicsApplication::RunShell() { return RunForeground(ShellProgram()); }
 
 void GraphicsApplication::RestartAfterShell()
 {

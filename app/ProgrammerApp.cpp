@@ -20,8 +20,8 @@
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 #include "services/IconButton.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -116,7 +116,7 @@ void ProgrammerApp::InitPalettes()
         return; // the built-in tables stay
     for (int row : ProgramPaletteRows)
         if (ColourTable* table = ClassColours(row))
-            *table = tables->Table(row, ColourScheme);
+            *table = ColourTable::FromStored(tables->Entry(row, ColourScheme));
 }
 
 void ProgrammerApp::KeyHook(Event&) {}

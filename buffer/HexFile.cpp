@@ -96,8 +96,6 @@ uint16_t CheckLines(TextLineReader& reader)
         switch (reader.Next(line, tooLong)) {
         case TextLineReader::Status::End:
             return 0;
-        case TextLineReader::Status::ReadError:
-            return HexReadFailed;
         case TextLineReader::Status::Line:
             break;
         }
@@ -106,7 +104,7 @@ uint16_t CheckLines(TextLineReader& reader)
             return HexBadFormat;
         // Nothing may follow the end record, not even an empty line.
         if (count == 0)
-            return reader.AtEnd() ? (reader.Failed() ? HexReadFailed : 0) : HexBadFormat;
+            return reader.AtEnd() ? 0 : HexBadFormat;
     }
 }
 
@@ -162,8 +160,6 @@ uint16_t LoadLines(TextLineReader& reader, BufferImage& image, uint32_t* firstBe
             if (firstBeyond)
                 *firstBeyond = place.FirstBeyond;
             return flags;
-        case TextLineReader::Status::ReadError:
-            return flags | HexReadFailed;
         case TextLineReader::Status::Line:
             break;
         }

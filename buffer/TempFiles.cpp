@@ -1,11 +1,13 @@
 // Deleting the working directory's files by wildcard mask.
 #include "buffer/TempFiles.h"
 
+#include "platform/Directory.h"
+#include "platform/Utility.h"
+
 #include <cctype>
-#include <dirent.h>
+#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,22 +46,19 @@ bool MatchesMask(std::string_view name, std::string_view mask)
 
 int DeleteMatching(std::string_view mask)
 {
-    DIR* directory = ::opendir(".");
-    if (!directory)
+    std::vector<DirectoryEntry> entries;
+    if (!ListDirectory(".", entries))
         return 0;
     int found = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        std::string name = entry->d_name;
+    for (const DirectoryEntry& entry : entries) {
+        const std::string& name = entry.Name;
         if (name.empty() || name[0] == '.') // hidden, and "." and ".."
             continue;
-        if (!MatchesMask(name, mask))
-            continue;
-        struct stat st;
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        // A regular file itself: a link to one is listed as the file it leads to.
+        if (!MatchesMask(name, mask) || (entry.Attr & DosAttr::Archive) == 0 || IsSymbolicLink(name))
             continue;
         ++found;
-        ::unlink(name.c_str()); // a file that will not go is left, as DOS would
+        std::remove(name.c_str()); // a file that will not go is left, as DOS would
     }
-    ::closedir(directory);
     return found;
 }

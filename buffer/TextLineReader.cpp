@@ -1,17 +1,12 @@
-// Block-wise line reading for the Intel HEX reader.
+// Line reading for the Intel HEX reader.
 #include "buffer/TextLineReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 constexpr char CtrlZ = 0x1A;
-constexpr size_t BlockSize = 64 * 1024;
-// A whole line of the line store with its CR LF, and one byte to see past it.
-constexpr size_t LookAhead = TextLineReader::MaxLine + 3;
 
 bool IsLineEnd(char c)
 {
@@ -29,49 +24,10 @@ size_t FindLineEnd(const char* p, size_t n)
 
 } // namespace
 
-TextLineReader::TextLineReader(int fd) : fd_(fd)
-{
-    data_ = storage_;
-}
-
-TextLineReader::TextLineReader(std::string_view text) : data_(text), eof_(true)
+TextLineReader::TextLineReader(std::string_view text) : data_(text)
 {
     if (size_t z = data_.find(CtrlZ); z != std::string_view::npos)
         data_ = data_.substr(0, z);
-}
-
-// Moves the unread rest to the front and appends one block. A Ctrl-Z ends the
-// text for good: what follows it is never looked at.
-void TextLineReader::Fill()
-{
-    if (eof_)
-        return;
-    storage_.erase(0, pos_);
-    pos_ = 0;
-    size_t old = storage_.size();
-    storage_.resize(old + BlockSize);
-    ssize_t n;
-    do {
-        n = ::read(fd_, storage_.data() + old, BlockSize);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        storage_.resize(old);
-        eof_ = true;
-        error_ = n < 0;
-    } else {
-        storage_.resize(old + static_cast<size_t>(n));
-        if (const void* z = std::memchr(storage_.data() + old, CtrlZ, static_cast<size_t>(n))) {
-            storage_.resize(static_cast<size_t>(static_cast<const char*>(z) - storage_.data()));
-            eof_ = true;
-        }
-    }
-    data_ = storage_;
-}
-
-void TextLineReader::Ensure(size_t bytes)
-{
-    while (!eof_ && data_.size() - pos_ < bytes)
-        Fill();
 }
 
 void TextLineReader::SkipLineEnd(size_t end)
@@ -83,29 +39,19 @@ void TextLineReader::SkipLineEnd(size_t end)
 
 void TextLineReader::SkipRestOfLine()
 {
-    for (;;) {
-        for (size_t i = pos_; i < data_.size(); ++i) {
-            if (IsLineEnd(data_[i])) {
-                pos_ = i;
-                Ensure(2); // the LF of a CR LF may be in the next block
-                SkipLineEnd(pos_);
-                return;
-            }
-        }
-        pos_ = data_.size();
-        if (eof_)
+    for (size_t i = pos_; i < data_.size(); ++i) {
+        if (IsLineEnd(data_[i])) {
+            SkipLineEnd(i);
             return;
-        Fill();
+        }
     }
+    pos_ = data_.size();
 }
 
 TextLineReader::Status TextLineReader::Next(std::string_view& line, bool& tooLong)
 {
     tooLong = false;
     line = {};
-    Ensure(LookAhead);
-    if (error_)
-        return Status::ReadError;
     if (pos_ >= data_.size())
         return Status::End;
 
@@ -115,18 +61,12 @@ TextLineReader::Status TextLineReader::Next(std::string_view& line, bool& tooLon
         SkipLineEnd(pos_ + end);
         return Status::Line;
     }
-    if (eof_ && data_.size() - pos_ <= MaxLine) { // the last line, without a line end
+    if (data_.size() - pos_ <= MaxLine) { // the last line, without a line end
         line = data_.substr(pos_);
         pos_ = data_.size();
         return Status::Line;
     }
     tooLong = true;
     SkipRestOfLine();
-    return error_ ? Status::ReadError : Status::Line;
-}
-
-bool TextLineReader::AtEnd()
-{
-    Ensure(1);
-    return pos_ >= data_.size() && eof_;
+    return Status::Line;
 }

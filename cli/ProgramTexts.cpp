@@ -2,7 +2,7 @@
 #include "cli/ProgramTexts.h"
 
 #include "link/Protocol.h"
-#include "services/Resources.h"
+#include "resfile/ResourceStore.h"
 
 bool ProgramTexts::Open(std::string& error)
 {

@@ -4,7 +4,7 @@
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 std::string Button::MakeCaption(const std::string& title, uint8_t& hot)
 {

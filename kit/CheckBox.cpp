@@ -3,8 +3,8 @@
 
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 CheckBox::CheckBox(const Rect& bounds, const std::string& title) : View(bounds), Caption(title)
 {

@@ -5,8 +5,8 @@
 #include "kit/Globals.h"
 #include "kit/Group.h"
 #include "kit/View.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 #include <algorithm>
 #include <string_view>

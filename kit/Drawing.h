@@ -5,7 +5,7 @@
 
 #include "kit/Forward.h"
 #include "kit/Rect.h"
-#include "platform/EventDriver.h"
+#include "platform/display/EventDriver.h"
 
 #include <cstdint>
 #include <string>

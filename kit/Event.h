@@ -15,7 +15,7 @@
 #pragma once
 
 #include "kit/Point.h"
-#include "platform/EventDriver.h"
+#include "platform/display/EventDriver.h"
 
 #include <array>
 #include <cstdint>

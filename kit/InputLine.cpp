@@ -5,9 +5,10 @@
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Utility.h"
+#include "platform/display/Beep.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/MenuBox.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 MenuView::MenuView(const Rect& bounds) : View(bounds)
 {

@@ -3,8 +3,8 @@
 
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 RadioButtons::RadioButtons(const Rect& bounds) : View(bounds)
 {

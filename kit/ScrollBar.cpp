@@ -3,9 +3,9 @@
 
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 #include <algorithm>
 #include <cmath>

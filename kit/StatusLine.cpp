@@ -6,8 +6,8 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/Group.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 

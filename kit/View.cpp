@@ -5,8 +5,8 @@
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "kit/Group.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 View::View(const Rect& bounds) : Bounds(bounds) {}
 

@@ -6,10 +6,10 @@
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
-#include "platform/Graphics.h"
-#include "platform/GraphicsStateGuard.h"
+#include "platform/display/GraphicsStateGuard.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <cstdio>

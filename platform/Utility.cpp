@@ -1,10 +1,9 @@
 // Small shared routines: hexadecimal text, the tick timer, command-line switches,
-// file existence, the beep patterns and the divisors that tile windows.
+// file existence and the divisors that tile windows.
 #include "platform/Utility.h"
 
 #include "platform/Clock.h"
 #include "platform/HexDigits.h"
-#include "platform/Speaker.h"
 
 #include <sys/stat.h>
 
@@ -39,21 +38,6 @@ std::string UpperCase(std::string_view text)
         c = UpCase(c);
     return result;
 }
-
-// The beep patterns: every tone sounds, then the speaker falls silent.
-struct BeepTone {
-    int Hz;
-    uint32_t Ms;
-};
-
-void Sound(std::initializer_list<BeepTone> tones)
-{
-    for (const BeepTone& tone : tones)
-        TheSpeaker().Play(tone.Hz, tone.Ms);
-}
-
-// The beep switch is on for the whole run.
-constexpr bool BeepSwitch = true;
 
 } // namespace
 
@@ -141,32 +125,6 @@ bool IsSymbolicLink(const std::string& fileName)
 {
     struct stat info {};
     return !fileName.empty() && lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-void Beep(int kind)
-{
-    if (!BeepSwitch)
-        return;
-    switch (kind) {
-    case 0:
-        Sound({{1200, 50}, {900, 50}, {600, 50}});
-        break;
-    case 1:
-        Sound({{600, 50}, {900, 50}, {1200, 50}});
-        break;
-    case 3:
-        Sound({{800, 100}});
-        break;
-    case 4:
-        Sound({{1200, 3}});
-        break;
-    case 5:
-        for (int i = 0; i < 5; ++i)
-            Beep(1);
-        break;
-    default: // kind 2 and unknown kinds are silent
-        break;
-    }
 }
 
 // The product is computed in more than 16 bits, so the loop ends for every n

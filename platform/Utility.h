@@ -1,6 +1,6 @@
 // Small shared routines without state of their own: hexadecimal text, the tick
-// timer, command-line switches, file existence, the beep patterns, and the
-// divisors used to tile windows.
+// timer, command-line switches, file existence, and the divisors used to tile
+// windows. The beep patterns are in platform/display/Beep.h.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,6 @@ const std::vector<std::string>& CommandLineParameters();
 bool FileExists(const std::string& fileName);
 // True when the name is a symbolic link, whether it leads anywhere or not.
 bool IsSymbolicLink(const std::string& fileName);
-void Beep(int kind);
 
 int IntSqrt(int n);
 // (columns, rows) of the grid that tiles n windows.

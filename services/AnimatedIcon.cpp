@@ -5,9 +5,9 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Utility.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 #include "services/Resources.h"
 
 namespace {

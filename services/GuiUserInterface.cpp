@@ -6,7 +6,7 @@
 #include "kit/Event.h"
 #include "kit/Group.h"
 #include "kit/RadioButtons.h"
-#include "platform/EventDriver.h"
+#include "platform/display/EventDriver.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 #include "services/WaitWindow.h"

@@ -5,7 +5,7 @@
 #include "kit/Desktop.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 #include "services/Resources.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/StaticText.h"
-#include "platform/Display.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
+#include "platform/display/Display.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 

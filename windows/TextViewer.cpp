@@ -5,9 +5,9 @@
 #include "buffer/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
 #include "windows/Commands.h"
 
 #include <algorithm>

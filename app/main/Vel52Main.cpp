@@ -9,10 +9,10 @@
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"
 #include "link/SerialTrace.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
 #include "platform/Version.h"
 #include "platform/WorkFile.h"
+#include "platform/display/Platform.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Speed of the full-screen graphics operations the kit leans on (saving and
 // restoring window backgrounds, clearing, filling), as ratios to plain memcpy and
 // memset of the framebuffer measured in the same run. Prints; asserts nothing.
-#include "platform/Graphics.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,10 +9,10 @@
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
-#include "platform/EventDriver.h"
 #include "platform/Paths.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Platform.h"
 #include "services/Resources.h"
 
 #include <chrono>

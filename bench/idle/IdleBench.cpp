@@ -4,8 +4,8 @@
 //
 //   bench-idle [seconds]      (default 5)
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/HeadlessDisplay.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/HeadlessDisplay.h"
 
 #include <chrono>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "app/KitApplication.h"
 #include "kit/Commands.h"
 #include "platform/Paths.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/display/Platform.h"
 #include "services/Resources.h"
 
 #include <spawn.h>

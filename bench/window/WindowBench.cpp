@@ -14,12 +14,12 @@
 #include "kit/Dialog.h"
 #include "kit/Globals.h"
 #include "kit/InputLine.h"
-#include "platform/Display.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Paths.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/display/Display.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/Platform.h"
 #include "services/Resources.h"
 
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include "cli/TerminalUserInterface.h"
 #include "link/SerialTrace.h"
 #include "platform/Version.h"
-#include "services/Resources.h"
+#include "resfile/ResourceStore.h"
 
 #include <chrono>
 #include <cstdio>

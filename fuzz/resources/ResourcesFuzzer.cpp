@@ -1,8 +1,8 @@
 // Fuzz target: a resource container from outside, opened and every item read and
 // built with the loader of its type, and the same bytes given to each loader
 // directly. Nothing may crash or read outside the input.
-#include "services/ResourceFile.h"
-#include "services/Resources.h"
+#include "resfile/ResourceFile.h"
+#include "resfile/ResourceStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,13 +18,13 @@
 #include "kit/MenuBar.h"
 #include "kit/Window.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Memory.h"
-#include "platform/PngWriter.h"
-#include "platform/Speaker.h"
 #include "platform/SystemError.h"
 #include "platform/Utility.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/PngWriter.h"
+#include "platform/display/Speaker.h"
 #include "services/Resources.h"
 
 #include <gtest/gtest.h>

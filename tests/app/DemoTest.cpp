@@ -4,7 +4,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/DemoFile.h"
-#include "services/ResourceFile.h"
+#include "resfile/ResourceFile.h"
 #include "windows/HelpWindow.h"
 
 #include <fcntl.h>

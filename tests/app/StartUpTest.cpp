@@ -51,7 +51,7 @@ TEST_F(StartUpTest, GraySwitchLoadsTheGreyPalettes)
     const auto tables = GetResourceAs<ColourTables>("Palettes");
     ASSERT_TRUE(tables);
     for (int row : {1000, 1001, 1005, 1006, 1008, 1009, 1010, 1023})
-        EXPECT_EQ(*ClassColours(row), tables->Table(row, SchemeGrey)) << row;
+        EXPECT_EQ(*ClassColours(row), ColourTable::FromStored(tables->Entry(row, SchemeGrey))) << row;
     EXPECT_EQ(App->Colours, &GraphicsAppColours);
 }
 
@@ -70,7 +70,7 @@ TEST_F(StartUpTest, WithoutASwitchTheVgaModeGivesColour)
     EXPECT_EQ(ColourScheme, SchemeColour);
     const auto tables = GetResourceAs<ColourTables>("Palettes");
     ASSERT_TRUE(tables);
-    EXPECT_EQ(DialogColours, tables->Table(1006, SchemeColour));
+    EXPECT_EQ(DialogColours, ColourTable::FromStored(tables->Entry(1006, SchemeColour)));
     // Rows the program copies itself are left to it.
     EXPECT_EQ(StatusLineColours, DefaultColours(1011));
 }

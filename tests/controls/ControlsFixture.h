@@ -8,7 +8,7 @@
 
 #include "kit/Desktop.h"
 #include "kit/Dialog.h"
-#include "platform/Speaker.h"
+#include "platform/display/Speaker.h"
 #include "services/Resources.h"
 #include "services/WaitWindow.h"
 

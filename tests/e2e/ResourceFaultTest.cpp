@@ -3,7 +3,7 @@
 // it. Whatever is broken, the program names the resource fault and ends with exit
 // code 1; an intact copy gets past the resources to the graphics start-up.
 #include "platform/ScratchDirectory.h"
-#include "services/ResourceFile.h"
+#include "resfile/ResourceFile.h"
 #include "tests/e2e/ProcessRunner.h"
 
 #include <gtest/gtest.h>

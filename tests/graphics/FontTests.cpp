@@ -1,8 +1,8 @@
 // The kit font and the converter that makes it: console fonts in both PSF layouts
 // (and broken ones), the pixel-art glyph file, the code page mapping of the
 // generated font, and the converter's refusal to leave a character without a glyph.
-#include "platform/BitmapFont.h"
 #include "platform/Kamenicky.h"
+#include "platform/display/BitmapFont.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tools/fontconv/GlyphArt.h"
 #include "tools/fontconv/PsfFont.h"

@@ -3,8 +3,8 @@
 // helpers to look at pixels.
 #pragma once
 
-#include "platform/Graphics.h"
-#include "platform/PngWriter.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/PngWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Screenshots: the written file is a 16-colour palette PNG that reads back pixel
 // for pixel, and a write that cannot succeed leaves the old file alone.
-#include "platform/PngWriter.h"
+#include "platform/display/PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

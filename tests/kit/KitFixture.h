@@ -15,12 +15,12 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/Group.h"
-#include "platform/BitmapFont.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Memory.h"
-#include "platform/PngWriter.h"
+#include "platform/display/BitmapFont.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/PngWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "kit/MenuBar.h"
 #include "kit/MenuBox.h"
-#include "platform/EventDriver.h"
+#include "platform/display/EventDriver.h"
 
 #include <ostream>
 #include <string>

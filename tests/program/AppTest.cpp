@@ -430,10 +430,10 @@ TEST_F(Program, TheProgramsPaletteRowsAreLoadedForTheScheme)
     Step([] {
         const auto tables = GetResourceAs<ColourTables>("Palettes");
         ASSERT_NE(tables, nullptr);
-        EXPECT_EQ(StatusLineColours, tables->Table(1011, SchemeGrey));
-        EXPECT_EQ(ScrollBarColours, tables->Table(1012, SchemeGrey));
-        EXPECT_EQ(TextViewerColours, tables->Table(1020, SchemeGrey));
-        EXPECT_EQ(IconButtonColours, tables->Table(1024, SchemeGrey));
+        EXPECT_EQ(StatusLineColours, ColourTable::FromStored(tables->Entry(1011, SchemeGrey)));
+        EXPECT_EQ(ScrollBarColours, ColourTable::FromStored(tables->Entry(1012, SchemeGrey)));
+        EXPECT_EQ(TextViewerColours, ColourTable::FromStored(tables->Entry(1020, SchemeGrey)));
+        EXPECT_EQ(IconButtonColours, ColourTable::FromStored(tables->Entry(1024, SchemeGrey)));
         // The toolbar then shows the grey pictures only.
         for (int y = 23; y <= 54; ++y)
             for (int x = 4; x <= 375; ++x) {

@@ -2,7 +2,7 @@
 // strings.txt syntax and its conversion to the code page, the colour tables, the
 // adapter table and the icon pictures in the planar image layout.
 #include "services/Resources.h"
-#include "tests/services/ResourceTestSupport.h"
+#include "tests/resfile/ResourceTestSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The program's resources as it uses them: the search for the resource file, the
 // built VEL52.RES with its texts, colour tables, icons, adapter table and font,
 // the fault on a damaged file, and the companion paths.
-#include "services/Resources.h"
-#include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
-#include "services/ResourceFile.h"
-#include "tests/services/ResourceTestSupport.h"
+#include "platform/display/Graphics.h"
+#include "resfile/ResourceFile.h"
+#include "services/Resources.h"
+#include "tests/resfile/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

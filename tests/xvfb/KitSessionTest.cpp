@@ -7,8 +7,8 @@
 // kit application in a window.)
 #include "tests/kit/DesktopScenario.h"
 
-#include "platform/Display.h"
-#include "platform/Platform.h"
+#include "platform/display/Display.h"
+#include "platform/display/Platform.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -14,8 +14,8 @@
 // then our drawing is taken. The conversion fails (exit code 1), listing the bytes,
 // when a byte has no glyph at all or two different characters still look the
 // same, so a change of either source cannot silently leave holes or look-alikes.
-#include "platform/BitmapFont.h"
 #include "platform/Kamenicky.h"
+#include "platform/display/BitmapFont.h"
 #include "tools/fontconv/GlyphArt.h"
 #include "tools/fontconv/PsfFont.h"
 

@@ -3,8 +3,8 @@
 // its key, all on the colours that scheme gives the application and the buttons.
 #pragma once
 
-#include "platform/BitmapFont.h"
-#include "platform/Framebuffer.h"
+#include "platform/display/BitmapFont.h"
+#include "platform/display/Framebuffer.h"
 #include "tools/iconsheet/IconFile.h"
 
 #include <optional>

@@ -9,7 +9,7 @@
 //
 // Every DIR/*.txt is read; any malformed picture, or a missing one of the 13 keys
 // the program loads, makes it fail with a message naming the file and line.
-#include "platform/PngWriter.h"
+#include "platform/display/PngWriter.h"
 #include "tools/iconsheet/ContactSheet.h"
 #include "tools/iconsheet/IconFile.h"
 

@@ -7,8 +7,8 @@
 // button, SIGTERM) with exit code 1.
 #include "app/KitApplication.h"
 #include "platform/Paths.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/display/Platform.h"
 #include "services/Resources.h"
 
 namespace {

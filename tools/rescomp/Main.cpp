@@ -4,7 +4,7 @@
 //   rescomp build --output FILE --strings FILE --palettes FILE --adapters FILE
 //                 --icons DIR [--font FILE] [--require-icons]
 //   rescomp attach EXECUTABLE RESOURCEFILE
-#include "services/ResourceFile.h"
+#include "resfile/ResourceFile.h"
 #include "tools/rescomp/ResourceCompiler.h"
 
 #include <cstdio>

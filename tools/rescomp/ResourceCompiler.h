@@ -3,7 +3,7 @@
 // where and why when its source is wrong; nothing half-made is returned then.
 #pragma once
 
-#include "services/ResourceFile.h"
+#include "resfile/ResourceFile.h"
 
 #include <cstdint>
 #include <map>

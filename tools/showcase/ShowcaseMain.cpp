@@ -3,14 +3,15 @@
 // and a panel that shows the BIOS key code, character and shift byte of each key
 // pressed and what the mouse does. Esc, Alt-X or closing the window ends it; between
 // events it waits in the OS.
-#include "platform/BitmapFont.h"
 #include "platform/Clock.h"
-#include "platform/EventDriver.h"
-#include "platform/Graphics.h"
 #include "platform/Kamenicky.h"
 #include "platform/Paths.h"
-#include "platform/Platform.h"
 #include "platform/Utility.h"
+#include "platform/display/Beep.h"
+#include "platform/display/BitmapFont.h"
+#include "platform/display/EventDriver.h"
+#include "platform/display/Graphics.h"
+#include "platform/display/Platform.h"
 
 #include <cstdio>
 #include <deque>
