@@ -10,6 +10,7 @@ scripts/deps.sh
 jobs=$(nproc)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vel52-test-run-XXXXXX")
+chmod 1777 "$scratch" # as /tmp is: tests that drop to an ordinary user work in it too
 memory_before=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)
 export TMPDIR=$scratch TEMP=$scratch
 
