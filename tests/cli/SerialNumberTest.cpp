@@ -219,8 +219,9 @@ TEST(SerialNumberFile, AKilledRunNeverGetsANumberHandedOutAgain)
         std::string error;
         ASSERT_TRUE(after.Reserve(UINT64_MAX, number, error)) << error;
         uint64_t highest = given.empty() ? lastKnown : given.back();
-        if (!given.empty())
+        if (!given.empty()) {
             EXPECT_GT(given.front(), lastKnown) << "round " << round;
+        }
         EXPECT_GT(number, highest) << "round " << round;
         // The child may have been killed after a reservation was written and
         // before it reported it: that number is spent, at most one per kill.
