@@ -91,6 +91,8 @@ std::string ProgrammerSim::HandleLine(const std::string& line)
         // Any parameter, FF (no processor chosen) included: the signature is read
         // the same way for every type.
         lastWrite_ = -1;
+        if (!present_)
+            return "ISFFFFFF"; // manufacturer, device and voltage byte as floating lines read
         return "IS1E" + Hex(chip_.DeviceCode, 2) + Hex(voltage_, 2);
     }
     // Every other command carries a parameter 00-03.
@@ -117,7 +119,7 @@ std::string ProgrammerSim::Read(const std::string& text)
         return Error(5);
     std::string reply = "IR" + Hex(static_cast<unsigned>(address), 4);
     for (int j = 0; j < 64; ++j)
-        reply += Hex(lockLevel_ >= 2 ? 0x00 : memory_[static_cast<size_t>(address + j)], 2);
+        reply += Hex(!present_ ? 0xFF : lockLevel_ >= 2 ? 0x00 : memory_[static_cast<size_t>(address + j)], 2);
     return reply + Checksum(reply);
 }
 
@@ -137,6 +139,8 @@ std::string ProgrammerSim::Write(const std::string& text)
             return Error(1);
     if (!VoltageFits(param))
         return Error(4);
+    if (!present_)
+        return WriteToEmptySocket(text, address);
     if (lockLevel_ >= 1)
         return Error(6) + Hex(static_cast<unsigned>(address), 4);
     for (int j = 0; j < 64; ++j) {
@@ -148,6 +152,16 @@ std::string ProgrammerSim::Write(const std::string& text)
             return Error(6) + Hex(static_cast<unsigned>(address + j), 4);
         cell = wanted;
     }
+    lastWrite_ = address;
+    return "IO" + Hex(static_cast<unsigned>(address), 4);
+}
+
+// Nothing takes the data: only FFh reads back as written.
+std::string ProgrammerSim::WriteToEmptySocket(const std::string& text, int address)
+{
+    for (int j = 0; j < 64; ++j)
+        if (HexField(text, 8 + 2 * static_cast<size_t>(j), 2) != 0xFF)
+            return Error(6) + Hex(static_cast<unsigned>(address + j), 4);
     lastWrite_ = address;
     return "IO" + Hex(static_cast<unsigned>(address), 4);
 }
@@ -175,4 +189,21 @@ std::string ProgrammerSim::Lock(const std::string& text)
     if (step > lockLevel_)
         lockLevel_ = step;
     return "IO";
+}
+
+void ProgrammerSim::RemoveChip()
+{
+    present_ = false;
+    lastWrite_ = -1;
+}
+
+void ProgrammerSim::InsertChip(const SimChipType& chip, std::vector<uint8_t> contents)
+{
+    chip_ = chip;
+    contents.resize(static_cast<size_t>(chip.Size), 0xFF);
+    memory_ = std::move(contents);
+    voltage_ = chip.VoltageByte;
+    lockLevel_ = 0;
+    lastWrite_ = -1;
+    present_ = true;
 }

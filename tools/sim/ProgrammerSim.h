@@ -16,6 +16,16 @@
 // not fit the chip, 05 block address out of range or out of succession, 06 a cell
 // that is not blank and holds another value (or a chip locked against writing),
 // 07 lock step out of range.
+//
+// An empty socket: the programmer itself still answers (OT), but the chip's lines
+// float to their pull-ups, so everything read from "the chip" is FFh, as a real
+// programmer with no chip in its socket reads it:
+//   OS            IS FF FF FF                  matches no chip type
+//   OR            IR aaaa <64 x FF> ssss
+//   OW            IO aaaa when every byte is FFh; otherwise I#06 and the first
+//                 address of another value (the readback after programming shows FFh)
+//   OZ, OL        IO                           nothing there to check
+// The address ranges stay those of the last chip in the socket.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +66,19 @@ public:
 
     static std::string Checksum(const std::string& text); // 4 capital hex digits
 
+    // Takes the chip out of the socket (see the empty socket above).
+    void RemoveChip();
+    // Puts a chip of this type in, holding these contents (padded with FFh or cut
+    // to the chip's size); its lock bits clear, its own voltage byte.
+    void InsertChip(const SimChipType& chip, std::vector<uint8_t> contents);
+    bool ChipPresent() const { return present_; }
+
 private:
     std::string Read(const std::string& text);
     std::string Write(const std::string& text);
     std::string Erase(const std::string& text);
     std::string Lock(const std::string& text);
+    std::string WriteToEmptySocket(const std::string& text, int address);
     bool VoltageFits(int param) const;
 
     SimChipType chip_;
@@ -68,5 +86,6 @@ private:
     std::string version_ = "IOVEL10";
     uint8_t voltage_;
     int lockLevel_ = 0;
+    bool present_ = true;
     int lastWrite_ = -1; // address of the last block written, -1 before any
 };

@@ -2,7 +2,9 @@
 // pseudo-terminal), with the chip in its socket, the line's real pace, the
 // programming time, a command log and injected faults. See Usage() below.
 #include "platform/Version.h"
+#include "tools/sim/ControlFifo.h"
 #include "tools/sim/ProgrammerSim.h"
+#include "tools/sim/SimControl.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,6 +48,23 @@ The chip:
                     FFh for 12 V); default 12 V, 5 V for the AT89LV parts
   --firmware TEXT   the identification reply (default IOVEL10); a
                     "--version TEXT" of older scripts means the same
+
+The socket, while it runs:
+  --control PATH    create a named pipe at PATH (mode 0600; refused when the
+                    name exists) and take commands from it, one a line; the
+                    pipe is removed at exit:
+                      remove                    take the chip out
+                      insert NAME               put a chip of type NAME in,
+                                                holding the --image contents
+                                                (else blank)
+                      insert NAME blank         put a blank chip in
+                      insert NAME image FILE    put in a chip holding FILE
+                    for example: echo remove > PATH. Each command is logged as
+                    "(control: COMMAND)", a refused one with the reason.
+  An empty socket answers as a programmer with no chip reads one: its lines
+  float high, so the signature is IS FF FF FF (no chip type has it), every
+  byte read is FFh, a write of anything but FFh fails with I#06 at the first
+  such address (its readback gives FFh), and erase and lock steps answer IO.
 
 Timing:
   --fast            no pacing: replies go out at once (tests)
@@ -103,6 +122,7 @@ struct Options {
     std::optional<long> ProgramMs;
     std::optional<long> EraseMs;
     std::string Log;
+    std::string Control;
     long SilentAfter = 0;
     long ShortReply = 0;
     long DropByte = 0;
@@ -154,7 +174,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
             if (!number(n))
                 return false;
             options.Fd = static_cast<int>(n);
-        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--firmware" || option == "--log") {
+        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--firmware" || option == "--log"
+            || option == "--control") {
             const char* text = value();
             if (!text) {
                 std::fprintf(stderr, "vel52-sim: %s needs a value\n", option.c_str());
@@ -165,6 +186,7 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
             if (option == "--image") options.Image = text;
             if (option == "--firmware") options.Version = text;
             if (option == "--log") options.Log = text;
+            if (option == "--control") options.Control = text;
         } else if (option == "--blank") {
             options.Image.clear();
         } else if (option == "--fast") {
@@ -251,8 +273,9 @@ void MakeRaw(int fd, bool setSpeed)
 // faults asked for.
 class LineServer {
 public:
-    LineServer(int fd, const Options& options, ProgrammerSim& sim, FILE* log)
-        : fd_(fd), options_(options), sim_(sim), log_(log), charNs_(options.Fast ? 0 : NsPerChar)
+    LineServer(int fd, const Options& options, ProgrammerSim& sim, FILE* log, ControlFifo* control, SimControl* socket)
+        : fd_(fd), options_(options), sim_(sim), log_(log), control_(control), socket_(socket),
+          charNs_(options.Fast ? 0 : NsPerChar)
     {
         programNs_ = 1'000'000LL * options.ProgramMs.value_or(options.Fast ? 0 : 15);
         eraseNs_ = 1'000'000LL * options.EraseMs.value_or(options.Fast ? 0 : 20);
@@ -298,13 +321,19 @@ public:
                 timeout.tv_nsec = static_cast<long>(wait % 1'000'000'000LL);
                 timeoutPointer = &timeout;
             }
-            pollfd pfd{fd_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0};
-            int rc = ppoll(&pfd, 1, timeoutPointer, &empty);
+            pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0},
+                {control_ ? control_->Fd() : -1, POLLIN, 0}};
+            int rc = ppoll(fds, 2, timeoutPointer, &empty);
             if (rc < 0) {
                 if (errno == EINTR)
                     continue;
                 return 1;
             }
+            // The socket changes before the line's next command is taken in, so a
+            // command sent after a control line finds the socket as it asked.
+            if (rc > 0 && (fds[1].revents & POLLIN))
+                TakeControlLines();
+            const pollfd& pfd = fds[0];
             if (rc > 0 && (pfd.revents & POLLIN)) {
                 if (!Receive())
                     return 0;
@@ -426,6 +455,17 @@ private:
         return true;
     }
 
+    void TakeControlLines()
+    {
+        for (const std::string& line : control_->ReadLines()) {
+            std::string refused = socket_->Apply(line);
+            if (log_)
+                std::fprintf(log_, "(control: %s%s%s)\n", line.c_str(), refused.empty() ? "" : ": ", refused.c_str());
+            if (!refused.empty())
+                std::fprintf(stderr, "vel52-sim: control: %s\n", refused.c_str());
+        }
+    }
+
     void Log(const std::string& command, const std::string& reply)
     {
         if (log_)
@@ -436,6 +476,8 @@ private:
     const Options& options_;
     ProgrammerSim& sim_;
     FILE* log_;
+    ControlFifo* control_;
+    SimControl* socket_;
     int64_t charNs_;
     int64_t programNs_ = 0;
     int64_t eraseNs_ = 0;
@@ -528,6 +570,17 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The pipe exists before the line's path is printed: whoever waits for that
+    // line may write to it at once.
+    SimControl socket(sim, sim.Memory());
+    ControlFifo control;
+    if (!options.Control.empty()) {
+        std::string error;
+        if (!control.Create(options.Control, error)) {
+            std::fprintf(stderr, "vel52-sim: %s\n", error.c_str());
+            return 2;
+        }
+    }
     int fd = -1;
     int keptSlave = -1;
     if (options.Fd) {
@@ -548,7 +601,7 @@ int main(int argc, char** argv)
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 
-    LineServer server(fd, options, sim, log);
+    LineServer server(fd, options, sim, log, options.Control.empty() ? nullptr : &control, &socket);
     int result = server.Run();
     ::close(fd);
     if (keptSlave >= 0)

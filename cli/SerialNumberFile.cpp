@@ -1,0 +1,158 @@
+// The serial number file: reserve, then program.
+#include "cli/SerialNumberFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Reason(const std::string& what, const std::string& path)
+{
+    return "serial number file: cannot " + what + " " + path + ": " + std::strerror(errno);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The lock file held for one reservation; released by closing it.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+SerialNumberFile::SerialNumberFile(std::string path, uint64_t start, uint64_t step)
+    : path_(std::move(path)), start_(start), step_(step == 0 ? 1 : step)
+{
+}
+
+bool SerialNumberFile::ReadNext(uint64_t& next, std::string& error) const
+{
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        next = start_;
+        return true;
+    }
+    if (fd < 0) {
+        error = Reason("read", path_);
+        return false;
+    }
+    char text[64] = {};
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    std::string content = n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+        content.pop_back();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = content.empty() ? 0 : std::strtoull(content.c_str(), &end, 10);
+    if (content.empty() || content.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE) {
+        error = "serial number file " + path_ + " does not hold a number (a decimal number and a line end)";
+        return false;
+    }
+    next = value;
+    return true;
+}
+
+// A new file beside the old one, synced, renamed over it, and the directory
+// synced, so after a crash the file holds either the old number or the new one.
+bool SerialNumberFile::WriteNext(uint64_t next, std::string& error) const
+{
+    std::string temporary = path_ + ".new-XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = Reason("write beside", path_);
+        return false;
+    }
+    bool written = WriteAll(fd, std::to_string(next) + "\n") && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+        if (written)
+            savedErrno = errno;
+        ::unlink(temporary.c_str());
+        errno = savedErrno;
+        error = Reason("write", path_);
+        return false;
+    }
+    int directory = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = directory >= 0 && ::fsync(directory) == 0;
+    if (directory >= 0)
+        ::close(directory);
+    if (!synced) {
+        // The rename is done but may not survive a power cut: say so rather than
+        // program a chip on a number that could come back.
+        error = Reason("sync the directory of", path_);
+        return false;
+    }
+    return true;
+}
+
+bool SerialNumberFile::Reserve(uint64_t largest, uint64_t& number, std::string& error)
+{
+    std::lock_guard guard(mutex_);
+    FileLock lock(path_ + ".lock");
+    if (!lock.Held()) {
+        error = Reason("lock", path_ + ".lock");
+        return false;
+    }
+    uint64_t next = 0;
+    if (!ReadNext(next, error))
+        return false;
+    if (next > largest) {
+        error = "serial number " + std::to_string(next) + " is past the largest the format holds ("
+            + std::to_string(largest) + ")";
+        return false;
+    }
+    if (next > UINT64_MAX - step_) {
+        error = "serial number " + std::to_string(next) + " is the last one: the one after it would overflow";
+        return false;
+    }
+    if (!WriteNext(next + step_, error))
+        return false;
+    number = next;
+    return true;
+}
+
+bool SerialNumberFile::Peek(uint64_t& number, std::string& error) const
+{
+    return ReadNext(number, error);
+}

@@ -1,0 +1,40 @@
+// --serial-file FILE: the next serial number, kept across runs. A number is
+// reserved before its chip is programmed: the file then already names the
+// number after it, written durably (a new file, fsync, rename over the old one,
+// fsync of the directory), so a run killed at any point never hands a number out
+// twice; a number reserved for a chip that failed or was never programmed is
+// spent (the production log records it with the chip).
+//
+// FILE holds the next number in decimal and a line end. FILE.lock is locked
+// with flock for each reservation, so processes sharing the file take turns; a
+// mutex does the same for the threads of one process (the ports of a gang run).
+// When FILE does not exist yet, the first number is the given start.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class SerialNumberFile {
+public:
+    SerialNumberFile(std::string path, uint64_t start, uint64_t step);
+
+    // Reserves the next number: true with it in number, the file then naming the
+    // one after it. False with a message (nothing reserved, the file unchanged)
+    // when the file cannot be read or written, is malformed, or the number would
+    // be past largest.
+    bool Reserve(uint64_t largest, uint64_t& number, std::string& error);
+
+    // The number the next reservation would give (for messages); false when the
+    // file cannot be read.
+    bool Peek(uint64_t& number, std::string& error) const;
+
+private:
+    bool ReadNext(uint64_t& next, std::string& error) const;
+    bool WriteNext(uint64_t next, std::string& error) const;
+
+    std::string path_;
+    uint64_t start_;
+    uint64_t step_;
+    std::mutex mutex_;
+};
