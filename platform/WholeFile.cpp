@@ -32,13 +32,21 @@ bool WaitForBytes(int fd, const WholeFileRead& how)
 
 // Reads to the end, or to MaxBytes (+1 to tell a longer file). `path` names the
 // file for the system-error question; empty for a descriptor of the caller's.
-WholeFileStatus ReadAll(int fd, const WholeFileRead& how, const std::string& path, std::string& contents)
+// `expected` is the size the file had when opened (0: unknown, a pipe): reads are
+// cut to it, so a small file costs no 64 KB of zeroed space, and one more byte
+// tells its end (or that it grew, after which whole chunks are read again).
+WholeFileStatus ReadAll(int fd, const WholeFileRead& how, const std::string& path, size_t expected,
+    std::string& contents)
 {
     contents.clear();
     const size_t limit = how.FrontOnly ? how.MaxBytes : how.MaxBytes + 1;
     while (contents.size() < limit) {
         size_t old = contents.size();
         size_t want = std::min(Chunk, limit - old);
+        if (old < expected)
+            want = std::min(want, expected - old);
+        else if (old == expected && expected != 0)
+            want = std::min<size_t>(want, 1);
         contents.resize(old + want);
         ssize_t n = ::read(fd, contents.data() + old, want);
         contents.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
@@ -71,9 +79,12 @@ WholeFileStatus ReadChecked(int fd, const WholeFileRead& how, const std::string&
         return WholeFileStatus::NotRegular;
     if (S_ISREG(st.st_mode) && !how.FrontOnly && static_cast<uint64_t>(st.st_size) > how.MaxBytes)
         return WholeFileStatus::TooLarge; // not even read
-    if (S_ISREG(st.st_mode))
-        contents.reserve(std::min(static_cast<size_t>(st.st_size), how.MaxBytes) + 1);
-    return ReadAll(fd, how, path, contents);
+    size_t expected = 0;
+    if (S_ISREG(st.st_mode)) {
+        expected = std::min(static_cast<size_t>(st.st_size), how.MaxBytes);
+        contents.reserve(expected + 1);
+    }
+    return ReadAll(fd, how, path, expected, contents);
 }
 
 } // namespace

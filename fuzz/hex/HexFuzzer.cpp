@@ -1,7 +1,7 @@
 // Fuzzes the Intel HEX reader. The input goes to a file, some inputs behind a
 // padding of valid records that puts them across a 64 KB boundary of the file (a
-// first byte of low nibble 0 asks for it and is not part of the text, so the rest
-// can be a valid file); then:
+// first byte 0 asks for it and is not part of the text, so the rest can be a valid
+// file; the second byte's top bits choose where the text starts); then:
 //  - the file reader (one bounded read of the whole file) and the in-memory
 //    reader agree on the check and on the load;
 //  - a file the check accepts loads exactly what a plain reference reading of its
@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -61,15 +60,27 @@ std::string BuildPadding(size_t length)
     return pad;
 }
 
-// The padding for a selector byte (low nibble 0), built once: it ends 300 - 255
-// to 300 bytes before the block boundary.
-const std::string& Padding(uint8_t selector)
+// The padding for a choice 0-3, built once: it ends 300, 236, 172 or 108 bytes
+// before the boundary of 64 KB, where a pipe's text is read on.
+const std::string& Padding(int choice)
 {
-    static std::array<std::string, 16> built;
-    std::string& padding = built[selector >> 4];
+    static std::array<std::string, 4> built;
+    std::string& padding = built[static_cast<size_t>(choice)];
     if (padding.empty())
-        padding = BuildPadding(65536 - 300 + selector);
+        padding = BuildPadding(static_cast<size_t>(65536 - 300 + 64 * choice));
     return padding;
+}
+
+// The buffer every input starts from: no byte of it is a likely value.
+const BufferImage& StartImage()
+{
+    static const BufferImage start = [] {
+        BufferImage image;
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 13);
+        return image;
+    }();
+    return start;
 }
 
 int Nibble(char c)
@@ -124,16 +135,18 @@ const std::string& FileName()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& fileName = FileName();
-    // One input in sixteen (by its first byte) goes behind the padding into the
-    // file; the readers of text in memory and the reference take the input alone.
-    const bool padded = size && (data[0] & 0x0F) == 0;
+    // One input in 256 (by its first byte) goes behind the padding into the file
+    // (65 KB to check and load twice: more would slow every other input down); the
+    // readers of text in memory and the reference take the input alone.
+    const bool padded = size && data[0] == 0;
+    const int choice = padded && size > 1 ? data[1] >> 6 : 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + (padded ? 1 : 0), size - (padded ? 1 : 0));
 
     std::FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f)
         return 0;
     if (padded)
-        std::fwrite(Padding(data[0]).data(), 1, Padding(data[0]).size(), f);
+        std::fwrite(Padding(choice).data(), 1, Padding(choice).size(), f);
     std::fwrite(input.data(), 1, input.size(), f);
     std::fclose(f);
 
@@ -141,9 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (fileCheck != CheckHexText(input))
         std::abort();
 
-    BufferImage start;
-    for (size_t i = 0; i < start.size(); ++i)
-        start[i] = static_cast<uint8_t>(i * 13);
+    const BufferImage& start = StartImage();
     TheBuffer() = start;
     uint16_t fileLoad = LoadHexRecords(fileName);
     BufferImage fromText = start;
@@ -156,6 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (TheBuffer() != reference)
             std::abort();
     }
-    ::unlink(fileName.c_str());
-    return 0;
+    return 0; // the next input overwrites the file; the directory goes at exit
 }
