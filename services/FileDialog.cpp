@@ -139,32 +139,64 @@ uint16_t FileDialog::Execute()
 
 void FileDialog::HandleEvent(Event& event)
 {
+    // Whether a press is a double click on the list is known only before the list takes it.
     const bool doubleClick = event.What == EvMouseDown && event.Double && FileList->ContainsPoint(event.Where);
     const Point where = event.Where;
     Dialog::HandleEvent(event);
-    if (event.IsKey(KbEnter)) {
-        // An Enter no control took means the Open (Save) button.
-        Event command = Event::ForCommand(AcceptCommand());
-        PutEvent(command);
-        ClearEvent(event);
+    switch (event.What) {
+    case EvKeyDown:
+        if (event.KeyCode == KbEnter)
+            PostAccept(event); // an Enter no control took means the Open (Save) button
+        break;
+    case EvCommand:
+        HandleCommand(event);
+        break;
+    default:
+        break;
     }
-    if (event.What == EvCommand && (event.Command == CmFileOpen || event.Command == CmFileSave) && Current != MaskLine) {
+    FollowControls(doubleClick && IsOnFocusedEntry(where));
+}
+
+void FileDialog::HandleCommand(Event& event)
+{
+    switch (event.Command) {
+    case CmFileOpen:
+    case CmFileSave:
+        if (Current == MaskLine)
+            break; // the mask field keeps its Enter
         ClearEvent(event);
         AcceptTypedName();
+        break;
+    case CmChangeDrive:
+        ClearEvent(event);
+        FollowControls(false); // the menu opens over a dialog that shows where it is
+        ChooseDrive();
+        break;
+    default:
+        break;
     }
+}
+
+// Open (Save), after the event being handled.
+void FileDialog::PostAccept(Event& event)
+{
+    Event command = Event::ForCommand(AcceptCommand());
+    PutEvent(command);
+    ClearEvent(event);
+}
+
+// After every event the directory line, the name field and the list catch up with
+// what the event changed.
+void FileDialog::FollowControls(bool doubleClickedEntry)
+{
     ShowDirectory();
     FollowList();
-    if (doubleClick && IsOnFocusedEntry(where)) {
+    if (doubleClickedEntry) {
         // A double click on an entry is Open (Save) for it, like Enter.
         Event command = Event::ForCommand(AcceptCommand());
         PutEvent(command);
     }
     ApplyMask();
-    if (event.IsCommand(CmChangeDrive)) {
-        ClearEvent(event);
-        ChooseDrive();
-        ShowDirectory(); // at once, not with the next event
-    }
 }
 
 void FileDialog::ShowDirectory()
