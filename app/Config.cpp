@@ -2,7 +2,7 @@
 #include "app/Config.h"
 
 #include "buffer/AtomicFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/Utility.h"
 
 #include <fstream>

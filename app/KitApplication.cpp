@@ -2,7 +2,7 @@
 // self-running demo and its captions.
 #include "app/KitApplication.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"

@@ -2,7 +2,7 @@
 #include "buffer/AddressRange.h"
 
 #include "buffer/Buffer.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 namespace {
 

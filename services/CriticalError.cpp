@@ -1,7 +1,7 @@
 // The critical error texts, the question box and the system-error function.
 #include "services/CriticalError.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"

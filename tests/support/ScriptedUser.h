@@ -14,7 +14,7 @@
 // compare a message with user.Text(n) without a resource file.
 #pragma once
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 // The user interface in use, and the one used until the program installs its own:
 // messages go to standard error in UTF-8, every question gets the answer of Esc
 // (Cancel, or OK when OK is the only button), and nothing ever waits for input.
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include "platform/Kamenicky.h"
 
