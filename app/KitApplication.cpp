@@ -177,7 +177,7 @@ void KitApplication::ShowHelp()
 {
     const std::string path = HelpFile();
     if (path.empty()) {
-        MessageBox(GetString(StrHelpNotFound), MfError | MfOKButton);
+        MessageBox(GetString(StrHelpNotFound), MfErrorOK);
         return;
     }
     if (TheDesktop && TheDesktop->ModalDepth == 0) {

@@ -225,7 +225,7 @@ void ProgrammerApp::GetEvent(Event& event)
     }
     if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
         return;
-    if (MessageBox(GetString(StrExitQuestion), MfConfirmation | MfYesButton | MfNoButton) != CmYes)
+    if (MessageBox(GetString(StrExitQuestion), MfConfirmYesNo) != CmYes)
         ClearEvent(event);
 }
 

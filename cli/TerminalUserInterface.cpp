@@ -19,7 +19,6 @@ constexpr int KnownTexts[] = {
 };
 
 constexpr size_t TitleWidth = 11; // "Programming": the bars of one run line up
-constexpr uint16_t QuestionButtons = MfYesButton | MfNoButton | MfCancelButton;
 
 // A progress title names Esc, which does nothing here: Ctrl-C stops.
 std::string BarTitle(const std::string& kamenicky)
@@ -104,7 +103,7 @@ uint16_t TerminalUserInterface::MessageBox(const std::string& text, uint16_t fla
     EndBarLine();
     shown_.insert(number);
     uint16_t answer = CmOK;
-    if (flags & QuestionButtons) {
+    if (flags & MfYesNoCancel) {
         answer = Answer(number, text, flags);
     } else {
         if (!muted_.count(number))
@@ -195,7 +194,7 @@ std::string TerminalUserInterface::Word(int number, const char* fallback)
 
 std::string TerminalUserInterface::Prefix(uint16_t flags)
 {
-    switch (flags & 0x0003) {
+    switch (flags & MfKindMask) {
     case MfWarning: return Word(CliText::Warning, "Warning") + ": ";
     case MfError: return Word(CliText::Error, "Error") + ": ";
     default: return {};

@@ -37,7 +37,7 @@ constexpr const char* RetryText = "Retry ?";
 } // namespace
 
 CriticalErrorBox::CriticalErrorBox(const std::string& message)
-    : MessageDialog(MfWarning | MfYesButton | MfNoButton, message)
+    : MessageDialog(MfWarningYesNo, message)
 {
     Colours = &MessageBoxColours;
     // The desktop must keep this table, and the background must stay in memory.

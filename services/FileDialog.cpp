@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t MessageErrorOK = 0x0401;
-
 std::string LowerAZ(std::string text)
 {
     for (char& c : text)
@@ -236,7 +234,7 @@ void FileDialog::AcceptTypedName()
     }
     if (!IsValidFileName(text)) {
         if (!Trimmed(text).empty())
-            MessageBox(GetString(StrInvalidName), MessageErrorOK);
+            MessageBox(GetString(StrInvalidName), MfErrorOK);
         return;
     }
     if (IsDirectoryPath(CurDir, ToFileSystem(text))) {
@@ -250,7 +248,7 @@ bool FileDialog::EnterTypedDirectory(const std::string& path)
 {
     if (ChangeDirectory(path))
         return true;
-    MessageBox(GetString(StrCannotEnter), MessageErrorOK);
+    MessageBox(GetString(StrCannotEnter), MfErrorOK);
     return false;
 }
 
@@ -387,7 +385,7 @@ void FileDialog::ChooseDrive()
 
     std::string entered;
     if (!EnterDirectory("/", roots[choice - 'A'], entered)) {
-        MessageBox(GetString(StrDriveNotReady), MessageErrorOK);
+        MessageBox(GetString(StrDriveNotReady), MfErrorOK);
         if (!EnterDirectory("/", StartDir, entered))
             entered = "/"; // the start directory has gone as well
     }

@@ -21,9 +21,9 @@ public:
         for (char& c : shown)
             if (c == '\r')
                 c = '\n';
-        std::fprintf(stderr, "%s: %s\n", kinds[flags & 0x0003], shown.c_str());
+        std::fprintf(stderr, "%s: %s\n", kinds[flags & MfKindMask], shown.c_str());
         std::fflush(stderr);
-        return (flags & (MfYesButton | MfNoButton | MfCancelButton)) ? CmCancel : CmOK;
+        return (flags & MfYesNoCancel) ? CmCancel : CmOK;
     }
 
     void OpenWaitNotice(const std::string&) override {}

@@ -14,6 +14,7 @@ inline constexpr uint16_t MfWarning = 0x0000;
 inline constexpr uint16_t MfError = 0x0001;
 inline constexpr uint16_t MfInformation = 0x0002;
 inline constexpr uint16_t MfConfirmation = 0x0003;
+inline constexpr uint16_t MfKindMask = 0x0003;
 inline constexpr uint16_t MfYesButton = 0x0100;
 inline constexpr uint16_t MfNoButton = 0x0200;
 inline constexpr uint16_t MfOKButton = 0x0400;
@@ -24,6 +25,7 @@ inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
 inline constexpr uint16_t MfWarningOK = MfWarning | MfOKButton;                         // 0400h
 inline constexpr uint16_t MfErrorOK = MfError | MfOKButton;                             // 0401h
 inline constexpr uint16_t MfInformationOK = MfInformation | MfOKButton;                 // 0402h
+inline constexpr uint16_t MfWarningYesNo = MfWarning | MfYesButton | MfNoButton;        // 0300h
 inline constexpr uint16_t MfErrorYesNo = MfError | MfYesButton | MfNoButton;            // 0301h: "Try again ?"
 inline constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton;   // 0303h
 

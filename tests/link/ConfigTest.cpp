@@ -188,7 +188,7 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_EQ(FileBytes(), Record(1));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Nelze zapsat Config");
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     EXPECT_EQ(Config.ComPort, 2) << "the setting stays in memory";
     std::vector<std::string> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator("."))
