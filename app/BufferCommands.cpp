@@ -2,7 +2,7 @@
 #include "app/BufferCommands.h"
 
 #include "app/AppServices.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
 #include "buffer/BinaryFile.h"

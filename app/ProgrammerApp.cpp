@@ -5,7 +5,7 @@
 #include "app/BufferCommands.h"
 #include "app/ChipWindow.h"
 #include "app/Commands.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramMenus.h"
 #include "app/ProgramState.h"
 #include "app/ProgramStatusLine.h"

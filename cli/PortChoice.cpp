@@ -1,14 +1,13 @@
 // Choosing and opening the serial line of vel52-cli.
 #include "cli/PortChoice.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "link/SerialDriver.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -82,15 +81,8 @@ PortChoice PortChoice::FromComPort(int port, const std::string& origin)
 
 int PortChoice::ConfiguredComPort()
 {
-    std::ifstream file(ConfigFileName, std::ios::binary);
-    if (!file)
-        return 0;
-    std::vector<uint8_t> bytes(ConfigRecordSize);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ConfigRecord record;
-    if (file.gcount() != static_cast<std::streamsize>(ConfigRecordSize) || !DecodeConfig(bytes, record))
-        return 0;
-    return record.ComPort;
+    return ReadConfigFile(record) ? record.ComPort : 0;
 }
 
 SerialOpenResult PortChoice::Open(const std::string& chip) const
