@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
-#include <vector>
 
 namespace {
 
@@ -19,15 +16,6 @@ std::string Upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
-}
-
-std::vector<std::string> Words(const char* text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text ? text : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
 }
 
 // "ttyUSB0" is taken as /dev/ttyUSB0 unless the working directory has that name.
@@ -89,8 +77,5 @@ SerialOpenResult PortChoice::Open(const std::string& chip) const
 {
     if (kind_ == Kind::Device)
         return SerialDevice::OpenTerminal(path_);
-    std::vector<std::string> arguments{"--chip", chip};
-    for (std::string& word : Words(std::getenv("VEL52_SIM_ARGS")))
-        arguments.push_back(std::move(word));
-    return SerialDevice::StartSimulator(SerialDriver::SimulatorProgram(), arguments);
+    return SerialDriver::StartSimulator({"--chip", chip});
 }
