@@ -3,20 +3,14 @@
 
 #include "config/Config.h"
 #include "link/SerialDriver.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace {
 
 constexpr int DefaultComPort = 2; // the configuration's default
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 // "ttyUSB0" is taken as /dev/ttyUSB0 unless the working directory has that name.
 std::string DevicePathOf(const std::string& option)
@@ -38,7 +32,7 @@ PortChoice PortChoice::From(const std::string& option)
             return FromComPort(DefaultComPort, "the default without a valid VEL52.CFG");
         return FromComPort(port, "configured in VEL52.CFG");
     }
-    std::string name = Upper(option);
+    std::string name = UpperCase(option);
     if (name == "COM1" || name == "COM2")
         return FromComPort(name[3] - '0', "");
     PortChoice choice;

@@ -3,6 +3,7 @@
 
 #include "link/Protocol.h"
 #include "platform/Kamenicky.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,7 +55,7 @@ std::string Indented(const std::string& prefix, const std::string& text)
 
 bool IsYes(std::string answer)
 {
-    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
+    answer = LowerCase(answer);
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back())))
         answer.pop_back();
     return answer == "y" || answer == "yes";

@@ -14,6 +14,7 @@
 #include "kit/MenuBox.h"
 #include "platform/Directory.h"
 #include "platform/Kamenicky.h"
+#include "platform/TextCase.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -22,14 +23,6 @@
 #include <memory>
 
 namespace {
-
-std::string LowerAZ(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // Spaces and NUL characters off both ends.
 std::string Trimmed(const std::string& text)
@@ -86,7 +79,7 @@ FileDialog::FileDialog(const std::string& name, const std::string& mask, StartFo
     Options |= Centred;
     WindowOptions &= static_cast<uint16_t>(~EnterMeansOK); // Enter is the Open button's
     LastName = name.substr(0, MaxName);
-    Mask = LowerAZ(mask.substr(0, MaxName));
+    Mask = LowerCase(mask.substr(0, MaxName));
 
     auto nameLine = std::make_unique<InputLine>(Rect(20, 30, 144, 46), MaxField, InputLine::Overflow::Scroll);
     nameLine->SetData(LastName);

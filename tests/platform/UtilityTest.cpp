@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/Speaker.h"
+#include "platform/TextCase.h"
 #include "platform/Utility.h"
 
 #include <gtest/gtest.h>
@@ -229,3 +230,13 @@ TEST_F(BeepTest, EachKindSoundsItsTones)
 }
 
 } // namespace
+
+// Only ASCII letters change case: the code page's letters and UTF-8 bytes stay.
+TEST(TextCase, OnlyAsciiLettersChangeCase)
+{
+    EXPECT_EQ(UpperCase("com1 \x8F\xA0z"), "COM1 \x8F\xA0Z");
+    EXPECT_EQ(LowerCase("*.HEX \xC3\x81"), "*.hex \xC3\x81");
+    EXPECT_TRUE(SameIgnoringCase("Vel52.CFG", "VEL52.cfg"));
+    EXPECT_FALSE(SameIgnoringCase("abc", "abcd"));
+    EXPECT_FALSE(SameIgnoringCase("\x8F", "\xAF"));
+}
