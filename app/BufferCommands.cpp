@@ -2,7 +2,7 @@
 #include "app/BufferCommands.h"
 
 #include "app/AppServices.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
 #include "buffer/BinaryFile.h"
@@ -143,11 +143,11 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     const std::string name = WithDefaultExtension(dialog.GetFileName(), hex ? HexExtension : BinaryExtension);
     // A link is asked about like a file, also one that leads nowhere (yet).
     const bool taken = FileExists(name) || IsSymbolicLink(name);
-    if (taken && MessageBox(GetString(StrOverwrite), MfWarning | MfYesButton | MfNoButton) != CmYes)
+    if (taken && MessageBox(GetString(StrOverwrite), MfWarningYesNo) != CmYes)
         return;
     const bool saved = hex ? SaveHex(name, first, last) : SaveBinary(name, first, last);
     if (!saved)
-        MessageBox(GetString(StrCannotWrite), MfError | MfOKButton);
+        MessageBox(GetString(StrCannotWrite), MfErrorOK);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // commands, and the command shell.
 #include "app/GraphicsApplication.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"

@@ -2,7 +2,7 @@
 // self-running demo and its captions.
 #include "app/KitApplication.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
@@ -178,7 +178,7 @@ void KitApplication::ShowHelp()
 {
     const std::string path = HelpFile();
     if (path.empty()) {
-        MessageBox(GetString(StrHelpNotFound), MfError | MfOKButton);
+        MessageBox(GetString(StrHelpNotFound), MfErrorOK);
         return;
     }
     if (TheDesktop && TheDesktop->ModalDepth == 0) {

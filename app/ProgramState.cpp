@@ -2,7 +2,7 @@
 #include "app/ProgramState.h"
 
 #include "app/ChipWindow.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "buffer/DumpFile.h"
 #include "kit/ColourTable.h"
 #include "kit/Desktop.h"

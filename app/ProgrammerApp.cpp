@@ -5,7 +5,7 @@
 #include "app/BufferCommands.h"
 #include "app/ChipWindow.h"
 #include "app/Commands.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramMenus.h"
 #include "app/ProgramState.h"
 #include "app/ProgramStatusLine.h"
@@ -225,7 +225,7 @@ void ProgrammerApp::GetEvent(Event& event)
     }
     if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
         return;
-    if (MessageBox(GetString(StrExitQuestion), MfConfirmation | MfYesButton | MfNoButton) != CmYes)
+    if (MessageBox(GetString(StrExitQuestion), MfConfirmYesNo) != CmYes)
         ClearEvent(event);
 }
 

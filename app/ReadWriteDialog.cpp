@@ -4,7 +4,7 @@
 #include "app/ProgramState.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"

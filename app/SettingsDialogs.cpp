@@ -2,7 +2,7 @@
 #include "app/SettingsDialogs.h"
 
 #include "app/AppServices.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "kit/Button.h"
 #include "kit/CheckBox.h"

@@ -2,7 +2,7 @@
 #include "buffer/AddressRange.h"
 
 #include "buffer/Buffer.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr const char* ReversedSaveText = "Last address lies below\rthe first add
 
 bool Refuse(const char* text)
 {
-    User().MessageBox(text, MfError | MfOKButton);
+    User().MessageBox(text, MfErrorOK);
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include "buffer/AddressRange.h"
 #include "buffer/AtomicFile.h"
 #include "buffer/Buffer.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // COMP.TMP: the differences found by comparing the processor with the buffer.
 #include "buffer/DifferenceList.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
 #include "platform/WorkFile.h"
 

@@ -3,7 +3,7 @@
 #include "buffer/DumpFile.h"
 
 #include "buffer/Buffer.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WorkFile.h"

@@ -4,7 +4,7 @@
 #include "buffer/AddressRange.h"
 #include "buffer/AtomicFile.h"
 #include "buffer/TextLineReader.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WholeFile.h"

@@ -3,6 +3,7 @@
 
 #include "buffer/AddressRange.h"
 #include "link/Processor.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,18 +151,6 @@ const OptionSpec* FindLong(std::string_view name)
     return nullptr;
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 std::string Name(const OptionSpec& entry)
 {
     std::string name = std::string("--") + entry.Long;
@@ -191,7 +180,7 @@ bool ParseHexAddress(std::string text, int& value)
     for (char c : text) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+        value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : LowCase(c) - 'a' + 10);
     }
     return true;
 }
@@ -216,7 +205,7 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
 {
     switch (entry.Id) {
     case OptionId::Chip: {
-        const ProcessorType* type = FindProcessorType(Upper(value));
+        const ProcessorType* type = FindProcessorType(UpperCase(value));
         if (!type) {
             error = "unknown chip '" + value + "' (one of " + ChipList() + ")";
             return false;
@@ -235,7 +224,7 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
     case OptionId::Read: return SetOnce(options.ReadFile, value, entry, error);
     case OptionId::Trace: return SetOnce(options.TraceFile, value, entry, error);
     case OptionId::Lock: {
-        std::string choice = Lower(value);
+        std::string choice = LowerCase(value);
         LockChoice lock = choice == "1" ? LockChoice::Bit1 : choice == "2" ? LockChoice::Bits12
             : choice == "all" ? LockChoice::All : LockChoice::None;
         if (lock == LockChoice::None) {
@@ -259,7 +248,7 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
         return true;
     }
     case OptionId::Format: {
-        std::string format = Lower(value);
+        std::string format = LowerCase(value);
         if (format == "hex")
             options.Format = FileFormat::Hex;
         else if (format == "bin")
@@ -445,7 +434,7 @@ FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
     size_t dot = fileName.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return FileFormat::Binary;
-    std::string extension = Lower(fileName.substr(dot));
+    std::string extension = LowerCase(fileName.substr(dot));
     return (extension == ".hex" || extension == ".ihx" || extension == ".ihex") ? FileFormat::Hex : FileFormat::Binary;
 }
 

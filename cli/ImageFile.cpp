@@ -96,7 +96,7 @@ ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std
     if (status == WholeFileStatus::Interrupted)
         return ExitCode::Interrupted;
     if (status == WholeFileStatus::CannotOpen) {
-        ui.MessageBox(ui.Text(CliText::CannotFindFile), MfError | MfOKButton);
+        ui.MessageBox(ui.Text(CliText::CannotFindFile), MfErrorOK);
         return ExitCode::File;
     }
     refusal = status != WholeFileStatus::Read ? RefusalOf(status) : bytes.empty() ? "empty" : "";

@@ -1,35 +1,16 @@
 // Choosing and opening the serial line of vel52-cli.
 #include "cli/PortChoice.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "link/SerialDriver.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
 
 namespace {
 
 constexpr int DefaultComPort = 2; // the configuration's default
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-std::vector<std::string> Words(const char* text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text ? text : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 // "ttyUSB0" is taken as /dev/ttyUSB0 unless the working directory has that name.
 std::string DevicePathOf(const std::string& option)
@@ -51,7 +32,7 @@ PortChoice PortChoice::From(const std::string& option)
             return FromComPort(DefaultComPort, "the default without a valid VEL52.CFG");
         return FromComPort(port, "configured in VEL52.CFG");
     }
-    std::string name = Upper(option);
+    std::string name = UpperCase(option);
     if (name == "COM1" || name == "COM2")
         return FromComPort(name[3] - '0', "");
     PortChoice choice;
@@ -82,23 +63,13 @@ PortChoice PortChoice::FromComPort(int port, const std::string& origin)
 
 int PortChoice::ConfiguredComPort()
 {
-    std::ifstream file(ConfigFileName, std::ios::binary);
-    if (!file)
-        return 0;
-    std::vector<uint8_t> bytes(ConfigRecordSize);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ConfigRecord record;
-    if (file.gcount() != static_cast<std::streamsize>(ConfigRecordSize) || !DecodeConfig(bytes, record))
-        return 0;
-    return record.ComPort;
+    return ReadConfigFile(record) ? record.ComPort : 0;
 }
 
 SerialOpenResult PortChoice::Open(const std::string& chip) const
 {
     if (kind_ == Kind::Device)
         return SerialDevice::OpenTerminal(path_);
-    std::vector<std::string> arguments{"--chip", chip};
-    for (std::string& word : Words(std::getenv("VEL52_SIM_ARGS")))
-        arguments.push_back(std::move(word));
-    return SerialDevice::StartSimulator(SerialDriver::SimulatorProgram(), arguments);
+    return SerialDriver::StartSimulator({"--chip", chip});
 }

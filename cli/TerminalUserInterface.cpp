@@ -3,6 +3,7 @@
 
 #include "link/Protocol.h"
 #include "platform/Kamenicky.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +20,6 @@ constexpr int KnownTexts[] = {
 };
 
 constexpr size_t TitleWidth = 11; // "Programming": the bars of one run line up
-constexpr uint16_t QuestionButtons = MfYesButton | MfNoButton | MfCancelButton;
 
 // A progress title names Esc, which does nothing here: Ctrl-C stops.
 std::string BarTitle(const std::string& kamenicky)
@@ -55,7 +55,7 @@ std::string Indented(const std::string& prefix, const std::string& text)
 
 bool IsYes(std::string answer)
 {
-    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
+    answer = LowerCase(answer);
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back())))
         answer.pop_back();
     return answer == "y" || answer == "yes";
@@ -104,7 +104,7 @@ uint16_t TerminalUserInterface::MessageBox(const std::string& text, uint16_t fla
     EndBarLine();
     shown_.insert(number);
     uint16_t answer = CmOK;
-    if (flags & QuestionButtons) {
+    if (flags & MfYesNoCancel) {
         answer = Answer(number, text, flags);
     } else {
         if (!muted_.count(number))
@@ -195,7 +195,7 @@ std::string TerminalUserInterface::Word(int number, const char* fallback)
 
 std::string TerminalUserInterface::Prefix(uint16_t flags)
 {
-    switch (flags & 0x0003) {
+    switch (flags & MfKindMask) {
     case MfWarning: return Word(CliText::Warning, "Warning") + ": ";
     case MfError: return Word(CliText::Error, "Error") + ": ";
     default: return {};

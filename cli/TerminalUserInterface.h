@@ -10,7 +10,7 @@
 #pragma once
 
 #include "cli/ExitCode.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include <cstdint>
 #include <functional>

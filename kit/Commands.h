@@ -2,6 +2,10 @@
 // (1001 and up) are defined by the application.
 #pragma once
 
+// The dialog results CmOK, CmCancel, CmYes and CmNo are also the answers the layers
+// below the kit get from a message box: one set of numbers, defined with the user port.
+#include "userport/Answers.h"
+
 #include <cstdint>
 
 inline constexpr uint16_t CmQuit = 1;        // ends the application's loop
@@ -15,14 +19,3 @@ inline constexpr uint16_t CmTile = 25;
 inline constexpr uint16_t CmCascade = 26;
 inline constexpr uint16_t CmDosShell = 36;
 inline constexpr uint16_t CmMenuDone = 51;   // internal to menus: one level finished
-
-// The dialog results are also what the layers below the kit see as MessageBox results
-// (buffer/UserInterface.h defines the same four). A header that defines them first
-// sets VEL52_RESULT_COMMANDS so that a file may include both.
-#ifndef VEL52_RESULT_COMMANDS
-#define VEL52_RESULT_COMMANDS
-inline constexpr uint16_t CmOK = 10;
-inline constexpr uint16_t CmCancel = 11;     // also the result of executing no view
-inline constexpr uint16_t CmYes = 12;
-inline constexpr uint16_t CmNo = 13;
-#endif

@@ -57,6 +57,8 @@ struct Rect {
     constexpr bool IsEmpty() const { return BX <= AX || BY <= AY; }
     constexpr bool Intersects(const Rect& other) const { return !Intersection(other).IsEmpty(); }
     constexpr bool Contains(Point p) const { return p.X >= AX && p.X < BX && p.Y >= AY && p.Y < BY; }
+    // B counts as inside: the hit test of what painting over the rectangle covers.
+    constexpr bool ContainsInclusive(Point p) const { return p.X >= AX && p.X <= BX && p.Y >= AY && p.Y <= BY; }
 
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

@@ -452,58 +452,117 @@ void Window::ClickIcon(uint16_t part)
     }
 }
 
+// The title bar, its bottom row included.
+Rect Window::TitleBarRect() const
+{
+    return Rect(Bounds.AX, Bounds.AY, Bounds.BX, Bounds.AY + TitleBarHeight);
+}
+
+// The resize grip: the square of 17 x 17 pixels ending at B, B included.
+Rect Window::GripRect() const
+{
+    return Rect(Bounds.BX - 16, Bounds.BY - 16, Bounds.BX, Bounds.BY);
+}
+
+bool Window::CanMove() const
+{
+    return (Flags & Movable) && SizeState != SizeZoomed;
+}
+
+// What the group (the current child first) leaves of an event, by its kind.
 void Window::HandleEvent(Event& event)
 {
     if (SizeState != SizeIconic)
         Group::HandleEvent(event);
-
-    if ((event.IsCommand(CmZoom) || event.IsKey(KbF5)) && SizeState != SizeIconic && (Flags & HasZoom)) {
-        SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal);
-        ClearEvent(event);
+    switch (event.What) {
+    case EvCommand:
+        if (event.Command == CmZoom)
+            ToggleZoom(event);
+        break;
+    case EvKeyDown:
+        HandleKey(event);
+        break;
+    case EvMouseDown:
+        HandleMouseDown(event);
+        break;
+    default:
+        break;
     }
+}
 
-    if (event.What == EvMouseDown) {
-        const Point where = event.Where;
-        if (const uint16_t part = IconUnder(where)) {
-            if (TrackIcon(event, part)) {
-                if (part == IconClose) {
-                    EndModal(CmCancel);
-                    if (!HasState(Modal)) {
-                        Event close = Event::ForCommand(CmClose);
-                        PutEvent(close);
-                        ClearEvent(event);
-                    }
-                } else {
-                    ClickIcon(part);
-                }
-            }
-        } else if (where.X >= Bounds.AX && where.X <= Bounds.BX && where.Y >= Bounds.AY
-                   && where.Y <= Bounds.AY + TitleBarHeight && (Flags & Movable) && SizeState != SizeZoomed) {
-            DragView(event, DragMove);
-        }
-        if (event.What == EvMouseDown && event.Where.X >= Bounds.BX - 16 && event.Where.X <= Bounds.BX
-            && event.Where.Y >= Bounds.BY - 16 && event.Where.Y <= Bounds.BY && SizeState == SizeNormal
-            && (Flags & Resizable))
-            DragView(event, DragResize);
-    }
+void Window::ToggleZoom(Event& event)
+{
+    if (SizeState == SizeIconic || !(Flags & HasZoom))
+        return;
+    SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal);
+    ClearEvent(event);
+}
 
+// The window asks its owner to close it, after the event being handled.
+void Window::PostClose(Event& event)
+{
+    Event close = Event::ForCommand(CmClose);
+    PutEvent(close);
+    ClearEvent(event);
+}
+
+void Window::HandleKey(Event& event)
+{
+    switch (event.KeyCode) {
+    case KbF5:
+        ToggleZoom(event);
+        break;
     // Tab goes to the child inserted after the current one: the predecessor in the ring.
-    if (event.IsKey(KbTab)) {
+    case KbTab:
         FocusNext(Direction::Backward);
         ClearEvent(event);
-    } else if (event.IsKey(KbShiftTab)) {
+        break;
+    case KbShiftTab:
         FocusNext(Direction::Forward);
         ClearEvent(event);
+        break;
+    case KbAltF3:
+        if (Flags & HasClose)
+            PostClose(event);
+        break;
+    case KbCtrlF5:
+        if (CanMove()) {
+            DragView(event, DragKeyboard);
+            ClearEvent(event);
+        }
+        break;
+    default:
+        break;
     }
-    if (event.IsKey(KbAltF3) && (Flags & HasClose)) {
-        event = Event::ForCommand(CmClose);
-        PutEvent(event);
-        ClearEvent(event);
+}
+
+// A press on an icon, the title bar or the grip.
+void Window::HandleMouseDown(Event& event)
+{
+    const Point where = event.Where;
+    if (const uint16_t part = IconUnder(where))
+        PressIcon(event, part);
+    else if (TitleBarRect().ContainsInclusive(where) && CanMove())
+        DragView(event, DragMove);
+    // After an icon or a move the event is the release: only an untaken press resizes.
+    if (event.What == EvMouseDown && GripRect().ContainsInclusive(event.Where) && SizeState == SizeNormal
+        && (Flags & Resizable))
+        DragView(event, DragResize);
+}
+
+// An icon acts when the button is released over it; the close icon ends a modal
+// run, or asks the owner to close the window.
+void Window::PressIcon(Event& event, uint16_t part)
+{
+    if (!TrackIcon(event, part))
+        return;
+    if (part != IconClose) {
+        ClickIcon(part);
+        return;
     }
-    if (event.IsKey(KbCtrlF5) && (Flags & Movable) && SizeState != SizeZoomed) {
-        DragView(event, DragKeyboard);
-        ClearEvent(event);
-    }
+    EndModal(CmCancel);
+    if (!HasState(Modal))
+        PostClose(event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -527,6 +586,65 @@ int Window::DragStep(int wanted, int lowest, int highest)
     return std::clamp(wanted, lowest, highest);
 }
 
+// Only the input of the drag's kind moves the outline; a command has no position and
+// the repeats of a held button add nothing to its moves.
+bool Window::IsDragInput(const Event& event, bool keyboard)
+{
+    if (keyboard)
+        return event.What == EvKeyDown;
+    return event.IsMouse() && event.What != EvMouseAuto;
+}
+
+// Where an arrow key takes the outline's corner from `last`.
+Point Window::KeyboardTarget(uint16_t keyCode, Point last)
+{
+    switch (keyCode) {
+    case KbLeft:
+        last.X -= KeyboardStep;
+        break;
+    case KbRight:
+        last.X += KeyboardStep;
+        break;
+    case KbUp:
+        last.Y -= KeyboardStep;
+        break;
+    case KbDown:
+        last.Y += KeyboardStep;
+        break;
+    default:
+        break;
+    }
+    return last;
+}
+
+bool Window::EndsDrag(const Event& event, bool keyboard)
+{
+    return keyboard ? event.IsKey(KbEnter) : event.What == EvMouseUp;
+}
+
+// Moves (or resizes) the window from `last` towards `target`, a step that would cross
+// an edge of `limits` stopping at that edge; gives the point reached.
+Point Window::StepTowards(Point target, Point last, bool resize, const Rect& limits)
+{
+    const int dx = DragStep(target.X - last.X, resize ? MinWidth - Bounds.Width() : limits.AX + 1 - Bounds.AX,
+                            limits.BX - 1 - Bounds.BX);
+    if (resize)
+        Bounds.BX += dx;
+    else
+        MoveBy(dx, 0);
+    last.X += dx;
+    const int dy = DragStep(target.Y - last.Y, resize ? MinHeight - Bounds.Height() : limits.AY + 2 - Bounds.AY,
+                            std::min(limits.BY - 2 - Bounds.BY, limits.BY - TitleBarHeight - 2 - Bounds.AY));
+    if (resize)
+        Bounds.BY += dy;
+    else
+        MoveBy(0, dy);
+    last.Y += dy;
+    return last;
+}
+
+// Follows the mouse (or, from the keyboard, the arrow keys; with Shift they resize a
+// resizable window) with an outline; the window goes to the outline at the end.
 void Window::DragView(Event& event, int mode)
 {
     Point last = event.Where;
@@ -536,63 +654,37 @@ void Window::DragView(Event& event, int mode)
 
     DrawOutline();
     SetMousePointer(PointerShape::FourWay);
-
     for (;;) {
         uint8_t shift = 0;
         GetEventShift(event, shift);
-        const bool resizing = (shift & (ShiftLeft | ShiftRight)) && (Flags & Resizable) && keyboard;
-        const bool isMouse = event.IsMouse();
-        const bool isKey = event.What == EvKeyDown;
-        // Only the input of the chosen kind moves the outline; a command has no position.
-        if ((!isMouse && !isKey) || (isMouse && keyboard) || (isKey && !keyboard) || event.What == EvMouseAuto)
+        if (!IsDragInput(event, keyboard))
             continue;
-        if (keyboard) {
-            event.Where = last;
-            if (event.KeyCode == KbLeft)
-                event.Where.X -= KeyboardStep;
-            else if (event.KeyCode == KbRight)
-                event.Where.X += KeyboardStep;
-            else if (event.KeyCode == KbUp)
-                event.Where.Y -= KeyboardStep;
-            else if (event.KeyCode == KbDown)
-                event.Where.Y += KeyboardStep;
-        }
-
+        const bool shifted = keyboard && (shift & (ShiftLeft | ShiftRight)) && (Flags & Resizable);
+        if (keyboard)
+            event.Where = KeyboardTarget(event.KeyCode, last);
         DrawOutline(); // erase
-        const bool resize = resizing || mode == DragResize;
-        // A step that would cross an edge of the owner stops at that edge.
-        const int dx = DragStep(event.Where.X - last.X, resize ? MinWidth - Bounds.Width() : limits.AX + 1 - Bounds.AX,
-                                limits.BX - 1 - Bounds.BX);
-        if (resize)
-            Bounds.BX += dx;
-        else
-            MoveBy(dx, 0);
-        last.X += dx;
-        const int dy = DragStep(event.Where.Y - last.Y, resize ? MinHeight - Bounds.Height() : limits.AY + 2 - Bounds.AY,
-                                std::min(limits.BY - 2 - Bounds.BY, limits.BY - TitleBarHeight - 2 - Bounds.AY));
-        if (resize)
-            Bounds.BY += dy;
-        else
-            MoveBy(0, dy);
-        last.Y += dy;
+        last = StepTowards(event.Where, last, shifted || mode == DragResize, limits);
         DrawOutline();
-
-        if ((!keyboard && event.What == EvMouseUp) || (keyboard && event.IsKey(KbEnter)))
+        if (EndsDrag(event, keyboard))
             break;
         // Asked to end from outside (a signal, the window closed): the move ends
         // where it stands, as no key of the user's will come to end it.
         if (Events().QuitRequested() != QuitReason::None)
             break;
     }
-
     DrawOutline(); // erase
     SetMousePointer(PointerShape::Arrow);
+    FinishDrag(old);
+}
 
-    if (Bounds != old) {
-        Hide(); // the old background goes back
-        ResizeChildren(Bounds.Width() - old.Width(), Bounds.Height() - old.Height());
-        Show();
-    }
+// The window leaves where it was (the old background goes back) for the outline.
+void Window::FinishDrag(const Rect& old)
+{
+    if (Bounds == old)
+        return;
+    Hide();
+    ResizeChildren(Bounds.Width() - old.Width(), Bounds.Height() - old.Height());
+    Show();
 }
 
 void Window::SetSizeState(uint8_t state)

@@ -122,5 +122,18 @@ private:
     bool TrackIcon(Event& event, uint16_t part);
     void ClickIcon(uint16_t part);
     uint16_t IconUnder(Point where) const;
+    Rect TitleBarRect() const;
+    Rect GripRect() const;
+    bool CanMove() const;
+    void ToggleZoom(Event& event);
+    void PostClose(Event& event);
+    void HandleKey(Event& event);
+    void HandleMouseDown(Event& event);
+    void PressIcon(Event& event, uint16_t part);
     void DrawOutline();
+    static bool IsDragInput(const Event& event, bool keyboard);
+    static Point KeyboardTarget(uint16_t keyCode, Point last);
+    static bool EndsDrag(const Event& event, bool keyboard);
+    Point StepTowards(Point target, Point last, bool resize, const Rect& limits);
+    void FinishDrag(const Rect& old);
 };

@@ -1,7 +1,7 @@
 // Block reads with their damage tests and requests again.
 #include "link/BlockReader.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/BlockReply.h"
 #include "link/LinkContext.h"
 #include "link/Protocol.h"

@@ -2,6 +2,7 @@
 #include "link/BlockReply.h"
 
 #include "link/Processor.h"
+#include "platform/TextCase.h"
 #include "platform/Utility.h"
 
 #include <cctype>
@@ -25,7 +26,7 @@ ReadReplyCheck CheckReadReply(const std::string& reply, int expectedAddress)
         return ReadReplyCheck::BadAddress;
     std::string field = reply.substr(2, 4);
     for (char& c : field) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = UpCase(c);
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return ReadReplyCheck::BadAddress;
     }

@@ -1,5 +1,5 @@
 // Erasing the processor, setting its lock bits, and the Auto sequence.
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
 #include "link/Processor.h"

@@ -1,7 +1,7 @@
 // The user of a link context.
 #include "link/LinkContext.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 UserInterface& LinkContext::User() const
 {

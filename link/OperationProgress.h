@@ -3,7 +3,7 @@
 // else when the operation ends.
 #pragma once
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/LinkContext.h"
 
 class OperationProgress {

@@ -1,7 +1,7 @@
 // The block exchange shared by the block operations.
 #include "link/OperationSupport.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/LinkContext.h"
 #include "link/Protocol.h"
 

@@ -1,7 +1,7 @@
 // Framing, error replies, identification and the closing exchange.
 #include "link/Protocol.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/LinkContext.h"
 #include "platform/Utility.h"
 

@@ -1,6 +1,6 @@
 // Reading the processor into a memory area, and programming it from the buffer.
 #include "buffer/Buffer.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"

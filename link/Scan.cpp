@@ -2,7 +2,7 @@
 // data compared with the buffer (differences listed in COMP.TMP) or with FFh.
 #include "buffer/Buffer.h"
 #include "buffer/DifferenceList.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"

@@ -17,14 +17,12 @@ constexpr uint64_t TransmitRoomWaitMs = 2000;
 
 constexpr uint32_t BaudOfIndex[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200};
 
+// The words of a text separated by white space; none for nullptr.
 std::vector<std::string> SplitWords(const char* text)
 {
     std::vector<std::string> words;
-    if (!text)
-        return words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word)
+    std::istringstream in(text ? text : "");
+    for (std::string word; in >> word;)
         words.push_back(word);
     return words;
 }
@@ -58,6 +56,13 @@ std::string SerialDriver::SimulatorProgram()
     return FindCompanionProgram("vel52-sim");
 }
 
+SerialOpenResult SerialDriver::StartSimulator(std::vector<std::string> arguments)
+{
+    for (std::string& word : SplitWords(std::getenv("VEL52_SIM_ARGS")))
+        arguments.push_back(std::move(word));
+    return SerialDevice::StartSimulator(SimulatorProgram(), arguments);
+}
+
 std::string SerialDriver::DevicePath(int slot)
 {
     std::string variable = "VEL52_COM" + std::to_string(slot + 1);
@@ -77,7 +82,7 @@ SerialOpenResult SerialDriver::DefaultOpener(int slot)
 {
     std::string path = DevicePath(slot);
     if (path == "sim")
-        return SerialDevice::StartSimulator(SimulatorProgram(), SplitWords(std::getenv("VEL52_SIM_ARGS")));
+        return StartSimulator();
     return SerialDevice::OpenTerminal(path);
 }
 

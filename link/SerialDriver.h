@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The status byte every driver operation returns.
 namespace SerialStatus {
@@ -116,6 +117,9 @@ public:
     // The simulator "sim" starts: $VEL52_SIM, else vel52-sim beside the program,
     // else vel52-sim on PATH.
     static std::string SimulatorProgram();
+    // Starts that simulator on a pseudo-terminal with `arguments`, the words of
+    // $VEL52_SIM_ARGS after them (so that those win).
+    static SerialOpenResult StartSimulator(std::vector<std::string> arguments = {});
 
 private:
     struct PortSlot {

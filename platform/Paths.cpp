@@ -1,13 +1,14 @@
 // Where the program and its companion files are, and where temporary files go.
 #include "platform/Paths.h"
 
+#include "platform/TextCase.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -50,15 +51,7 @@ bool IsRegularFile(const std::string& path)
 
 bool SameLetterBlind(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y))
-            return false;
-    }
-    return true;
+    return SameIgnoringCase(a, b);
 }
 
 // The entry of `directory` named `stem` + `extension`, the extension in any case.

@@ -2,6 +2,8 @@
 // file existence and the divisors that tile windows.
 #include "platform/Utility.h"
 
+#include "platform/TextCase.h"
+
 #include "platform/Clock.h"
 #include "platform/HexDigits.h"
 
@@ -10,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-char UpCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // The position of c in HexDigits counted from 1, or 0 when it is not a digit.
 uint32_t DigitPosition(char c)
@@ -29,14 +26,6 @@ std::vector<std::string>& CommandLine()
 {
     static std::vector<std::string> parameters;
     return parameters;
-}
-
-std::string UpperCase(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        c = UpCase(c);
-    return result;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The critical error texts, the question box and the system-error function.
 #include "services/CriticalError.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
@@ -37,7 +37,7 @@ constexpr const char* RetryText = "Retry ?";
 } // namespace
 
 CriticalErrorBox::CriticalErrorBox(const std::string& message)
-    : MessageDialog(MfWarning | MfYesButton | MfNoButton, message)
+    : MessageDialog(MfWarningYesNo, message)
 {
     Colours = &MessageBoxColours;
     // The desktop must keep this table, and the background must stay in memory.

@@ -14,6 +14,7 @@
 #include "kit/MenuBox.h"
 #include "platform/Directory.h"
 #include "platform/Kamenicky.h"
+#include "platform/TextCase.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace {
-
-constexpr uint16_t MessageErrorOK = 0x0401;
-
-std::string LowerAZ(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // Spaces and NUL characters off both ends.
 std::string Trimmed(const std::string& text)
@@ -88,7 +79,7 @@ FileDialog::FileDialog(const std::string& name, const std::string& mask, StartFo
     Options |= Centred;
     WindowOptions &= static_cast<uint16_t>(~EnterMeansOK); // Enter is the Open button's
     LastName = name.substr(0, MaxName);
-    Mask = LowerAZ(mask.substr(0, MaxName));
+    Mask = LowerCase(mask.substr(0, MaxName));
 
     auto nameLine = std::make_unique<InputLine>(Rect(20, 30, 144, 46), MaxField, InputLine::Overflow::Scroll);
     nameLine->SetData(LastName);
@@ -139,32 +130,64 @@ uint16_t FileDialog::Execute()
 
 void FileDialog::HandleEvent(Event& event)
 {
+    // Whether a press is a double click on the list is known only before the list takes it.
     const bool doubleClick = event.What == EvMouseDown && event.Double && FileList->ContainsPoint(event.Where);
     const Point where = event.Where;
     Dialog::HandleEvent(event);
-    if (event.IsKey(KbEnter)) {
-        // An Enter no control took means the Open (Save) button.
-        Event command = Event::ForCommand(AcceptCommand());
-        PutEvent(command);
-        ClearEvent(event);
+    switch (event.What) {
+    case EvKeyDown:
+        if (event.KeyCode == KbEnter)
+            PostAccept(event); // an Enter no control took means the Open (Save) button
+        break;
+    case EvCommand:
+        HandleCommand(event);
+        break;
+    default:
+        break;
     }
-    if (event.What == EvCommand && (event.Command == CmFileOpen || event.Command == CmFileSave) && Current != MaskLine) {
+    FollowControls(doubleClick && IsOnFocusedEntry(where));
+}
+
+void FileDialog::HandleCommand(Event& event)
+{
+    switch (event.Command) {
+    case CmFileOpen:
+    case CmFileSave:
+        if (Current == MaskLine)
+            break; // the mask field keeps its Enter
         ClearEvent(event);
         AcceptTypedName();
+        break;
+    case CmChangeDrive:
+        ClearEvent(event);
+        FollowControls(false); // the menu opens over a dialog that shows where it is
+        ChooseDrive();
+        break;
+    default:
+        break;
     }
+}
+
+// Open (Save), after the event being handled.
+void FileDialog::PostAccept(Event& event)
+{
+    Event command = Event::ForCommand(AcceptCommand());
+    PutEvent(command);
+    ClearEvent(event);
+}
+
+// After every event the directory line, the name field and the list catch up with
+// what the event changed.
+void FileDialog::FollowControls(bool doubleClickedEntry)
+{
     ShowDirectory();
     FollowList();
-    if (doubleClick && IsOnFocusedEntry(where)) {
+    if (doubleClickedEntry) {
         // A double click on an entry is Open (Save) for it, like Enter.
         Event command = Event::ForCommand(AcceptCommand());
         PutEvent(command);
     }
     ApplyMask();
-    if (event.IsCommand(CmChangeDrive)) {
-        ClearEvent(event);
-        ChooseDrive();
-        ShowDirectory(); // at once, not with the next event
-    }
 }
 
 void FileDialog::ShowDirectory()
@@ -204,7 +227,7 @@ void FileDialog::AcceptTypedName()
     }
     if (!IsValidFileName(text)) {
         if (!Trimmed(text).empty())
-            MessageBox(GetString(StrInvalidName), MessageErrorOK);
+            MessageBox(GetString(StrInvalidName), MfErrorOK);
         return;
     }
     if (IsDirectoryPath(CurDir, ToFileSystem(text))) {
@@ -218,7 +241,7 @@ bool FileDialog::EnterTypedDirectory(const std::string& path)
 {
     if (ChangeDirectory(path))
         return true;
-    MessageBox(GetString(StrCannotEnter), MessageErrorOK);
+    MessageBox(GetString(StrCannotEnter), MfErrorOK);
     return false;
 }
 
@@ -355,7 +378,7 @@ void FileDialog::ChooseDrive()
 
     std::string entered;
     if (!EnterDirectory("/", roots[choice - 'A'], entered)) {
-        MessageBox(GetString(StrDriveNotReady), MessageErrorOK);
+        MessageBox(GetString(StrDriveNotReady), MfErrorOK);
         if (!EnterDirectory("/", StartDir, entered))
             entered = "/"; // the start directory has gone as well
     }

@@ -121,6 +121,9 @@ protected:
     uint16_t AcceptCommand() const;
 
 private:
+    void HandleCommand(Event& event);
+    void PostAccept(Event& event);
+    void FollowControls(bool doubleClickedEntry);
     void AcceptTypedName();
     bool EnterTypedDirectory(const std::string& path);
     void TakeMask(const std::string& mask);

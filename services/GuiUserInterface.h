@@ -4,7 +4,7 @@
 // dialog of the lock command and of Auto.
 #pragma once
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // other dialogs are built with.
 #pragma once
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/Dialog.h"
 
 #include <cstdint>
@@ -17,9 +17,8 @@ class Group;
 class InputLine;
 class StaticText;
 
-// Message flags (buffer/UserInterface.h): the kind in bits 0-1 selects the title,
-// the buttons are bits 8-11 (MfYesButton, MfNoButton, MfOKButton, MfCancelButton).
-inline constexpr uint16_t MfKindMask = 0x0003;
+// Message flags (userport/UserInterface.h): the kind (MfKindMask, bits 0-1) selects
+// the title, the buttons are bits 8-11 (MfYesButton, MfNoButton, MfOKButton, MfCancelButton).
 
 // String numbers of the boxes' words.
 inline constexpr uint32_t StrYes = 2100;       // "~Y~es" (then No, OK, Cancel: 2101-2103)

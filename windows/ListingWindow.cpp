@@ -4,7 +4,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/Button.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"

@@ -2,7 +2,7 @@
 // and the partial repaints.
 #include "windows/TextViewer.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Kamenicky.h"

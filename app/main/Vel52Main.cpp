@@ -4,7 +4,7 @@
 // start-up then tells the user about), the mouse speed set, and the application
 // runs until File > Exit (exit code 0) or Alt-X (exit code 1). The program's own
 // temporary files are deleted after a normal end.
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"

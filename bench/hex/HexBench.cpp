@@ -5,7 +5,7 @@
 //     build/bench-hex [rounds]
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include <chrono>
 #include <cstdio>

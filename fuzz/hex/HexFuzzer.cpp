@@ -9,7 +9,7 @@
 //  - whatever the file holds, loading never leaves the buffer (ASan watches).
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/ScratchDirectory.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // VEL52.CFG of arbitrary bytes: the decoder and the load. A record that decodes
 // must encode back to the same fields; a load must leave a usable configuration
 // (a port of 1 or 2, strings within their fields) and a whole file behind.
-#include "app/Config.h"
+#include "config/Config.h"
 #include "platform/ScratchDirectory.h"
 #include "tests/support/ScriptedUser.h"
 

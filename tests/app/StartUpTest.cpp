@@ -3,7 +3,7 @@
 // installed services, and the exit codes of the two end commands.
 #include "tests/app/AppFixture.h"
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "kit/StatusLine.h"
 #include "services/MessageBox.h"
 

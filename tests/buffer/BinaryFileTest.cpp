@@ -69,7 +69,7 @@ TEST_F(BinaryFileTest, UnreadableFileShowsTheMessageAndLeavesTheBuffer)
         EXPECT_FALSE(LoadBinary(name, 0)) << name;
         ASSERT_EQ(user.messages.size(), 1u) << name;
         EXPECT_EQ(user.messages[0].text, user.Text(13058));
-        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     }
     EXPECT_EQ(TheBuffer()[0], 0xFF);
 }
@@ -81,7 +81,7 @@ TEST_F(BinaryFileTest, StartOutsideTheBufferIsRefusedBeforeOpening)
         user.ClearRecord();
         EXPECT_FALSE(LoadBinary(Path("X.BIN"), start)) << start;
         ASSERT_EQ(user.messages.size(), 1u);
-        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_EQ(user.messages[0].flags, MfErrorOK);
         EXPECT_NE(user.messages[0].text, user.Text(13058)); // our own reason, not a read failure
     }
     // A missing file gives the same refusal: it is never opened.
@@ -123,7 +123,7 @@ TEST_F(BinaryFileTest, SaveRangeOutsideTheBufferIsRefusedBeforeWriting)
         user.ClearRecord();
         EXPECT_FALSE(SaveBinary(Path("OLD.BIN"), r.first, r.last));
         ASSERT_EQ(user.messages.size(), 1u);
-        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     }
     EXPECT_EQ(ReadWholeFile(Path("OLD.BIN")), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"OLD.BIN"});

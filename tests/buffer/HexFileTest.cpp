@@ -146,7 +146,7 @@ TEST_F(HexLoadTest, RecordAt1FF8StoresItsFirstHalfAndReportsTheRest)
     EXPECT_EQ(TheBuffer()[0x0000], 0xFF); // nothing wrapped round
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, user.Text(13062));
-    EXPECT_EQ(user.messages[0].flags, 0x0402);
+    EXPECT_EQ(user.messages[0].flags, MfInformationOK);
 }
 
 TEST_F(HexLoadTest, RecordAtFFF8WrapsToTheBufferStart)
@@ -196,7 +196,7 @@ TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
             EXPECT_EQ(TheBuffer()[0], 0xA5) << c.name << ": 0000h untouched";
             EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)}) << c.name;
             ASSERT_EQ(user.messages.size(), 1u);
-            EXPECT_EQ(user.messages[0].flags, 0x0402);
+            EXPECT_EQ(user.messages[0].flags, MfInformationOK);
         } else {
             EXPECT_EQ(flags, 0) << c.name;
             EXPECT_EQ(firstBeyond, UINT32_MAX) << c.name;
@@ -300,7 +300,7 @@ TEST_F(HexLoadTest, MissingFileCannotBeRead)
     EXPECT_FALSE(LoadHex(Path("NONE.HEX")));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, user.Text(13058));
-    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
 }
 
 TEST_F(HexLoadTest, DirectoryCannotBeRead)
@@ -399,7 +399,7 @@ TEST_F(HexSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
         EXPECT_FALSE(SaveHex(Path("OLD.HEX"), r.first, r.last)) << r.first << "-" << r.last;
         EXPECT_FALSE(SaveHex(Path("NEW.HEX"), r.first, r.last));
         ASSERT_EQ(user.messages.size(), 2u);
-        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_EQ(user.messages[0].flags, MfErrorOK);
         EXPECT_FALSE(user.messages[0].text.empty());
     }
     EXPECT_EQ(ReadWholeFile(Path("OLD.HEX")), "old");

@@ -2,7 +2,7 @@
 // programmer simulator on a pseudo-terminal.
 #include "tests/cli/CliFixture.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "buffer/HexFile.h"
 #include "link/Protocol.h"
 

@@ -137,7 +137,7 @@ TEST_F(GuiUserInterfaceTest, TextsBoxesAndBusyWindowsAreTheKits)
     EXPECT_EQ(ui.Text(13050), "Lock bits");
     EXPECT_EQ(ui.Text(99999), "");
     Root.Key('y');
-    EXPECT_EQ(ui.MessageBox("Are you sure to erase ?", 0x0303), CmYes);
+    EXPECT_EQ(ui.MessageBox("Are you sure to erase ?", MfConfirmYesNo), CmYes);
     ui.OpenProgress("Reading (Esc)");
     ASSERT_NE(CurrentProgress(), nullptr);
     ui.SetProgress(40);

@@ -57,7 +57,7 @@ protected:
 TEST_F(MessageBoxTest, ConfirmationHasYesAndNoWithTheFocusOnYes)
 {
     SeenBox seen;
-    EXPECT_EQ(Show("Are you sure to exit ?", 0x0303, {KbEnter}, seen), CmYes);
+    EXPECT_EQ(Show("Are you sure to exit ?", MfConfirmYesNo, {KbEnter}, seen), CmYes);
     EXPECT_EQ(seen.Title, "Confirm");
     EXPECT_EQ(seen.Bounds.Width(), 260);
     EXPECT_EQ(seen.Bounds.Height(), 100);
@@ -67,14 +67,14 @@ TEST_F(MessageBoxTest, ConfirmationHasYesAndNoWithTheFocusOnYes)
     EXPECT_EQ(TheDesktop->Count(), 0) << "the box is gone";
 
     SeenBox again;
-    EXPECT_EQ(Show("Are you sure to exit ?", 0x0303, {KbEsc}, again), CmCancel);
-    EXPECT_EQ(Show("Are you sure to exit ?", 0x0303, {'n'}, again), CmNo);
+    EXPECT_EQ(Show("Are you sure to exit ?", MfConfirmYesNo, {KbEsc}, again), CmCancel);
+    EXPECT_EQ(Show("Are you sure to exit ?", MfConfirmYesNo, {'n'}, again), CmNo);
 }
 
 TEST_F(MessageBoxTest, InformationHasOneOKButtonInTheMiddle)
 {
     SeenBox seen;
-    EXPECT_EQ(Show("Processor erased.", 0x0402, {KbEnter}, seen), CmOK);
+    EXPECT_EQ(Show("Processor erased.", MfInformationOK, {KbEnter}, seen), CmOK);
     EXPECT_EQ(seen.Title, "Information");
     EXPECT_EQ(seen.Captions, std::vector<std::string>{"<OK>"});
     EXPECT_EQ(seen.ButtonRects, std::vector<Rect>{Rect(98, 77, 156, 93)});
@@ -132,7 +132,7 @@ TEST_F(MessageBoxTest, TextShowsAtMostThreeLinesOfAtMost31Characters)
     };
     for (const Case& c : cases) {
         SeenBox seen;
-        Show(c.text, 0x0400, {KbEnter}, seen);
+        Show(c.text, MfWarningOK, {KbEnter}, seen);
         EXPECT_EQ(seen.Lines, c.lines);
         ASSERT_EQ(seen.LineRects.size(), 3u);
         for (int k = 0; k < 3; ++k) {
@@ -148,7 +148,7 @@ TEST_F(MessageBoxTest, PointerIsTheArrowInTheBoxAndComesBackAfterwards)
     PointerShape during = PointerShape::FourWay;
     Root.Step([&] { during = Events().CurrentPointerShape(); });
     Root.Key(KbEnter);
-    MessageBox("Insufficient RAM.", 0x0400);
+    MessageBox("Insufficient RAM.", MfWarningOK);
     EXPECT_EQ(during, PointerShape::Arrow);
     EXPECT_EQ(Events().CurrentPointerShape(), PointerShape::Hourglass);
 }
@@ -160,7 +160,7 @@ TEST_F(MessageBoxTest, BoxPutsTheScreenBackWhenItCloses)
     std::vector<uint8_t> during;
     Root.Step([&] { during = ScreenPixels(); });
     Root.Key(KbEnter);
-    MessageBox("Lock bits set.", 0x0402);
+    MessageBox("Lock bits set.", MfInformationOK);
     EXPECT_NE(during, before);
     EXPECT_EQ(ScreenPixels(), before);
 }

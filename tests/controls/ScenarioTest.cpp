@@ -105,7 +105,7 @@ TEST_F(ScenarioTest, DialogMessageBoxProgressAndNotice)
     });
     Root.Key(KbEnter);
     const std::vector<uint8_t> beforeBox = ScreenPixels();
-    EXPECT_EQ(MessageBox("File exists.\rOverwrite ? ", 0x0300), CmYes);
+    EXPECT_EQ(MessageBox("File exists.\rOverwrite ? ", MfWarningYesNo), CmYes);
     EXPECT_NE(withBox, beforeBox);
     EXPECT_EQ(ScreenPixels(), beforeBox);
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "app/Commands.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/DemoFile.h"
 #include "kit/Event.h"
 #include "link/Processor.h"

@@ -24,6 +24,20 @@ TEST(Rect, RightAndBottomEdgesAreOutside)
     EXPECT_TRUE(view.ContainsPoint({10, 20}));
 }
 
+TEST(Rect, TheInclusiveHitTestCountsTheRightAndBottomEdges)
+{
+    const Rect r(10, 20, 30, 40);
+    struct Case {
+        Point P;
+        bool Inside;
+    } cases[] = {
+        {{10, 20}, true}, {{30, 40}, true},  {{30, 20}, true},  {{10, 40}, true},
+        {{31, 40}, false}, {{30, 41}, false}, {{9, 20}, false}, {{10, 19}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r.ContainsInclusive(c.P), c.Inside) << c.P.X << "," << c.P.Y;
+}
+
 TEST(Rect, GrowMoveIntersectAndEmptiness)
 {
     Rect r(10, 10, 20, 20);

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "tests/link/FakeSerialDevice.h"
+#include "tests/support/ScratchWorkingDirectory.h"
 #include "tests/support/ScriptedUser.h"
 #include "tools/sim/ProgrammerSim.h"
 
@@ -70,26 +71,10 @@ inline void UseLinkTexts(ScriptedUser& user)
 }
 
 // A working directory of its own for the test's temporary files.
-class LinkTestDirectory {
+// A fresh working directory for each test.
+class LinkTestDirectory : public testsupport::ScratchWorkingDirectory {
 public:
-    LinkTestDirectory()
-    {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "vel52-link-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        std::filesystem::current_path(path_);
-    }
-    ~LinkTestDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::filesystem::path previous_;
-    std::string path_;
+    LinkTestDirectory() : ScratchWorkingDirectory("vel52-link") {}
 };
 
 inline std::string ReadWholeFile(const std::string& path)

@@ -117,7 +117,7 @@ TEST_P(LinkReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
     std::vector<uint8_t> target(8192, 0x55);
     EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{GetParam().message});
-    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x000, 0x040, 0x080, 0x0C0}));
     EXPECT_EQ(CommandTexts().back(), "OT");
     EXPECT_EQ(target[0xBF], 0xFF) << "the blocks read so far stay";
@@ -146,7 +146,7 @@ TEST_F(LinkOperations, EscDuringBlockFiveStoresItThenStops)
     EXPECT_EQ(target[6 * 64], 0x55);
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Reading interrupted !");
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     // The window closes before the message; the closing exchange follows it.
     auto closed = std::find(user.log.begin(), user.log.end(), "progress closed");
     auto message = std::find(user.log.begin(), user.log.end(), "message 0400: Reading interrupted !");
@@ -161,7 +161,7 @@ TEST_F(LinkOperations, AnEmptyReplyAndYesResendsTheSameBlock)
     user.answers = {CmYes};
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
-    EXPECT_EQ(user.messages[0].flags, 0x0301);
+    EXPECT_EQ(user.messages[0].flags, MfErrorYesNo);
     std::vector<int> addresses = BlockAddresses("OR");
     ASSERT_GE(addresses.size(), 4u);
     EXPECT_EQ(addresses[2], 0x80);
@@ -230,7 +230,7 @@ TEST_F(LinkOperations, EscDuringBlockTenStopsAfterItIsAcknowledged)
     EXPECT_EQ(sim->Memory()[10 * 64 + 63], 0x11);
     EXPECT_EQ(sim->Memory()[11 * 64], 0xFF);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programming interrupted !"});
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
@@ -343,7 +343,7 @@ TEST_F(LinkOperations, ThreeDamagedRepliesAskAndNoStopsWithTheBlocksBefore)
     user.answers = {CmNo};
     EXPECT_FALSE(ReadProcessor(link, target));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
-    EXPECT_EQ(user.messages[0].flags, 0x0301);
+    EXPECT_EQ(user.messages[0].flags, MfErrorYesNo);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x40, 0x40}));
     EXPECT_TRUE(std::equal(sim->Memory().begin(), sim->Memory().begin() + 64, target.begin()));
     EXPECT_TRUE(std::all_of(target.begin() + 64, target.end(), [](uint8_t b) { return b == 0x55; }))
@@ -409,7 +409,7 @@ TEST_F(LinkOperations, EqualContentsAreAnnouncedOnlyWhenVerbose)
     EXPECT_TRUE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor and buffer\rare the same contents."});
-    EXPECT_EQ(user.messages[0].flags, 0x0402);
+    EXPECT_EQ(user.messages[0].flags, MfInformationOK);
     EXPECT_EQ(DifferenceFileLines().size(), 2u);
     user.ClearRecord();
     EXPECT_TRUE(CompareWithBuffer(link, false, mark));
@@ -461,7 +461,7 @@ TEST_F(LinkOperations, BlankCheckStopsAtTheFirstByteThatIsNotFF)
     chip.Memory()[0x42] = 0x00;
     EXPECT_FALSE(BlankCheck(link, true));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor not blank.\rFound byte 3C at address 0041"});
-    EXPECT_EQ(user.messages[0].flags, 0x0402);
+    EXPECT_EQ(user.messages[0].flags, MfInformationOK);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40}));
     EXPECT_EQ(CommandTexts().back(), "OT");
     EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Verifying (Esc)"});
@@ -488,8 +488,8 @@ TEST_F(LinkOperations, EraseAsksFirstWhenVerbose)
     EXPECT_TRUE(EraseProcessor(link, true));
     EXPECT_EQ(CommandTexts().back(), "OZ03") << "no closing exchange after an erase";
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Are you sure to erase ?", "Processor erased."}));
-    EXPECT_EQ(user.messages[0].flags, 0x0303);
-    EXPECT_EQ(user.messages[2].flags, 0x0402);
+    EXPECT_EQ(user.messages[0].flags, MfConfirmYesNo);
+    EXPECT_EQ(user.messages[2].flags, MfInformationOK);
     EXPECT_TRUE(std::all_of(sim->Memory().begin(), sim->Memory().end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(user.progressTitles.empty());
 }
@@ -505,7 +505,7 @@ TEST_F(LinkOperations, EraseFailuresSayWhatTheProgrammerSaid)
     UseSimulator("AT89C51", ReplaceReply(3, std::nullopt));
     EXPECT_FALSE(EraseProcessor(link, false));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No answer from programmer."});
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
 
     user.ClearRecord();
     commandNumber = 0;
@@ -666,8 +666,8 @@ TEST_F(LinkOperations, AnErrorReplyToALockStepIsShownThenNoAnswer)
     EXPECT_EQ(CommandTexts().size(), 3u) << "OT, OS and the first lock step only";
     EXPECT_EQ(user.MessageTexts(),
         (std::vector<std::string>{"Programmer :\rLock bits value out of range.", "No answer from programmer."}));
-    EXPECT_EQ(user.messages[0].flags, 0x0401);
-    EXPECT_EQ(user.messages[1].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
+    EXPECT_EQ(user.messages[1].flags, MfWarningOK);
 }
 
 TEST_F(LinkOperations, AFailedIdentificationOffersNoLockDialog)
@@ -693,7 +693,7 @@ TEST_F(LinkOperations, AComparisonReplyWrongInAddressAndLengthIsAnAddressFault)
     EXPECT_FALSE(CompareWithBuffer(link, true, mark));
     EXPECT_EQ(mark, 0) << "the caller shows what was found before the stop";
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Invalid block address."});
-    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40}));
     EXPECT_EQ(CommandTexts().back(), "OT");
     std::vector<std::string> lines = DifferenceFileLines();
@@ -711,7 +711,7 @@ TEST_F(LinkOperations, EscDuringABlankCheckStopsAfterTheBlockWithItsProgressStep
     EXPECT_EQ(user.progressValues, (std::vector<int>{0, 3, 6, 9})) << "block i of 32 shows i * 100 / 32";
     EXPECT_EQ(BlockAddresses("OR"), (std::vector<int>{0x00, 0x40, 0x80, 0xC0}));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Reading interrupted !"});
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     EXPECT_EQ(CommandTexts().back(), "OT");
     EXPECT_FALSE(user.progressOpen);
 }

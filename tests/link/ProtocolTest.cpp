@@ -77,7 +77,7 @@ TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
         EXPECT_TRUE(CheckReply(link, reply)) << reply;
         ASSERT_EQ(user.messages.size(), 1u) << reply;
         EXPECT_EQ(user.messages[0].text, user.Text(string)) << reply;
-        EXPECT_EQ(user.messages[0].flags, 0x0401);
+        EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(LinkProtocol, AnotherFirmwareVersionStopsAfterTheVersionExchange)
     EXPECT_EQ(Identify(link), 0);
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Wrong software version in\rprogrammer.");
-    EXPECT_EQ(user.messages[0].flags, 0x0401);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     EXPECT_EQ(CommandTexts(), std::vector<std::string>{"OT"});
 }
 
@@ -158,7 +158,7 @@ TEST_F(LinkProtocol, SilenceAsksToTryAgainAndYesRepeatsTheVersionExchange)
     EXPECT_EQ(Identify(link), 64);
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "No communication.\rTry again ?");
-    EXPECT_EQ(user.messages[0].flags, 0x0301);
+    EXPECT_EQ(user.messages[0].flags, MfErrorYesNo);
     EXPECT_EQ(CommandTexts(), (std::vector<std::string>{"OT", "OT", "OS03"}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(LinkProtocol, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)
     EXPECT_EQ(Identify(link), 64) << "the size of the AT89C51 selected, not of the AT89C52 reported";
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Cannot verify processor type.\rContinue anyway ?");
-    EXPECT_EQ(user.messages[0].flags, 0x0303);
+    EXPECT_EQ(user.messages[0].flags, MfConfirmYesNo);
 
     user.ClearRecord();
     user.answers = {CmNo};

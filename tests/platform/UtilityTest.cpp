@@ -2,6 +2,7 @@
 // and the tiling divisors.
 #include "platform/Clock.h"
 #include "platform/ScratchDirectory.h"
+#include "platform/TextCase.h"
 #include "platform/Utility.h"
 
 #include <gtest/gtest.h>
@@ -188,3 +189,13 @@ TEST(TileDivisors, NoWindowsGiveOneCell)
 }
 
 } // namespace
+
+// Only ASCII letters change case: the code page's letters and UTF-8 bytes stay.
+TEST(TextCase, OnlyAsciiLettersChangeCase)
+{
+    EXPECT_EQ(UpperCase("com1 \x8F\xA0z"), "COM1 \x8F\xA0Z");
+    EXPECT_EQ(LowerCase("*.HEX \xC3\x81"), "*.hex \xC3\x81");
+    EXPECT_TRUE(SameIgnoringCase("Vel52.CFG", "VEL52.cfg"));
+    EXPECT_FALSE(SameIgnoringCase("abc", "abcd"));
+    EXPECT_FALSE(SameIgnoringCase("\x8F", "\xAF"));
+}

@@ -10,7 +10,7 @@
 #include "app/ProgramState.h"
 #include "link/LinkContext.h"
 #include "app/Commands.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
 #include "buffer/Buffer.h"

@@ -10,7 +10,7 @@
 #include "tests/controls/ControlsFixture.h"
 #include "tests/support/MessageText.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/ProgramState.h"
 #include "buffer/Buffer.h"
 #include "kit/StaticText.h"

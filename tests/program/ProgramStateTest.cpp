@@ -2,7 +2,7 @@
 #include "tests/program/ProgramFixture.h"
 
 #include "app/ChipWindow.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "kit/Desktop.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/link/FakeSerialDevice.h"
 
 #include "app/AppServices.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "buffer/Buffer.h"
 #include "kit/StaticText.h"
 #include "link/Processor.h"

@@ -8,13 +8,13 @@
 //     RunSomething();
 //     ASSERT_EQ(user.messages.size(), 1u);
 //     EXPECT_EQ(user.messages[0].text, user.Text(13058));
-//     EXPECT_EQ(user.messages[0].flags, 0x0401);
+//     EXPECT_EQ(user.messages[0].flags, MfErrorOK);
 //
 // Numbered texts: Text(n) gives what SetText stored, else "[n]", so a test can
 // compare a message with user.Text(n) without a resource file.
 #pragma once
 
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include <cstdint>
 #include <deque>
@@ -133,7 +133,7 @@ public:
         } else if (answerHook) {
             answer = answerHook(text, flags);
         } else {
-            answer = (flags & (MfYesButton | MfNoButton | MfCancelButton)) ? CmCancel : CmOK;
+            answer = (flags & MfYesNoCancel) ? CmCancel : CmOK;
         }
         messages.push_back({text, flags, answer});
         log.push_back("message " + Hex4(flags) + ": " + text);

@@ -497,7 +497,7 @@ TEST_F(ListingWindowTest, TooLittleMemoryRefusesEditMode)
     Root.Run();
     EXPECT_FALSE(window->Editing);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Insufficient RAM."});
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     EXPECT_EQ(Memory::MaxAvail(), ListingWindow::EditMemoryNeeded - 1) << "no copy was taken";
 
     Memory::SetLimit(used + ListingWindow::EditMemoryNeeded);

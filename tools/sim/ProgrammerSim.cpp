@@ -1,7 +1,9 @@
 // The simulated programmer's command handling.
 #include "tools/sim/ProgrammerSim.h"
 
-#include <cctype>
+#include "platform/HexDigits.h"
+#include "platform/TextCase.h"
+
 #include <strings.h>
 
 namespace {
@@ -17,10 +19,8 @@ const std::vector<SimChipType> Chips = {
 
 std::string Hex(unsigned value, int digits)
 {
-    static const char table[] = "0123456789ABCDEF";
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<size_t>(i)] = table[value & 0xF];
+    std::string text;
+    AppendHexDigits(text, value, digits);
     return text;
 }
 
@@ -31,8 +31,7 @@ int HexField(const std::string& text, size_t at, size_t length)
         return -1;
     int value = 0;
     for (size_t i = at; i < at + length; ++i) {
-        int c = std::toupper(static_cast<unsigned char>(text[i]));
-        int digit = std::isdigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        const int digit = CapitalHexDigitValue(UpCase(text[i]));
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

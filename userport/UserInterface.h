@@ -1,8 +1,10 @@
-// How the chip operations and the file loaders talk to the user. They live below
-// the kit, so they see only this interface: the program implements it with the
-// kit's message box, wait notice and progress window; the command-line front end
-// with the terminal; tests with scripted answers.
+// The user port: how the chip operations and the file loaders talk to the user.
+// They live below the kit, so they see only this interface: the program implements
+// it with the kit's message box, wait notice and progress window; the command-line
+// front end with the terminal; tests with scripted answers.
 #pragma once
+
+#include "userport/Answers.h"
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@ inline constexpr uint16_t MfWarning = 0x0000;
 inline constexpr uint16_t MfError = 0x0001;
 inline constexpr uint16_t MfInformation = 0x0002;
 inline constexpr uint16_t MfConfirmation = 0x0003;
+inline constexpr uint16_t MfKindMask = 0x0003;
 inline constexpr uint16_t MfYesButton = 0x0100;
 inline constexpr uint16_t MfNoButton = 0x0200;
 inline constexpr uint16_t MfOKButton = 0x0400;
@@ -22,18 +25,9 @@ inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
 inline constexpr uint16_t MfWarningOK = MfWarning | MfOKButton;                         // 0400h
 inline constexpr uint16_t MfErrorOK = MfError | MfOKButton;                             // 0401h
 inline constexpr uint16_t MfInformationOK = MfInformation | MfOKButton;                 // 0402h
+inline constexpr uint16_t MfWarningYesNo = MfWarning | MfYesButton | MfNoButton;        // 0300h
 inline constexpr uint16_t MfErrorYesNo = MfError | MfYesButton | MfNoButton;            // 0301h: "Try again ?"
 inline constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton;   // 0303h
-
-// MessageBox results: the kit's command numbers (kit/Commands.h defines the same
-// four under the same guard, so a file may include both).
-#ifndef VEL52_RESULT_COMMANDS
-#define VEL52_RESULT_COMMANDS
-inline constexpr uint16_t CmOK = 10;
-inline constexpr uint16_t CmCancel = 11;
-inline constexpr uint16_t CmYes = 12;
-inline constexpr uint16_t CmNo = 13;
-#endif
 
 class UserInterface {
 public:

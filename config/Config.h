@@ -55,6 +55,10 @@ bool LoadConfig();
 // Writes Config to VEL52.CFG, replacing the file as a whole: a save that fails
 // leaves the old file as it was and shows "Nelze zapsat Config". False then.
 bool SaveConfig();
+// Reads VEL52.CFG of the working directory into `record`, touching nothing else:
+// false, with `record` unchanged, when the file is missing, empty, shorter than a
+// record or damaged. (A longer file is read for its first record.)
+bool ReadConfigFile(ConfigRecord& record);
 // Every field but ProcessorName to its default.
 void SetConfigDefaults();
 

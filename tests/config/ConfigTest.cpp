@@ -1,11 +1,17 @@
 // VEL52.CFG: the 94-byte record, missing, short, long and damaged files, and
 // saves that fail.
-#include "app/Config.h"
-#include "link/Protocol.h"
-#include "tests/link/LinkFixture.h"
+#include "config/Config.h"
+#include "tests/support/ScratchWorkingDirectory.h"
+#include "tests/support/ScriptedUser.h"
+
+#include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -20,8 +26,8 @@ protected:
     }
     static std::vector<uint8_t> FileBytes()
     {
-        std::string text = ReadWholeFile(ConfigFileName);
-        return std::vector<uint8_t>(text.begin(), text.end());
+        std::ifstream in(ConfigFileName, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static std::vector<uint8_t> DefaultFile()
     {
@@ -49,7 +55,7 @@ protected:
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    LinkTestDirectory scratch;
+    testsupport::ScratchWorkingDirectory scratch{"vel52-config"};
     ScriptedUser user;
 };
 
@@ -188,7 +194,7 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAndSaysSo)
     EXPECT_EQ(FileBytes(), Record(1));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "Nelze zapsat Config");
-    EXPECT_EQ(user.messages[0].flags, 0x0400);
+    EXPECT_EQ(user.messages[0].flags, MfWarningOK);
     EXPECT_EQ(Config.ComPort, 2) << "the setting stays in memory";
     std::vector<std::string> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -205,3 +211,22 @@ TEST_F(ConfigFile, AConfigurationThatCannotBeCreatedIsKeptInMemory)
 }
 
 } // namespace
+
+// vel52-cli reads the configured port without ever writing the file.
+TEST_F(ConfigFile, ReadingAloneNeitherWritesNorChangesTheRecordOnFailure)
+{
+    ConfigRecord record;
+    record.HexMask = "kept";
+    EXPECT_FALSE(ReadConfigFile(record));
+    EXPECT_FALSE(std::filesystem::exists(ConfigFileName)) << "a missing file stays missing";
+    std::vector<uint8_t> damaged = Record();
+    damaged[46] = 3; // no COM3
+    WriteFile(damaged);
+    EXPECT_FALSE(ReadConfigFile(record));
+    EXPECT_EQ(record.HexMask, "kept");
+    EXPECT_EQ(FileBytes(), damaged) << "a damaged file is left alone";
+    WriteFile(Record(1));
+    ASSERT_TRUE(ReadConfigFile(record));
+    EXPECT_EQ(record.ComPort, 1);
+    EXPECT_EQ(Config, ConfigRecord{}) << "the settings of the run are not touched";
+}

@@ -1,8 +1,8 @@
-// The configuration record and VEL52.CFG.
-#include "app/Config.h"
+// The configuration record and VEL52.CFG, its one reader and its writer.
+#include "config/Config.h"
 
 #include "buffer/AtomicFile.h"
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 #include "platform/Utility.h"
 
 #include <fstream>
@@ -109,22 +109,25 @@ void SetConfigDefaults()
     Config.CheckLine = false;
 }
 
-bool LoadConfig()
+bool ReadConfigFile(ConfigRecord& record)
 {
     // An empty file counts as missing.
     if (!FileExists(ConfigFileName))
-        return UseDefaults();
+        return false;
     std::ifstream file(ConfigFileName, std::ios::binary);
     if (!file)
-        return UseDefaults();
+        return false;
     std::vector<uint8_t> bytes(ConfigRecordSize);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A longer file is read for its first record; the rest goes at the next save.
     if (file.gcount() != static_cast<std::streamsize>(ConfigRecordSize))
-        return UseDefaults();
-    if (!DecodeConfig(bytes, Config))
-        return UseDefaults();
-    return true;
+        return false;
+    return DecodeConfig(bytes, record);
+}
+
+bool LoadConfig()
+{
+    // The rest of a longer file goes at the next save.
+    return ReadConfigFile(Config) || UseDefaults();
 }
 
 bool SaveConfig()

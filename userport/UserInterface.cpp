@@ -1,7 +1,7 @@
 // The user interface in use, and the one used until the program installs its own:
 // messages go to standard error in UTF-8, every question gets the answer of Esc
 // (Cancel, or OK when OK is the only button), and nothing ever waits for input.
-#include "buffer/UserInterface.h"
+#include "userport/UserInterface.h"
 
 #include "platform/Kamenicky.h"
 
@@ -21,9 +21,9 @@ public:
         for (char& c : shown)
             if (c == '\r')
                 c = '\n';
-        std::fprintf(stderr, "%s: %s\n", kinds[flags & 0x0003], shown.c_str());
+        std::fprintf(stderr, "%s: %s\n", kinds[flags & MfKindMask], shown.c_str());
         std::fflush(stderr);
-        return (flags & (MfYesButton | MfNoButton | MfCancelButton)) ? CmCancel : CmOK;
+        return (flags & MfYesNoCancel) ? CmCancel : CmOK;
     }
 
     void OpenWaitNotice(const std::string&) override {}
