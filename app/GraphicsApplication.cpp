@@ -1,6 +1,7 @@
 // The application's graphics layer: start-up in its order, the end keys and
 // commands, and the command shell.
 #include "app/GraphicsApplication.h"
+#include "platform/TextCase.h"
 
 #include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
@@ -37,14 +38,6 @@ constexpr const char* TypeExitText = "Type EXIT to return...";
 // Our texts for shell runs that the string list has no words for.
 constexpr const char* NoTerminalText = "No terminal to run the\rcommand shell in.";
 constexpr const char* ShellFailedText = "Cannot start the command\rshell ";
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 std::string WithoutSwitchMark(std::string text)
 {
@@ -158,7 +151,7 @@ void GraphicsApplication::GraphicsFailed()
 int GraphicsApplication::GraphicModeSwitch(const std::string& parameter)
 {
     static const std::string Key = "GRAPHICMODE";
-    const std::string text = WithoutSwitchMark(Upper(parameter));
+    const std::string text = WithoutSwitchMark(UpperCase(parameter));
     if (text.compare(0, Key.size(), Key) != 0)
         return -1;
     // Only the one character after the word counts: GRAPHICMODE12 is mode 1.
@@ -172,7 +165,7 @@ void GraphicsApplication::ScanSwitches(bool colours)
     if (colours)
         ColourScheme = SchemeUnset;
     for (const std::string& parameter : CommandLineParameters()) {
-        const std::string text = WithoutSwitchMark(Upper(parameter));
+        const std::string text = WithoutSwitchMark(UpperCase(parameter));
         if (colours && text == "MONO")
             ColourScheme = SchemeMonochrome;
         else if (colours && text == "GRAY")
@@ -266,7 +259,7 @@ void GraphicsApplication::DosShell()
 {
     // Without a terminal the shell could only hang or end at once: say so instead.
     if (!InputIsTerminal()) {
-        MessageBox(NoTerminalText, MfError | MfOKButton);
+        MessageBox(NoTerminalText, MfErrorOK);
         return;
     }
     const bool platformWasRunning = Platform::Running();
@@ -319,11 +312,11 @@ void GraphicsApplication::ReportShellFailure(int error)
     if (error == 0)
         return;
     if (error == ENOMEM) {
-        MessageBox(GetString(StrNoShellMemory), MfError | MfOKButton);
+        MessageBox(GetString(StrNoShellMemory), MfErrorOK);
         return;
     }
     std::string text = ShellFailedText + BaseName(ShellProgram());
     std::string shown;
     Utf8ToKamenicky(text, shown);
-    MessageBox(shown, MfError | MfOKButton);
+    MessageBox(shown, MfErrorOK);
 }

@@ -26,7 +26,7 @@ bool LoadBinary(const std::string& fileName, int startAddress)
     how.FrontOnly = true;
     std::string bytes;
     if (ReadWholeFile(fileName, how, bytes) != WholeFileStatus::Read) {
-        User().MessageBox(User().Text(CannotReadString), MfError | MfOKButton);
+        User().MessageBox(User().Text(CannotReadString), MfErrorOK);
         return false;
     }
     return LoadBinaryBytes(bytes, startAddress);

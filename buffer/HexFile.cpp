@@ -173,9 +173,9 @@ void ReportRefusal(uint16_t flags)
 {
     UserInterface& user = User();
     if (flags & HexReadFailed)
-        user.MessageBox(user.Text(CannotReadString), MfError | MfOKButton);
+        user.MessageBox(user.Text(CannotReadString), MfErrorOK);
     if (flags & HexBadFormat)
-        user.MessageBox(user.Text(InvalidFormatString), MfError | MfOKButton);
+        user.MessageBox(user.Text(InvalidFormatString), MfErrorOK);
 }
 
 // The load of a checked text into the buffer, telling of the data left out.
@@ -185,7 +185,7 @@ void LoadCheckedText(std::string_view text, uint32_t* firstBeyond)
     uint16_t flags = LoadHexText(text, image, firstBeyond);
     TheBuffer() = image;
     if (flags & HexBeyondBuffer)
-        User().MessageBox(User().Text(BeyondBufferString), MfInformation | MfOKButton);
+        User().MessageBox(User().Text(BeyondBufferString), MfInformationOK);
 }
 
 void AppendRecord(std::string& out, const BufferImage& image, int address, int count)

@@ -1,5 +1,6 @@
 // Deleting the working directory's files by wildcard mask.
 #include "buffer/TempFiles.h"
+#include "platform/TextCase.h"
 
 #include "platform/Directory.h"
 #include "platform/Utility.h"
@@ -13,7 +14,7 @@ namespace {
 
 bool SameLetter(char a, char b)
 {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return UpCase(a) == UpCase(b);
 }
 
 } // namespace

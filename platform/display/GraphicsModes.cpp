@@ -2,6 +2,7 @@
 // "none" through VEL52_ADAPTER), its modes with their BIOS video mode numbers, and
 // the BGI mode switch that resizes the framebuffer and resets the drawing state.
 #include "platform/display/Graphics.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +24,7 @@ int DetectAdapter()
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), blank));
     name.erase(std::find_if_not(name.rbegin(), name.rend(), blank).base(), name.end());
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name = UpperCase(name);
     if (name.empty() || name == "VGA")
         return Bgi::Vga;
     if (name == "EGA")

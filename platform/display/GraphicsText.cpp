@@ -11,6 +11,7 @@
 // Text is transparent (only a glyph's set pixels are drawn), always in copy mode, and
 // always horizontal.
 #include "platform/display/Graphics.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,13 +22,6 @@ namespace {
 using i64 = int64_t;
 
 constexpr int GrFontNotFound = -8;
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 int WholeMultiple(int mult, int div)
 {
@@ -57,7 +51,7 @@ std::pair<int, int> TextScale(int font, int charSize, int userX, int userY)
 int Graphics::InstallUserFont(const std::string& name, const BitmapFont& font)
 {
     for (size_t i = 0; i < fonts_.size(); ++i) {
-        if (SameName(fonts_[i].first, name)) {
+        if (SameIgnoringCase(fonts_[i].first, name)) {
             fonts_[i].second = font;
             return static_cast<int>(i) + 1;
         }
@@ -69,7 +63,7 @@ int Graphics::InstallUserFont(const std::string& name, const BitmapFont& font)
 int Graphics::UserFontNumber(const std::string& name) const
 {
     for (size_t i = 0; i < fonts_.size(); ++i)
-        if (SameName(fonts_[i].first, name))
+        if (SameIgnoringCase(fonts_[i].first, name))
             return static_cast<int>(i) + 1;
     return -1;
 }
