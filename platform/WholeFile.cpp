@@ -116,3 +116,16 @@ WholeFileStatus ReadWholeDescriptor(int fd, const WholeFileRead& how, std::strin
         contents.clear();
     return status;
 }
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}

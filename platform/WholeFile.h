@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum class WholeFileStatus : uint8_t {
     Read,        // `contents` holds the file
@@ -38,3 +39,7 @@ struct WholeFileRead {
 WholeFileStatus ReadWholeFile(const std::string& path, const WholeFileRead& how, std::string& contents);
 // The same from a descriptor the caller owns (standard input); not closed.
 WholeFileStatus ReadWholeDescriptor(int fd, const WholeFileRead& how, std::string& contents);
+
+// Writes all of `data` to the descriptor, going on after a signal or a short
+// write; false when a write fails.
+bool WriteAll(int fd, std::string_view data);

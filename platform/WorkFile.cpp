@@ -2,6 +2,7 @@
 #include "platform/WorkFile.h"
 
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,19 +17,6 @@ std::string DirectoryOf(const std::string& name)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // A fresh file beside `name`, filled, renamed over the name; the descriptor stays
