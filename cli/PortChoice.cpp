@@ -43,7 +43,14 @@ std::string DevicePathOf(const std::string& option)
 
 } // namespace
 
-PortChoice PortChoice::From(const std::string& option)
+PortChoice PortChoice::From(const std::string& option, int number)
+{
+    PortChoice choice = FromOption(option);
+    choice.number_ = number;
+    return choice;
+}
+
+PortChoice PortChoice::FromOption(const std::string& option)
 {
     if (option.empty()) {
         int port = ConfiguredComPort();
@@ -99,6 +106,10 @@ SerialOpenResult PortChoice::Open(const std::string& chip) const
         return SerialDevice::OpenTerminal(path_);
     std::vector<std::string> arguments{"--chip", chip};
     for (std::string& word : Words(std::getenv("VEL52_SIM_ARGS")))
+        arguments.push_back(std::move(word));
+    // One simulator of a gang with options of its own (a fault on one port).
+    std::string own = "VEL52_SIM_ARGS_" + std::to_string(number_);
+    for (std::string& word : Words(std::getenv(own.c_str())))
         arguments.push_back(std::move(word));
     return SerialDevice::StartSimulator(SerialDriver::SimulatorProgram(), arguments);
 }
