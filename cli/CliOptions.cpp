@@ -23,6 +23,8 @@ production benches, over SSH or without a display.
                          configured in VEL52.CFG in the working directory (COM2
                          without one). COM1 is $VEL52_COM1, else /dev/ttyS0; COM2
                          is $VEL52_COM2, else /dev/ttyS1, as the program maps them.
+                         Given several times (or -P PORT1,PORT2): one programmer
+                         per port, all driven at once (gang), see "Production".
 
 Operations run in this order, whatever their order on the line, and the run stops
 at the first one that fails. Without any, --identify runs.
@@ -34,6 +36,7 @@ at the first one that fails. Without any, --identify runs.
                          erased it already), programmed, and verified (unless
                          --no-verify)
   -v, --verify FILE      compare the chip with FILE and list every difference
+      --checksum         read the chip and show its CRC-32 and byte sum
   -r, --read FILE        read the chip's whole memory into FILE
                          (FILE "-": standard input for -w and -v, output for -r)
   -l, --lock 1|2|all     set lock bits, last: 1 sets bit 1, 2 bits 1 and 2, all
@@ -47,6 +50,10 @@ Options:
   -f, --format hex|bin   file format; without it, see "Formats" below. Intel HEX
                          is written in records of 16 bytes, binary as the chip's
                          bytes.
+      --verify=image     the verify of -w and -v compares only the blocks the
+                         image holds (by default the whole chip, which also
+                         proves the erase of the rest); a file named "image" is
+                         -v image or --verify ./image
   -y, --yes              go on when the signature differs from the chip named
   -q, --quiet            no progress output
       --trace FILE       write every line sent to and received from the
@@ -58,6 +65,41 @@ Options:
                          names) and exit
   -h, --help             this text and exit
       --version          the program's version and exit
+
+Production:
+      --repeat           after each chip, one result line, then wait for the
+                         next chip and run again, until q, Ctrl-C or --count;
+                         on a terminal: "Insert the next chip, Enter to program,
+                         q to stop"; without one, --auto-detect or --count is
+                         needed. A summary follows: chips passed, failed by
+                         reason, the time per chip.
+      --count N          stop after N chips (implies --repeat; without a
+                         terminal or --auto-detect the chips run one after the
+                         other without a wait)
+      --auto-detect      wait for the next chip by its signature (polled about
+                         three times a second): it starts when the socket goes
+                         from empty or another chip to the chip named (implies
+                         --repeat)
+      --serial ADDR:START[:STEP]
+                         write a serial number into each chip at ADDR (hex), the
+                         first START, then every STEP on (default 1); refused
+                         where the image holds data (a byte other than FFh)
+      --serial-format le16|be16|le32|be32|bcd8|ascii:N
+                         how the number is written (default le32)
+      --serial-file FILE keep the next number in FILE across runs: each number is
+                         reserved there (durably) before its chip is programmed,
+                         never handed out twice; a failed chip's number is spent
+      --serial-overwrite write the number over data of the image
+      --log FILE         append one JSON line per chip to FILE (time, port, chip,
+                         signature, image and CRC-32, serial number, operations
+                         with result and duration, differences, exit code)
+Every -w, -v and -r shows the CRC-32 and the 16-bit byte sum over the chip's size
+(FFh past the image) on standard output. A write right after an erase leaves out
+the blocks at the image's end that hold only FFh.
+With several ports each runs the same operations on a link and a thread of its
+own; serial numbers come from one sequence; messages carry the port's name; the
+exit code is 0 when every chip passed, else that of the first failure in port
+order.
 
 FILE "-" is standard input for -w and -v (one of them), standard output for -r
 (then -f is needed, and the identification and differences go to standard error).
@@ -96,13 +138,15 @@ Exit codes:
 Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
 (the simulator, default vel52-sim beside vel52-cli, else on PATH),
 VEL52_SIM_ARGS (simulator options; "-P sim" puts the chip named with -c in its
-socket unless they say --chip).
+socket unless they say --chip), VEL52_SIM_ARGS_N (more options for the simulator
+of the N-th port only, counted from 1: one faulty programmer in a gang).
 )USAGE";
 
 enum class OptionId : unsigned char {
     Chip, Port, Identify, Erase, BlankCheck, Write, Verify, Read, Lock,
     NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
-    Trace, Verbose, Version,
+    Trace, Verbose, Version, Checksum, Log, Serial, SerialFormat, SerialFile,
+    SerialOverwrite, Repeat, Count, AutoDetect,
 };
 
 struct OptionSpec {
@@ -133,6 +177,15 @@ constexpr OptionSpec OptionTable[] = {
     {0, "trace", true, OptionId::Trace},
     {0, "verbose", false, OptionId::Verbose},
     {0, "version", false, OptionId::Version},
+    {0, "checksum", false, OptionId::Checksum},
+    {0, "log", true, OptionId::Log},
+    {0, "serial", true, OptionId::Serial},
+    {0, "serial-format", true, OptionId::SerialFormat},
+    {0, "serial-file", true, OptionId::SerialFile},
+    {0, "serial-overwrite", false, OptionId::SerialOverwrite},
+    {0, "repeat", false, OptionId::Repeat},
+    {0, "count", true, OptionId::Count},
+    {0, "auto-detect", false, OptionId::AutoDetect},
 };
 
 const OptionSpec* FindShort(char c)
@@ -185,6 +238,39 @@ bool ParseHexAddress(std::string text, int& value)
     return true;
 }
 
+bool ParseCount(const std::string& text, int& count)
+{
+    if (text.empty() || text.size() > 7 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    count = std::stoi(text);
+    return count >= 1 && count <= 1000000;
+}
+
+// -P PORT, again or with commas: each port once ("sim" may repeat: every one
+// starts a simulator of its own).
+bool AddPorts(CliOptions& options, const std::string& value, std::string& error)
+{
+    size_t start = 0;
+    for (;;) {
+        size_t comma = value.find(',', start);
+        std::string port = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (port.empty()) {
+            error = "-P/--port needs a port name (an empty one in '" + value + "')";
+            return false;
+        }
+        if (port != "sim" && std::find(options.Ports.begin(), options.Ports.end(), port) != options.Ports.end()) {
+            error = "-P/--port names " + port + " twice";
+            return false;
+        }
+        options.Ports.push_back(port);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    options.Port = options.Ports.front();
+    return true;
+}
+
 // A value option given twice is a mistake worth stopping for: one of the two
 // would be dropped without a word.
 bool SetOnce(std::string& target, const std::string& value, const OptionSpec& entry, std::string& error)
@@ -218,7 +304,38 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
         options.Chip = name;
         return true;
     }
-    case OptionId::Port: return SetOnce(options.Port, value, entry, error);
+    case OptionId::Port: return AddPorts(options, value, error);
+    case OptionId::Log: return SetOnce(options.LogFile, value, entry, error);
+    case OptionId::SerialFile: return SetOnce(options.SerialFile, value, entry, error);
+    case OptionId::Serial: {
+        SerialSpec spec;
+        if (options.Serial) {
+            error = Name(entry) + " is given twice";
+            return false;
+        }
+        if (!SerialSpec::Parse(value, spec, error))
+            return false;
+        options.Serial = spec;
+        return true;
+    }
+    case OptionId::SerialFormat: {
+        if (options.SerialLayout) {
+            error = Name(entry) + " is given twice";
+            return false;
+        }
+        options.SerialLayout = SerialFormat::Parse(value, error);
+        return options.SerialLayout.has_value();
+    }
+    case OptionId::Count: {
+        int count = 0;
+        if (!ParseCount(value, count)) {
+            error = "--count takes a number of chips from 1 to 1000000, not '" + value + "'";
+            return false;
+        }
+        options.Count = count;
+        options.Repeat = true;
+        return true;
+    }
     case OptionId::Write: return SetOnce(options.WriteFile, value, entry, error);
     case OptionId::Verify: return SetOnce(options.VerifyFile, value, entry, error);
     case OptionId::Read: return SetOnce(options.ReadFile, value, entry, error);
@@ -277,6 +394,13 @@ void ApplyFlag(OptionId id, CliOptions& options)
     case OptionId::Help: options.Help = true; break;
     case OptionId::Verbose: options.Verbose = true; break;
     case OptionId::Version: options.Version = true; break;
+    case OptionId::Checksum: options.Checksum = true; break;
+    case OptionId::SerialOverwrite: options.SerialOverwrite = true; break;
+    case OptionId::Repeat: options.Repeat = true; break;
+    case OptionId::AutoDetect:
+        options.AutoDetect = true;
+        options.Repeat = true;
+        break;
     default: break;
     }
 }
@@ -319,6 +443,12 @@ private:
                 return false;
             }
             ApplyFlag(entry->Id, options_);
+            return true;
+        }
+        // --verify=image is the scope of the comparison, not a file (that is
+        // -v image, or --verify ./image).
+        if (entry->Id == OptionId::Verify && argument.substr(equals == std::string::npos ? 0 : equals) == "=image") {
+            options_.VerifyImageOnly = true;
             return true;
         }
         if (equals != std::string::npos)
@@ -376,6 +506,34 @@ bool HasBinaryFile(const CliOptions& options)
     return false;
 }
 
+// The options of a production run go with what they shape.
+bool ValidateProduction(const CliOptions& options, std::string& error)
+{
+    if (options.VerifyImageOnly && !options.Verifies()) {
+        error = "--verify=image shapes the verify of -w or -v FILE";
+        return false;
+    }
+    if (options.Serial && options.WriteFile.empty()) {
+        error = "--serial goes with -w/--write: the number is written with the image";
+        return false;
+    }
+    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite)) {
+        error = std::string(options.SerialLayout ? "--serial-format" : !options.SerialFile.empty() ? "--serial-file"
+            : "--serial-overwrite") + " goes with --serial";
+        return false;
+    }
+    // One file cannot take the read-out of several chips.
+    if (!options.ReadFile.empty() && (options.Repeat || options.Ports.size() > 1)) {
+        error = "-r/--read reads one chip: it does not go with --repeat, --count, --auto-detect or several ports";
+        return false;
+    }
+    if ((options.WriteFile == "-" || options.VerifyFile == "-") && options.Repeat && !options.AutoDetect && !options.Count) {
+        error = "--repeat waits for Enter on standard input, which holds the image: use --auto-detect or --count";
+        return false;
+    }
+    return true;
+}
+
 bool Validate(CliOptions& options, std::string& error)
 {
     if (options.Chip.empty()) {
@@ -406,8 +564,10 @@ bool Validate(CliOptions& options, std::string& error)
         error = "--address applies to a binary file given with -w or -v";
         return false;
     }
+    if (!ValidateProduction(options, error))
+        return false;
     bool anyOperation = options.Identify || options.Erase || options.BlankCheck || !options.WriteFile.empty() ||
-        !options.VerifyFile.empty() || !options.ReadFile.empty() || options.Lock != LockChoice::None;
+        !options.VerifyFile.empty() || !options.ReadFile.empty() || options.Lock != LockChoice::None || options.Checksum;
     if (!anyOperation)
         options.Identify = true;
     return true;

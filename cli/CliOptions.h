@@ -3,9 +3,13 @@
 // before the programmer is touched; the text of --help is here as well.
 #pragma once
 
+#include "cli/SerialFormat.h"
+#include "cli/SerialSpec.h"
+
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 enum class FileFormat : unsigned char { ByExtension, Hex, Binary };
 
@@ -15,7 +19,10 @@ enum class LockChoice : unsigned char { None, Bit1, Bits12, All };
 
 struct CliOptions {
     std::string Chip; // the canonical name, "AT89C51"
-    std::string Port; // empty: the port configured in VEL52.CFG
+    std::string Port; // the first of Ports; empty: the port configured in VEL52.CFG
+    // Every -P (a value with commas names several): more than one is a gang run,
+    // one programmer per port driven at once.
+    std::vector<std::string> Ports;
 
     bool Identify = false;
     bool Erase = false;
@@ -32,6 +39,17 @@ struct CliOptions {
     bool Yes = false;
     bool Quiet = false;
 
+    bool Checksum = false;         // --checksum: read the chip, show its checksums
+    bool VerifyImageOnly = false;  // --verify=image: compare only the blocks the image holds
+    std::string LogFile;           // --log: one JSON line per chip
+    std::optional<SerialSpec> Serial;
+    std::optional<SerialFormat> SerialLayout; // --serial-format; empty: le32
+    std::string SerialFile;
+    bool SerialOverwrite = false;
+    bool Repeat = false;           // --repeat, also set by --count and --auto-detect
+    std::optional<int> Count;      // --count N: stop after N chips
+    bool AutoDetect = false;       // wait for the next chip by its signature
+
     std::string TraceFile; // every line sent and received, with its time
     bool Verbose = false;  // the same trace on standard error
 
@@ -41,6 +59,7 @@ struct CliOptions {
 
     // True when the run compares the chip with a file: -v, or -w without --no-verify.
     bool Verifies() const { return !VerifyFile.empty() || (!WriteFile.empty() && !NoVerify); }
+    SerialFormat Layout() const { return SerialLayout.value_or(SerialFormat::Default()); }
 };
 
 // Parses the arguments (without the program name) and checks that they go

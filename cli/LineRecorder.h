@@ -23,6 +23,8 @@ public:
     // complete or not: empty when nothing came.
     const std::string& LastCommand() const { return lastCommand_; }
     std::string LastAnswer() const;
+    // Forgets the replies seen so far (a new chip is in the socket).
+    void Forget() { replies_.clear(); }
 
 private:
     static bool LineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }

@@ -1,6 +1,9 @@
 // The run of vel52-cli.
 #include "cli/OperationSequence.h"
 
+#include "cli/ImageChecksum.h"
+#include "cli/ImageExtent.h"
+#include "cli/SharedRun.h"
 #include "cli/TerminalUserInterface.h"
 #include "buffer/DumpFile.h"
 #include "link/ChipOperations.h"
@@ -10,6 +13,7 @@
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -40,11 +44,30 @@ int LockIndex(LockChoice choice, bool group51)
     return -1;
 }
 
+// How an operation ended, in the words of the production log.
+std::string ResultWord(ExitCode code, const char* operation)
+{
+    switch (code) {
+    case ExitCode::Success: return "ok";
+    case ExitCode::Usage: return "refused";
+    case ExitCode::File: return "file error";
+    case ExitCode::NoCommunication: return "no answer";
+    case ExitCode::WrongProgrammer: return "wrong programmer or chip";
+    case ExitCode::Mismatch: return std::string(operation) == "blank-check" ? "not blank" : "differences";
+    case ExitCode::ProgrammerError: return "programmer error";
+    case ExitCode::Interrupted: return "interrupted";
+    }
+    return "failed";
+}
+
 } // namespace
 
-OperationSequence::OperationSequence(const CliOptions& options, TerminalUserInterface& ui, std::ostream& results)
-    : options_(options), ui_(ui), results_(results), link_(chipBuffer_, &ui)
+OperationSequence::OperationSequence(SharedRun& shared, TerminalUserInterface& ui, std::ostream& results,
+    const std::string& port, int portNumber)
+    : shared_(shared), options_(shared.Options()), ui_(ui), results_(results), chip_(&shared.Chip()), portOption_(port),
+      portNumber_(portNumber), link_(chipBuffer_, &ui)
 {
+    link_.Chip.Select(*chip_);
     // -e and -w have asked for the erase already.
     ui_.PreAnswer(LinkText::EraseQuestion, CmYes);
     if (options_.Yes)
@@ -60,50 +83,11 @@ OperationSequence::~OperationSequence()
     ui_.SetDetail(nullptr);
 }
 
-ExitCode OperationSequence::Run()
-{
-    ExitCode code = Prepare();
-    if (code != ExitCode::Success)
-        return code;
-    code = OpenLine();
-    if (code == ExitCode::Success)
-        code = Operations();
-    CloseLine();
-    return code;
-}
-
-// --- before the programmer ---------------------------------------------------------------------
-
-ExitCode OperationSequence::Prepare()
-{
-    chip_ = FindProcessorType(options_.Chip);
-    link_.Chip.Select(*chip_);
-    int address = options_.Address.value_or(0);
-    if (!options_.WriteFile.empty()) {
-        writeFile_ = ImageFile(options_.WriteFile, options_.Format, ImageFile::Use::Load);
-        ExitCode code = writeFile_.Load(ui_, address, link_.Chip.FlashSize(), chip_->Name, writeImage_);
-        if (code != ExitCode::Success)
-            return code;
-    }
-    if (!options_.VerifyFile.empty()) {
-        verifyFile_ = ImageFile(options_.VerifyFile, options_.Format, ImageFile::Use::Load);
-        ExitCode code = verifyFile_.Load(ui_, address, link_.Chip.FlashSize(), chip_->Name, verifyImage_);
-        if (code != ExitCode::Success)
-            return code;
-    }
-    if (!options_.ReadFile.empty()) {
-        readFile_ = ImageFile(options_.ReadFile, options_.Format, ImageFile::Use::Save);
-        ExitCode code = readFile_.CheckWritable(ui_);
-        if (code != ExitCode::Success)
-            return code;
-    }
-    chipBuffer_.fill(0xFF);
-    return ExitCode::Success;
-}
+// --- the line ------------------------------------------------------------------------------
 
 ExitCode OperationSequence::OpenLine()
 {
-    port_ = PortChoice::From(options_.Port);
+    port_ = PortChoice::From(portOption_, portNumber_);
     lines_ = std::make_shared<RecordedLines>();
     link_.Line.Driver().SetDeviceOpener([this](int) {
         SerialOpenResult opened = port_.Open(chip_->Name);
@@ -125,10 +109,11 @@ ExitCode OperationSequence::OpenLine()
     ui_.SetHint(LinkText::NoCommunicationBlock, "no answer on " + port_.Shown());
     if (options_.Verifies()) {
         std::string error;
-        if (!work_.Enter(error)) {
-            ui_.Error("no working directory for the comparison: " + error);
+        if (!work_.Create(error)) {
+            ui_.Error("no private directory for the comparison: " + error);
             return ExitCode::File;
         }
+        link_.DifferenceFile = work_.DifferenceFile();
     }
     return ExitCode::Success;
 }
@@ -170,21 +155,42 @@ void OperationSequence::CloseLine()
 
 // --- the operations ----------------------------------------------------------------------------
 
+ExitCode OperationSequence::Chip(ChipRecord& record)
+{
+    record_ = &record;
+    chipBuffer_.fill(0xFF);
+    erased_ = false;
+    verified_ = false;
+    link_.BlockLimit.reset();
+    if (lines_)
+        lines_->Forget();
+    ExitCode code = Operations();
+    std::string signature = lines_ ? lines_->LastReplyTo("OS") : std::string();
+    if (ReplyAt(signature, 2) == 'S')
+        record.Signature = ReplyField(signature, 3, 6);
+    record.ExitCode = ExitStatus(code);
+    record_ = nullptr;
+    return code;
+}
+
 ExitCode OperationSequence::Operations()
 {
     using Operation = ExitCode (OperationSequence::*)();
     struct Planned {
         bool Wanted;
+        const char* Name; // in the log; none for the identification
         Operation Run;
     };
     const Planned plan[] = {
-        {options_.Identify, &OperationSequence::IdentifyChip},
-        {options_.Erase, &OperationSequence::EraseChip},
-        {options_.BlankCheck, &OperationSequence::BlankCheckChip},
-        {!options_.WriteFile.empty(), &OperationSequence::WriteChip},
-        {!options_.VerifyFile.empty(), &OperationSequence::VerifyChip},
-        {!options_.ReadFile.empty(), &OperationSequence::ReadChip},
-        {options_.Lock != LockChoice::None, &OperationSequence::LockChip},
+        {options_.Identify, nullptr, &OperationSequence::IdentifyChip},
+        {options_.Erase, "erase", &OperationSequence::EraseChip},
+        {options_.BlankCheck, "blank-check", &OperationSequence::BlankCheckChip},
+        {!options_.WriteFile.empty(), "write", &OperationSequence::WriteChip},
+        {!options_.VerifyFile.empty(), "verify", &OperationSequence::VerifyChip},
+        // -r shows the same checksums for what it read.
+        {options_.Checksum && options_.ReadFile.empty(), "checksum", &OperationSequence::ChecksumChip},
+        {!options_.ReadFile.empty(), "read", &OperationSequence::ReadChip},
+        {options_.Lock != LockChoice::None, "lock", &OperationSequence::LockChip},
     };
     for (const Planned& step : plan) {
         if (!step.Wanted)
@@ -192,11 +198,22 @@ ExitCode OperationSequence::Operations()
         // Ctrl-C between two operations: the one before has ended in order.
         if (ui_.Interrupted())
             return ExitCode::Interrupted;
-        ExitCode code = (this->*step.Run)();
+        ExitCode code = step.Name ? Timed(step.Name, step.Run) : (this->*step.Run)();
         if (code != ExitCode::Success)
             return code;
     }
     return ExitCode::Success;
+}
+
+ExitCode OperationSequence::Timed(const char* name, ExitCode (OperationSequence::*operation)())
+{
+    auto start = std::chrono::steady_clock::now();
+    ExitCode code = (this->*operation)();
+    if (record_) {
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        record_->Operations.push_back({name, ResultWord(code, name), took.count()});
+    }
+    return code;
 }
 
 ExitCode OperationSequence::Step(const std::function<bool()>& call, ExitCode fallback)
@@ -253,68 +270,133 @@ ExitCode OperationSequence::BlankCheckChip()
     return Step([this] { return BlankCheck(link_, true); }, ExitCode::Mismatch);
 }
 
+// The image this chip gets: with a serial number, a number reserved for it
+// first (spent whatever happens to the chip) and written into a copy.
+ExitCode OperationSequence::ChipImage()
+{
+    chipImage_ = shared_.WriteImage();
+    if (!options_.Serial)
+        return ExitCode::Success;
+    uint64_t number = 0;
+    std::string error;
+    std::string bytes;
+    if (!shared_.ReserveSerial(number, error)) {
+        ui_.Error("--serial: " + error);
+        return ExitCode::File;
+    }
+    if (record_)
+        record_->SerialNumber = number;
+    if (!shared_.SerialImage(number, chipImage_, bytes, error)) {
+        ui_.Error("--serial: " + error);
+        return ExitCode::File;
+    }
+    if (record_)
+        record_->SerialText = bytes;
+    return ExitCode::Success;
+}
+
 ExitCode OperationSequence::WriteChip()
 {
+    ExitCode code = ChipImage();
+    if (code != ExitCode::Success)
+        return code;
     if (!options_.NoErase && !erased_) {
-        ExitCode code = EraseChip();
+        code = Timed("erase", &OperationSequence::EraseChip);
         if (code != ExitCode::Success)
             return code;
     }
     if (ui_.Interrupted())
         return ExitCode::Interrupted;
-    chipBuffer_ = writeImage_;
+    chipBuffer_ = chipImage_;
+    // Just erased, the blank tail already holds what the image has there.
+    if (erased_)
+        link_.BlockLimit = ImageExtent::BlocksToWrite(chipImage_, static_cast<size_t>(link_.Chip.FlashSize()));
     erased_ = false;
     verified_ = false;
-    ExitCode code = Step([this] { return ProgramProcessor(link_); }, ExitCode::NoCommunication);
+    code = Step([this] { return ProgramProcessor(link_); }, ExitCode::NoCommunication);
+    link_.BlockLimit.reset();
     if (code != ExitCode::Success || options_.NoVerify)
         return code;
     if (ui_.Interrupted())
         return ExitCode::Interrupted;
-    return Compare(writeImage_, writeFile_);
+    return Compare(chipImage_, shared_.WriteFile());
 }
 
-ExitCode OperationSequence::VerifyChip() { return Compare(verifyImage_, verifyFile_); }
+ExitCode OperationSequence::VerifyChip() { return Compare(shared_.VerifyImage(), shared_.VerifyFile()); }
 
 ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
 {
     chipBuffer_ = image;
+    if (options_.VerifyImageOnly)
+        link_.BlockLimit = ImageExtent::BlocksToWrite(image, static_cast<size_t>(link_.Chip.FlashSize()));
     uint16_t mark = ScanNotStarted;
     ui_.BeginStep();
     bool same = CompareWithBuffer(link_, true, mark);
+    link_.BlockLimit.reset();
     // Differences are listed after the step, not shown in it: silence is the result
     // once the comparison started.
     ExitCode code = Conclude(same, ExitCode::Mismatch, mark == 0 ? Silence::IsTheResult : Silence::Unexplained);
     verified_ = code == ExitCode::Success;
     // The differences found are worth seeing also when the comparison stopped.
-    if (!verified_ && mark == 0)
-        ListDifferences(file);
+    long differences = (!verified_ && mark == 0) ? ListDifferences(file) : 0;
+    if (record_ && mark == 0)
+        record_->Differences = (record_->Differences ? *record_->Differences : 0) + differences;
     return code;
 }
 
-void OperationSequence::ListDifferences(const ImageFile& file)
+long OperationSequence::ListDifferences(const ImageFile& file)
 {
     std::ifstream in(link_.DifferenceFile, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> lines = CrLfLines(text.str());
     if (lines.size() <= 2)
-        return; // the header and the rule only
+        return 0; // the header and the rule only
     for (const std::string& line : lines)
         results_ << KamenickyToUtf8(line) << "\n";
     results_ << std::flush;
     size_t count = lines.size() - 2;
     ui_.Error("the chip differs from " + file.Shown + " in " + std::to_string(count) +
         (count == 1 ? " byte" : " bytes") + " (listed on standard output)");
+    return static_cast<long>(count);
+}
+
+// The whole chip read into `image`, its checksums shown as those of an image.
+ExitCode OperationSequence::ReadAndSum(BufferImage& image)
+{
+    image.fill(0xFF);
+    ExitCode code = Step([this, &image] { return ReadProcessor(link_, image); }, ExitCode::NoCommunication);
+    if (code != ExitCode::Success)
+        return code;
+    int size = link_.Chip.FlashSize();
+    results_ << "Checksum:   " << ImageChecksum::Of(image, static_cast<size_t>(size)).Text() << " (the chip, " << size
+             << " bytes)\n" << std::flush;
+    return ExitCode::Success;
 }
 
 ExitCode OperationSequence::ReadChip()
 {
     BufferImage image;
-    image.fill(0xFF);
-    ExitCode code = Step([this, &image] { return ReadProcessor(link_, image); }, ExitCode::NoCommunication);
-    if (code != ExitCode::Success)
-        return code;
-    return readFile_.Save(ui_, image, link_.Chip.FlashSize());
+    ExitCode code = ReadAndSum(image);
+    return code != ExitCode::Success ? code : shared_.ReadFile().Save(ui_, image, link_.Chip.FlashSize());
+}
+
+ExitCode OperationSequence::ChecksumChip()
+{
+    BufferImage image;
+    return ReadAndSum(image);
+}
+
+OperationSequence::Socket OperationSequence::Look()
+{
+    std::string reply;
+    if (!Exchange(link_, "OS" + link_.Chip.Param(), reply, LimitLineCheck) || ReplyAt(reply, 2) != 'S')
+        return Socket::NoAnswer;
+    std::string code = ReplyField(reply, 3, 4);
+    if (code == "FFFF")
+        return Socket::Empty;
+    bool same = HexToNumber(code.substr(0, 2)) == link_.Chip.Manufacturer && HexToNumber(code.substr(2, 2)) == link_.Chip.Device;
+    return same ? Socket::Expected : Socket::Other;
 }
 
 ExitCode OperationSequence::LockChip()

@@ -1,7 +1,9 @@
-// One run of vel52-cli: the files checked and loaded, the line opened, the
-// operations run in their fixed order (identify, erase, blank check, write with
-// its verify, verify, read, lock) until one fails, the line closed. The result is
-// the exit code of the first failure.
+// The chips of one port of a vel52-cli run: the line opened once, then for each
+// chip the operations in their fixed order (identify, erase, blank check, write
+// with its verify, verify, checksum, read, lock) until one fails, each noted in
+// the chip's record for the log; the line closed. A chip's result is the exit
+// code of its first failure. Each port has a sequence (and a link context) of
+// its own; the files come loaded from the run they share.
 #pragma once
 
 #include "cli/CliOptions.h"
@@ -9,6 +11,7 @@
 #include "cli/ImageFile.h"
 #include "cli/LineRecorder.h"
 #include "cli/PortChoice.h"
+#include "cli/ProductionLog.h"
 #include "cli/WorkDirectory.h"
 #include "buffer/Buffer.h"
 #include "link/LinkContext.h"
@@ -17,25 +20,35 @@
 #include <memory>
 #include <ostream>
 
+class SharedRun;
 class TerminalUserInterface;
 struct ProcessorType;
 
 class OperationSequence {
 public:
-    // `results` takes the identification and the list of differences (standard
-    // output); messages and progress go through the user interface.
-    OperationSequence(const CliOptions& options, TerminalUserInterface& ui, std::ostream& results);
+    // `results` takes the identification, the checksums and the list of
+    // differences (standard output); messages and progress go through the user
+    // interface. `port` is the -P value (empty: the configured port);
+    // `portNumber` counts the ports of the run from 1.
+    OperationSequence(SharedRun& shared, TerminalUserInterface& ui, std::ostream& results, const std::string& port,
+        int portNumber = 1);
     ~OperationSequence();
     OperationSequence(const OperationSequence&) = delete;
     OperationSequence& operator=(const OperationSequence&) = delete;
 
-    ExitCode Run();
-
-private:
-    ExitCode Prepare();
     ExitCode OpenLine();
     void CloseLine();
+    // The operations on the chip in the socket; `record` gets their results.
+    ExitCode Chip(ChipRecord& record);
+
+    // What the socket holds, by one signature exchange that asks nothing.
+    enum class Socket : uint8_t { Expected, Other, Empty, NoAnswer };
+    Socket Look();
+    const std::string& PortShown() const { return port_.Shown(); }
+
+private:
     ExitCode Operations();
+    ExitCode Timed(const char* name, ExitCode (OperationSequence::*operation)());
 
     ExitCode IdentifyChip();
     ExitCode EraseChip();
@@ -44,7 +57,10 @@ private:
     ExitCode VerifyChip();
     ExitCode Compare(const BufferImage& image, const ImageFile& file);
     ExitCode ReadChip();
+    ExitCode ChecksumChip();
+    ExitCode ReadAndSum(BufferImage& image);
     ExitCode LockChip();
+    ExitCode ChipImage();
 
     // One call of a chip operation as a step: its messages say why it failed;
     // when they do not, `fallback` does.
@@ -54,22 +70,23 @@ private:
     enum class Silence : uint8_t { Unexplained, IsTheResult };
     ExitCode Conclude(bool success, ExitCode fallback, Silence silence = Silence::Unexplained);
     ExitCode ReportUnexplainedReply();
-    void ListDifferences(const ImageFile& file);
+    long ListDifferences(const ImageFile& file);
     std::string SignatureText(const std::string& reply) const;
     std::string Detail(int number) const;
     std::string BlockDetail() const;
     void DescribeOpenFailure();
 
+    SharedRun& shared_;
     const CliOptions& options_;
     TerminalUserInterface& ui_;
     std::ostream& results_;
     const ProcessorType* chip_ = nullptr;
+    std::string portOption_;
+    int portNumber_;
 
-    ImageFile writeFile_;
-    ImageFile verifyFile_;
-    ImageFile readFile_;
-    BufferImage writeImage_{};
-    BufferImage verifyImage_{};
+    // What this chip gets: the image with its serial number, when it has one.
+    BufferImage chipImage_{};
+    ChipRecord* record_ = nullptr;
 
     // The chip operations run on the buffer of this run, on a link of their own.
     BufferImage chipBuffer_{};

@@ -24,7 +24,14 @@ std::string DevicePathOf(const std::string& option)
 
 } // namespace
 
-PortChoice PortChoice::From(const std::string& option)
+PortChoice PortChoice::From(const std::string& option, int number)
+{
+    PortChoice choice = FromOption(option);
+    choice.number_ = number;
+    return choice;
+}
+
+PortChoice PortChoice::FromOption(const std::string& option)
 {
     if (option.empty()) {
         int port = ConfiguredComPort();
@@ -71,5 +78,6 @@ SerialOpenResult PortChoice::Open(const std::string& chip) const
 {
     if (kind_ == Kind::Device)
         return SerialDevice::OpenTerminal(path_);
-    return SerialDriver::StartSimulator({"--chip", chip});
+    // One simulator of a gang may have options of its own (a fault on one port).
+    return SerialDriver::StartSimulator({"--chip", chip}, "VEL52_SIM_ARGS_" + std::to_string(number_));
 }

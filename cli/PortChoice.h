@@ -13,8 +13,9 @@ class PortChoice {
 public:
     enum class Kind : unsigned char { Device, Simulator };
 
-    // From the -P value; empty for the configured port.
-    static PortChoice From(const std::string& option);
+    // From the -P value; empty for the configured port. `number` counts the
+    // ports of the run from 1: its simulator also takes $VEL52_SIM_ARGS_<number>.
+    static PortChoice From(const std::string& option, int number = 1);
 
     Kind Type() const { return kind_; }
     const std::string& Path() const { return path_; } // the device (empty for the simulator)
@@ -22,7 +23,7 @@ public:
     const std::string& Shown() const { return shown_; }
 
     // Opens the device, or starts the simulator with the chip named in its socket
-    // ($VEL52_SIM_ARGS follow and win), as the serial driver's opener would.
+    // ($VEL52_SIM_ARGS, then $VEL52_SIM_ARGS_<number>, follow and win), as the serial driver's opener would.
     SerialOpenResult Open(const std::string& chip) const;
 
     // The COM port of VEL52.CFG in the working directory: 1 or 2; 0 when the file
@@ -30,9 +31,11 @@ public:
     static int ConfiguredComPort();
 
 private:
+    static PortChoice FromOption(const std::string& option);
     static PortChoice FromComPort(int port, const std::string& origin);
 
     Kind kind_ = Kind::Device;
     std::string path_;
     std::string shown_;
+    int number_ = 1;
 };

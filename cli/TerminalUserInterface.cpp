@@ -241,6 +241,15 @@ void TerminalUserInterface::Warning(const std::string& text) { Print(Word(CliTex
 
 void TerminalUserInterface::Note(const std::string& text) { Print("", text); }
 
+bool TerminalUserInterface::AskLine(const std::string& prompt, std::string& answer)
+{
+    if (!CanAsk())
+        return false;
+    EndBarLine();
+    *io_.Messages << prompt << std::flush;
+    return io_.ReadAnswer(answer);
+}
+
 // --- waiting and progress ------------------------------------------------------------------
 
 // A wait notice is a passing line on a terminal, and not worth a line in a log.

@@ -94,6 +94,10 @@ public:
     void Error(const std::string& text);
     void Warning(const std::string& text);
     void Note(const std::string& text);
+    // Shows the prompt (on a terminal only: CanAsk) and reads the answer line;
+    // false when there is no terminal, or on end of input or Ctrl-C.
+    bool AskLine(const std::string& prompt, std::string& answer);
+    bool CanAsk() const { return io_.CanAsk && io_.ReadAnswer; }
 
 private:
     int Identify(const std::string& text);

@@ -1,8 +1,9 @@
-// A private working directory for the length of a run. A comparison leaves its
-// list of differences in COMP.TMP in the working directory; vel52-cli runs it in
-// a directory of its own, so it neither replaces the COMP.TMP of a program
-// session in the user's directory nor races another vel52-cli run beside it.
-// Every path the run uses is made absolute before the directory is entered.
+// A private directory for the length of a run, for the list of differences a
+// comparison writes. vel52-cli keeps that list in a directory of its own, so it
+// neither replaces the COMP.TMP of a program session in the user's directory
+// nor races another vel52-cli run beside it. The process's working directory
+// is left alone: the links of a gang run each have a directory of their own
+// and name their list by its full path.
 #pragma once
 
 #include <filesystem>
@@ -11,16 +12,17 @@
 class WorkDirectory {
 public:
     WorkDirectory() = default;
-    ~WorkDirectory(); // back to the previous directory; the private one is removed
+    ~WorkDirectory(); // the private directory and its list are removed
     WorkDirectory(const WorkDirectory&) = delete;
     WorkDirectory& operator=(const WorkDirectory&) = delete;
 
-    // Creates the directory (mode 0700) in the temporary directory and enters it.
-    // False with the reason when it cannot.
-    bool Enter(std::string& error);
-    bool Entered() const { return !path_.empty(); }
+    // Creates the directory (mode 0700) in the temporary directory. False with
+    // the reason when it cannot.
+    bool Create(std::string& error);
+    bool Created() const { return !path_.empty(); }
+    // The list of differences in it (COMP.TMP), by its full path.
+    std::string DifferenceFile() const;
 
 private:
-    std::filesystem::path previous_;
     std::filesystem::path path_;
 };

@@ -11,6 +11,7 @@
 #include "link/Processor.h"
 #include "link/SerialLine.h"
 
+#include <optional>
 #include <string>
 
 class UserInterface;
@@ -38,6 +39,16 @@ public:
     ProcessorSelection Chip;
     // The list a comparison writes (COMP.TMP in the working directory).
     std::string DifferenceFile = DifferenceListName;
+    // How many blocks from block 0 a write and a comparison take; empty: the
+    // whole chip. Set by a caller that knows the rest of the chip is erased and
+    // meant to stay so (the blank tail of an image just erased); a blank check
+    // always covers the whole chip.
+    std::optional<int> BlockLimit;
+    // The blocks of a chip of `chipBlocks` an operation takes under the limit.
+    int LimitedBlocks(int chipBlocks) const
+    {
+        return BlockLimit && *BlockLimit < chipBlocks ? (*BlockLimit < 0 ? 0 : *BlockLimit) : chipBlocks;
+    }
 
 private:
     BufferImage* buffer_;

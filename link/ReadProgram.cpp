@@ -74,9 +74,10 @@ bool ReadProcessor(LinkContext& link, std::span<uint8_t> target)
 
 bool ProgramProcessor(LinkContext& link)
 {
-    int blocks = Identify(link);
-    if (blocks == 0)
+    int chipBlocks = Identify(link);
+    if (chipBlocks == 0)
         return false;
+    int blocks = link.LimitedBlocks(chipBlocks);
     OperationProgress progress(link, LinkText::ProgrammingTitle);
     bool done = true;
     for (int i = 0; i < blocks; ++i) {

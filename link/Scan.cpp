@@ -79,9 +79,10 @@ bool ScanProcessor(LinkContext& link, ScanMode mode, uint16_t& startedMark)
         if (!WriteDifferences(link, *scan.Differences))
             return false;
     }
-    int blocks = Identify(link);
-    if (blocks == 0)
+    int chipBlocks = Identify(link);
+    if (chipBlocks == 0)
         return false;
+    int blocks = mode == ScanMode::Compare ? link.LimitedBlocks(chipBlocks) : chipBlocks;
     startedMark = 0;
     OperationProgress progress(link, mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
     bool done = true;

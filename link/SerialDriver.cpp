@@ -56,10 +56,13 @@ std::string SerialDriver::SimulatorProgram()
     return FindCompanionProgram("vel52-sim");
 }
 
-SerialOpenResult SerialDriver::StartSimulator(std::vector<std::string> arguments)
+SerialOpenResult SerialDriver::StartSimulator(std::vector<std::string> arguments, const std::string& ownVariable)
 {
     for (std::string& word : SplitWords(std::getenv("VEL52_SIM_ARGS")))
         arguments.push_back(std::move(word));
+    if (!ownVariable.empty())
+        for (std::string& word : SplitWords(std::getenv(ownVariable.c_str())))
+            arguments.push_back(std::move(word));
     return SerialDevice::StartSimulator(SimulatorProgram(), arguments);
 }
 

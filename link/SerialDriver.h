@@ -118,8 +118,10 @@ public:
     // else vel52-sim on PATH.
     static std::string SimulatorProgram();
     // Starts that simulator on a pseudo-terminal with `arguments`, the words of
-    // $VEL52_SIM_ARGS after them (so that those win).
-    static SerialOpenResult StartSimulator(std::vector<std::string> arguments = {});
+    // $VEL52_SIM_ARGS after them (so that those win), then the words of the variable
+    // `ownVariable` names when given (options of one simulator among several).
+    static SerialOpenResult StartSimulator(std::vector<std::string> arguments = {},
+        const std::string& ownVariable = {});
 
 private:
     struct PortSlot {

@@ -3,7 +3,7 @@
 // benches; see CliUsageText() for what it does.
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
-#include "cli/OperationSequence.h"
+#include "cli/ProductionRun.h"
 #include "cli/PortList.h"
 #include "cli/ProgramTexts.h"
 #include "cli/Terminal.h"
@@ -78,10 +78,11 @@ int main(int argc, char** argv)
     Terminal::CatchInterrupt();
     ExitCode code = ExitCode::Success;
     {
-        TerminalUserInterface ui(StandardStreams(), options.Quiet);
+        TerminalIo io = StandardStreams();
+        TerminalUserInterface ui(io, options.Quiet);
         SetUser(&ui);
         // With "-r -" standard output carries the image alone.
-        OperationSequence run(options, ui, options.ReadFile == "-" ? std::cerr : std::cout);
+        ProductionRun run(options, ui, io, options.ReadFile == "-" ? std::cerr : std::cout);
         code = run.Run();
         SetUser(nullptr);
     }

@@ -2,6 +2,7 @@
 // programmer simulator on a pseudo-terminal.
 #include "tests/cli/CliFixture.h"
 
+#include "cli/ImageChecksum.h"
 #include "config/Config.h"
 #include "buffer/HexFile.h"
 #include "link/Protocol.h"
@@ -29,6 +30,12 @@ std::vector<std::string> PercentLines(const std::string& err)
 }
 
 const std::vector<std::string> Decades = {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"};
+
+// The checksum text of an image on a 4 KB chip.
+std::string SumText(const std::string& image)
+{
+    return ImageChecksum::Of({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, 4096).Text();
+}
 
 bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
 
@@ -59,8 +66,8 @@ TEST_F(CliEndToEnd, WriteErasesProgramsAndVerifiesWithPercentLines)
     auto erase = std::find(commands.begin(), commands.end(), FrameCommand("OZ03"));
     ASSERT_NE(erase, commands.end());
     EXPECT_LT(erase, firstWrite);
-    EXPECT_EQ(CountCommands("OW03"), 64);
-    EXPECT_EQ(CountCommands("OR03"), 128);
+    EXPECT_EQ(CountCommands("OW03"), 47) << "the blank tail after 3000 bytes is left out";
+    EXPECT_EQ(CountCommands("OR03"), 128) << "the verify and the read cover the whole chip";
     EXPECT_EQ(ReadFile(Path("back.bin")), Pattern(3000) + Blank(4096 - 3000)) << "the whole chip is read";
     EXPECT_TRUE(Contains(run.Err, "Processor erased.\n"));
     EXPECT_TRUE(Contains(run.Err, "Processor and buffer\nare the same contents.\n"));
@@ -68,7 +75,8 @@ TEST_F(CliEndToEnd, WriteErasesProgramsAndVerifiesWithPercentLines)
     for (int step = 0; step < 3; ++step)
         expected.insert(expected.end(), Decades.begin(), Decades.end());
     EXPECT_EQ(PercentLines(run.Err), expected);
-    EXPECT_EQ(run.Out, "");
+    std::string sum = SumText(Pattern(3000));
+    EXPECT_EQ(run.Out, "Checksum:   " + sum + " (prog.bin, 4096 bytes)\nChecksum:   " + sum + " (the chip, 4096 bytes)\n");
     EXPECT_FALSE(Exists("VEL52.CFG")) << "the configuration is only read";
     EXPECT_FALSE(Exists("COMP.TMP")) << "the comparison runs in a directory of its own";
     EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "and that directory is gone";
@@ -131,7 +139,8 @@ TEST_F(CliEndToEnd, VerifyListsEveryDifferenceAndEndsWithFive)
         const char* digits = "0123456789ABCDEF";
         return std::string{digits[(c >> 4) & 0xF], digits[c & 0xF]};
     };
-    EXPECT_EQ(run.Out, "ADDRESS : BUFFER :   µC :\n"
+    EXPECT_EQ(run.Out, "Checksum:   " + SumText(file) + " (prog.bin, 4096 bytes)\n"
+                       "ADDRESS : BUFFER :   µC :\n"
                        "─────────────────────────\n"
                        "0010      " + hex(file[0x10]) + "        " + hex(chip[0x10]) + "\n"
                        "0FFF      " + hex(file[0xFFF]) + "        " + hex(chip[0xFFF]) + "\n");
@@ -141,7 +150,8 @@ TEST_F(CliEndToEnd, VerifyListsEveryDifferenceAndEndsWithFive)
 
     run = Run({"-c", "AT89C51", "-P", "sim", "-v", "chip.bin"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "");
+    // The figures of zlib's crc32 and a plain byte sum over the 4 KB.
+    EXPECT_EQ(run.Out, "Checksum:   CRC-32 B79A24E1, sum F800 (chip.bin, 4096 bytes)\n");
 }
 
 TEST_F(CliEndToEnd, BlankCheckNamesTheFirstByteThatIsNotBlank)

@@ -169,7 +169,8 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
     }
     const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
         "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
-        "--list-ports", "--help", "--trace", "--verbose", "--version"};
+        "--list-ports", "--help", "--trace", "--verbose", "--version", "--checksum", "--repeat", "--count",
+        "--auto-detect", "--serial", "--serial-format", "--serial-file", "--serial-overwrite", "--log"};
     EXPECT_EQ(named, known);
     for (const std::string& option : named) {
         CliOptions options;

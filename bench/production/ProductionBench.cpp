@@ -1,0 +1,97 @@
+// vel52-cli programming the same 8 KB image (AT89C52, write and verify) through
+// N simulated programmers paced at the real 19200 baud, all at once (-P sim
+// given N times), for N = 1, 2, 4, 8. Prints the wall time for N divided by the
+// wall time for 1 (goal: at most 1.05 for N = 8: the line is the only limit) and
+// the CPU time of vel52-cli per programmer as a fraction of the wall time (goal:
+// below 5 %). The simulators run as children of vel52-cli; their CPU is counted
+// apart from vel52-cli's own as far as the kernel tells it (the children's
+// times of the run).
+//
+//     build/bench-production
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+struct Measured {
+    int Status = -1;
+    double Wall = 0;
+    double CpuWithSimulators = 0; // vel52-cli and the simulators it waited for
+};
+
+Measured RunGang(int ports, const std::string& image)
+{
+    std::vector<std::string> words{VEL52_BINARY_DIR "/vel52-cli", "-c", "AT89C52", "-q", "-w", image};
+    for (int i = 0; i < ports; ++i) {
+        words.push_back("-P");
+        words.push_back("sim");
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Measured measured;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return measured;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measured.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    measured.CpuWithSimulators = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    return measured;
+}
+
+} // namespace
+
+int main()
+{
+    setenv("VEL52_SIM", VEL52_BINARY_DIR "/vel52-sim", 1);
+    unsetenv("VEL52_SIM_ARGS"); // paced: the real baud rate
+    char pattern[] = "/tmp/bench-production-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0)
+        return 1;
+    std::string image(8192, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 13 + 101) ^ (i >> 6));
+    if (write(fd, image.data(), image.size()) != static_cast<ssize_t>(image.size()))
+        return 1;
+    close(fd);
+    std::string path = std::string(pattern) + ".bin";
+    rename(pattern, path.c_str());
+
+    double single = 0;
+    std::printf("%-6s %10s %12s %18s\n", "ports", "wall s", "wall/wall(1)", "CPU/programmer");
+    for (int ports : {1, 2, 4, 8}) {
+        Measured m = RunGang(ports, path);
+        if (m.Status != 0) {
+            std::printf("%-6d failed (exit %d)\n", ports, m.Status);
+            continue;
+        }
+        if (ports == 1)
+            single = m.Wall;
+        std::printf("%-6d %10.2f %12.3f %17.2f%%\n", ports, m.Wall, single > 0 ? m.Wall / single : 0.0,
+            100.0 * m.CpuWithSimulators / ports / m.Wall);
+    }
+    std::remove(path.c_str());
+    return 0;
+}

@@ -1,0 +1,153 @@
+// The production loop of one port.
+#include "cli/ProductionLoop.h"
+
+#include "cli/OperationSequence.h"
+#include "cli/SharedRun.h"
+#include "cli/TerminalUserInterface.h"
+#include "link/Processor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// A few signature exchanges a second: quick enough for a hand at the socket.
+constexpr auto PollInterval = std::chrono::milliseconds(300);
+
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+} // namespace
+
+std::string ChipTally::Summary() const
+{
+    std::string text = std::to_string(Chips) + (Chips == 1 ? " chip: " : " chips: ") + std::to_string(Passed) + " passed, " +
+        std::to_string(Chips - Passed) + " failed";
+    if (!Failed.empty()) {
+        std::string reasons;
+        for (const auto& [reason, count] : Failed)
+            reasons += (reasons.empty() ? "" : ", ") + reason + " " + std::to_string(count);
+        text += " (" + reasons + ")";
+    }
+    if (Chips > 0)
+        text += "; " + SecondsText(Seconds / Chips) + " per chip";
+    return text;
+}
+
+ProductionLoop::ProductionLoop(SharedRun& shared, OperationSequence& sequence, TerminalUserInterface& ui, std::string portTag,
+    Wait wait)
+    : shared_(shared), sequence_(sequence), ui_(ui), portTag_(std::move(portTag)), wait_(wait)
+{
+}
+
+std::string ProductionLoop::Reason(ExitCode code)
+{
+    switch (code) {
+    case ExitCode::Success: return "passed";
+    case ExitCode::Usage: return "refused";
+    case ExitCode::File: return "file error";
+    case ExitCode::NoCommunication: return "no answer";
+    case ExitCode::WrongProgrammer: return "wrong programmer or chip";
+    case ExitCode::Mismatch: return "differences or not blank";
+    case ExitCode::ProgrammerError: return "programmer error";
+    case ExitCode::Interrupted: return "interrupted";
+    }
+    return "failed";
+}
+
+ExitCode ProductionLoop::Run()
+{
+    const int count = shared_.Options().Count.value_or(0);
+    for (int number = 1;; ++number) {
+        if (wait_ == Wait::AutoDetect && number == 1 && !Watch(true))
+            break;
+        ExitCode code = OneChip(number);
+        // A chip stopped by Ctrl-C, or a line lost, ends the loop.
+        if (wait_ == Wait::Once || code == ExitCode::Interrupted || code == ExitCode::File || ui_.Interrupted())
+            break;
+        if (count > 0 && number >= count)
+            break;
+        if (!NextChip())
+            break;
+    }
+    if (stopped_ && tally_.First == ExitCode::Success)
+        tally_.First = ExitCode::NoCommunication;
+    return tally_.First;
+}
+
+ExitCode ProductionLoop::OneChip(int number)
+{
+    ChipRecord record;
+    record.Port = portTag_;
+    record.ChipType = shared_.Chip().Name;
+    const CliOptions& options = shared_.Options();
+    record.ImageName = !options.WriteFile.empty() ? options.WriteFile : options.VerifyFile;
+    record.ImageCrc32 = shared_.ImageCrc32();
+    auto start = std::chrono::steady_clock::now();
+    ExitCode code = sequence_.Chip(record);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    record.Time = ProductionLog::Now();
+    std::string error;
+    if (!shared_.Log(record, error)) {
+        ui_.Error("--log " + options.LogFile + ": " + error);
+        if (code == ExitCode::Success)
+            code = ExitCode::File; // a chip the quality record does not know of
+    }
+    ++tally_.Chips;
+    tally_.Seconds += took.count();
+    if (code == ExitCode::Success)
+        ++tally_.Passed;
+    else {
+        ++tally_.Failed[Reason(code)];
+        if (tally_.First == ExitCode::Success)
+            tally_.First = code;
+    }
+    if (wait_ != Wait::Once) {
+        std::string line = "Chip " + std::to_string(number) + ": " +
+            (code == ExitCode::Success ? std::string("passed") : "FAILED (" + Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")");
+        if (record.SerialNumber)
+            line += ", serial " + std::to_string(*record.SerialNumber);
+        ui_.Note(line + ", " + SecondsText(took.count()));
+    }
+    return code;
+}
+
+bool ProductionLoop::NextChip()
+{
+    switch (wait_) {
+    case Wait::Once: return false;
+    case Wait::None: return true;
+    case Wait::AutoDetect: return Watch(false) && Watch(true);
+    case Wait::Prompt: break;
+    }
+    std::string answer;
+    if (!ui_.AskLine("Insert the next chip, Enter to program, q to stop: ", answer))
+        return false;
+    return answer != "q" && answer != "Q";
+}
+
+// Polls the socket until the chip named is there (wantExpected) or until it is
+// not (taken out, or another chip); ends early on Ctrl-C or a silent programmer.
+bool ProductionLoop::Watch(bool wantExpected)
+{
+    if (wantExpected)
+        ui_.Note("Waiting for the next " + std::string(shared_.Chip().Name) + " in the socket (Ctrl-C to stop)");
+    for (;;) {
+        if (ui_.Interrupted())
+            return false;
+        OperationSequence::Socket socket = sequence_.Look();
+        if (socket == OperationSequence::Socket::NoAnswer) {
+            ui_.Error("the programmer on " + sequence_.PortShown() + " stopped answering while waiting for the next chip");
+            stopped_ = true;
+            return false;
+        }
+        if ((socket == OperationSequence::Socket::Expected) == wantExpected)
+            return true;
+        std::this_thread::sleep_for(PollInterval);
+    }
+}

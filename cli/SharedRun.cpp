@@ -1,0 +1,119 @@
+// The shared part of a vel52-cli run.
+#include "cli/SharedRun.h"
+
+#include "cli/TerminalUserInterface.h"
+#include "link/Processor.h"
+#include "platform/Utility.h"
+
+#include <algorithm>
+#include <vector>
+
+SharedRun::SharedRun(const CliOptions& options) : options_(options)
+{
+    chip_ = FindProcessorType(options_.Chip);
+    ProcessorSelection selection;
+    selection.Select(*chip_);
+    flashSize_ = selection.FlashSize();
+    if (options_.Serial)
+        nextSerial_ = options_.Serial->Start;
+}
+
+ExitCode SharedRun::Load(TerminalUserInterface& ui, ImageFile& file, const std::string& name, BufferImage& image) const
+{
+    file = ImageFile(name, options_.Format, ImageFile::Use::Load);
+    return file.Load(ui, options_.Address.value_or(0), flashSize_, chip_->Name, image);
+}
+
+ExitCode SharedRun::Prepare(TerminalUserInterface& ui, std::ostream& results)
+{
+    struct Wanted {
+        const std::string& Name;
+        ImageFile& File;
+        BufferImage& Image;
+    };
+    for (const Wanted& wanted : {Wanted{options_.WriteFile, writeFile_, writeImage_}, Wanted{options_.VerifyFile, verifyFile_, verifyImage_}}) {
+        if (wanted.Name.empty())
+            continue;
+        ExitCode code = Load(ui, wanted.File, wanted.Name, wanted.Image);
+        if (code != ExitCode::Success)
+            return code;
+        ImageChecksum sum = ImageChecksum::Of(wanted.Image, static_cast<size_t>(flashSize_));
+        if (!imageCrc32_)
+            imageCrc32_ = sum.Crc32;
+        results << "Checksum:   " << sum.Text() << " (" << wanted.File.Shown << ", " << flashSize_ << " bytes)\n" << std::flush;
+    }
+    if (!options_.ReadFile.empty()) {
+        readFile_ = ImageFile(options_.ReadFile, options_.Format, ImageFile::Use::Save);
+        ExitCode code = readFile_.CheckWritable(ui);
+        if (code != ExitCode::Success)
+            return code;
+    }
+    if (options_.Serial) {
+        ExitCode code = CheckSerialPlace(ui);
+        if (code != ExitCode::Success)
+            return code;
+        if (!options_.SerialFile.empty())
+            serialFile_ = std::make_unique<SerialNumberFile>(options_.SerialFile, options_.Serial->Start, options_.Serial->Step);
+    }
+    if (!options_.LogFile.empty()) {
+        log_ = std::make_unique<ProductionLog>();
+        std::string error;
+        if (!log_->Open(options_.LogFile, error)) {
+            ui.Error("--log " + options_.LogFile + ": " + error);
+            return ExitCode::File;
+        }
+    }
+    return ExitCode::Success;
+}
+
+// Once, on the image as loaded, before the first chip: a number that cannot
+// fit, or would land on the image's data, stops the run before a number is spent.
+ExitCode SharedRun::CheckSerialPlace(TerminalUserInterface& ui) const
+{
+    std::string error;
+    SerialFormat format = options_.Layout();
+    std::vector<uint8_t> trial(writeImage_.begin(), writeImage_.begin() + flashSize_);
+    if (!options_.Serial->Fits(format, static_cast<size_t>(flashSize_), error) ||
+        !options_.Serial->Patch(trial, 0, format, static_cast<size_t>(flashSize_), options_.SerialOverwrite, error)) {
+        ui.Error("--serial: " + error);
+        return ExitCode::Usage;
+    }
+    return ExitCode::Success;
+}
+
+bool SharedRun::ReserveSerial(uint64_t& number, std::string& error)
+{
+    uint64_t largest = options_.Layout().Largest();
+    if (serialFile_)
+        return serialFile_->Reserve(largest, number, error);
+    std::lock_guard<std::mutex> hold(counterMutex_);
+    if (!serialsLeft_ || nextSerial_ > largest) {
+        error = "no serial number left: the next would be past " + std::to_string(largest) + ", the largest " +
+            options_.Layout().Name() + " holds";
+        return false;
+    }
+    number = nextSerial_;
+    serialsLeft_ = options_.Serial->Step <= UINT64_MAX - nextSerial_;
+    nextSerial_ += options_.Serial->Step;
+    return true;
+}
+
+bool SharedRun::SerialImage(uint64_t number, BufferImage& image, std::string& bytesHex, std::string& error) const
+{
+    std::vector<uint8_t> patched(writeImage_.begin(), writeImage_.begin() + flashSize_);
+    SerialFormat format = options_.Layout();
+    // The place was checked against the image's data before the first chip.
+    if (!options_.Serial->Patch(patched, number, format, static_cast<size_t>(flashSize_), true, error))
+        return false;
+    image = writeImage_;
+    std::copy(patched.begin(), patched.begin() + flashSize_, image.begin());
+    bytesHex.clear();
+    for (int i = 0; i < format.Width(); ++i)
+        bytesHex += NumberToHex(patched[options_.Serial->Address + static_cast<size_t>(i)], 2);
+    return true;
+}
+
+bool SharedRun::Log(const ChipRecord& record, std::string& error)
+{
+    return !log_ || log_->Append(record, error);
+}

@@ -1,0 +1,73 @@
+// What every link of a vel52-cli run shares: the options, the chip type, the
+// image files loaded and checked once (standard input can be read only once,
+// and a gang run programs the same image through every port), the source of
+// serial numbers (one sequence for all ports) and the production log.
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
+#include "cli/ImageChecksum.h"
+#include "cli/ImageFile.h"
+#include "cli/ProductionLog.h"
+#include "cli/SerialNumberFile.h"
+#include "buffer/Buffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+
+class TerminalUserInterface;
+struct ProcessorType;
+
+class SharedRun {
+public:
+    explicit SharedRun(const CliOptions& options);
+
+    // Loads and checks the files, shows the checksums of the images, checks the
+    // serial number's place on the image as loaded, opens the log. Anything that
+    // can fail before a programmer is asked fails here.
+    ExitCode Prepare(TerminalUserInterface& ui, std::ostream& results);
+
+    const CliOptions& Options() const { return options_; }
+    const ProcessorType& Chip() const { return *chip_; }
+    int FlashSize() const { return flashSize_; }
+    const ImageFile& WriteFile() const { return writeFile_; }
+    const ImageFile& VerifyFile() const { return verifyFile_; }
+    const ImageFile& ReadFile() const { return readFile_; }
+    const BufferImage& WriteImage() const { return writeImage_; }
+    const BufferImage& VerifyImage() const { return verifyImage_; }
+    // The CRC-32 of the image programmed (of the one compared without -w).
+    std::optional<uint32_t> ImageCrc32() const { return imageCrc32_; }
+
+    // Reserves the next serial number: from the --serial-file when given, else
+    // from a counter of this process; thread safe, never the same number twice.
+    bool ReserveSerial(uint64_t& number, std::string& error);
+    // The image with the number written at its place; the bytes in hex for the log.
+    bool SerialImage(uint64_t number, BufferImage& image, std::string& bytesHex, std::string& error) const;
+
+    // Appends a chip's line to the log (when there is one); false with the reason.
+    bool Log(const ChipRecord& record, std::string& error);
+
+private:
+    ExitCode Load(TerminalUserInterface& ui, ImageFile& file, const std::string& name, BufferImage& image) const;
+    ExitCode CheckSerialPlace(TerminalUserInterface& ui) const;
+
+    const CliOptions& options_;
+    const ProcessorType* chip_ = nullptr;
+    int flashSize_ = 0;
+    ImageFile writeFile_;
+    ImageFile verifyFile_;
+    ImageFile readFile_;
+    BufferImage writeImage_{};
+    BufferImage verifyImage_{};
+    std::optional<uint32_t> imageCrc32_;
+
+    std::unique_ptr<SerialNumberFile> serialFile_;
+    std::mutex counterMutex_;
+    uint64_t nextSerial_ = 0;
+    bool serialsLeft_ = true;
+    std::unique_ptr<ProductionLog> log_;
+};

@@ -1,0 +1,248 @@
+// vel52-cli in production use against the simulator: checksums, the blank tail
+// left out, serial numbers, the log, the loop with chips taken out and put in,
+// and a gang of four simulated programmers, one of them faulty.
+#include "tests/cli/CliFixture.h"
+
+#include "tests/cli/JsonChecker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using Production = CliTest;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool Valid(const std::string& line)
+{
+    clitest::JsonValue value;
+    return clitest::JsonChecker::Parse(line, value) && value.Type == clitest::JsonValue::Kind::Object;
+}
+
+clitest::JsonValue Field(const std::string& line, const std::string& name)
+{
+    clitest::JsonValue value;
+    if (!clitest::JsonChecker::Parse(line, value) || !value.Fields.count(name))
+        return {};
+    return value[name];
+}
+
+// A number field of a JSON line; -1 when null or missing.
+long long NumberField(const std::string& line, const std::string& name)
+{
+    clitest::JsonValue value = Field(line, name);
+    return value.Type == clitest::JsonValue::Kind::Number ? static_cast<long long>(value.Number) : -1;
+}
+
+std::string StringField(const std::string& line, const std::string& name) { return Field(line, name).Text; }
+
+} // namespace
+
+TEST_F(Production, OnlyTheBlocksTheImageHoldsAreWrittenAfterAnErase)
+{
+    WriteFile("small.bin", Pattern(174));
+    CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    // 174 bytes take blocks 0-2; the verify still covers all 128 (it proves the erase).
+    EXPECT_EQ(CountCommands("OW"), 3);
+    EXPECT_EQ(CountCommands("OR"), 128);
+    std::vector<std::string> commands = Commands();
+    auto lastWrite = std::find_if(commands.rbegin(), commands.rend(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    ASSERT_NE(lastWrite, commands.rend());
+    EXPECT_EQ(lastWrite->substr(4, 4), "0080") << "the last write is the block at 0080h";
+
+    run = Run({"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin", "--verify=image"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(CountCommands("OW"), 3);
+    EXPECT_EQ(CountCommands("OR"), 3) << "--verify=image compares the blocks of the image only";
+
+    // Without the erase of this run every block is written.
+    run = Run({"-c", "AT89C52", "-P", "sim", "-q", "--no-erase", "-w", "small.bin", "--no-verify"});
+    EXPECT_EQ(CountCommands("OW"), 128) << run.Err;
+}
+
+TEST_F(Production, ChecksumReadsTheChipAndShowsItsFigures)
+{
+    std::string image(4096, '\xFF');
+    image.replace(0, 5, "VEL52");
+    WriteFile("chip.bin", image);
+    simArgs = "--image " + Path("chip.bin");
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-q", "--checksum"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    // As zlib's crc32 and a byte sum give them for the 4 KB.
+    EXPECT_EQ(run.Out, "Checksum:   CRC-32 9A52D5A9, sum EC53 (the chip, 4096 bytes)\n");
+    EXPECT_EQ(CountCommands("OR"), 64);
+}
+
+TEST_F(Production, SerialNumbersAreWrittenInEachFormat)
+{
+    struct Case {
+        const char* Format;
+        uint64_t Number;
+        const char* Bytes;
+    };
+    const Case cases[] = {
+        {"le16", 0x1234, "3412"},
+        {"be16", 0x1234, "1234"},
+        {"le32", 0x01020304, "04030201"},
+        {"be32", 0x01020304, "01020304"},
+        {"bcd8", 12345678, "12345678"},
+        {"ascii:6", 4711, "303034373131"},
+    };
+    WriteFile("small.bin", Pattern(100));
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("log.jsonl"));
+        CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:" + std::to_string(c.Number),
+            "--serial-format", c.Format, "--log", "log.jsonl"});
+        ASSERT_EQ(run.Status, 0) << c.Format << run.Err;
+        // Block 8 (200h) holds the number: written, and the tail after it left out.
+        EXPECT_EQ(CountCommands("OW"), 9) << c.Format;
+        std::vector<std::string> commands = Commands();
+        auto block = std::find_if(commands.begin(), commands.end(), [](const auto& s) { return s.rfind("OW", 0) == 0 && s.substr(4, 4) == "0200"; });
+        ASSERT_NE(block, commands.end()) << c.Format;
+        EXPECT_EQ(block->substr(8, std::strlen(c.Bytes)), c.Bytes) << c.Format;
+        std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+        ASSERT_EQ(lines.size(), 1u) << c.Format;
+        EXPECT_TRUE(Valid(lines[0])) << lines[0];
+        EXPECT_EQ(NumberField(lines[0], "serial"), static_cast<long long>(c.Number));
+        EXPECT_EQ(StringField(lines[0], "serial_bytes"), c.Bytes);
+    }
+    // A number on the image's data is refused before the programmer is asked.
+    std::filesystem::remove(logPath);
+    CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "10:1"});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_TRUE(Log().empty());
+    run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "10:1", "--serial-overwrite"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
+TEST_F(Production, TheLogHasALinePerChipWithItsOperations)
+{
+    WriteFile("small.bin", Pattern(300));
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--count", "3", "--log", "log.jsonl", "--serial", "F00:7:2"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(Valid(lines[i])) << lines[i];
+        EXPECT_EQ(NumberField(lines[i], "serial"), static_cast<long long>(7 + 2 * i));
+        EXPECT_EQ(StringField(lines[i], "port"), "sim");
+        EXPECT_EQ(StringField(lines[i], "chip"), "AT89C51");
+        EXPECT_EQ(StringField(lines[i], "signature"), "1E51FF");
+        EXPECT_EQ(NumberField(lines[i], "exit_code"), 0);
+        EXPECT_EQ(NumberField(lines[i], "differences"), 0);
+        clitest::JsonValue operations = Field(lines[i], "operations");
+        ASSERT_EQ(operations.Items.size(), 2u) << lines[i];
+        EXPECT_EQ(operations.Items[0]["name"].Text, "erase");
+        EXPECT_EQ(operations.Items[1]["name"].Text, "write");
+        EXPECT_EQ(operations.Items[1]["result"].Text, "ok");
+    }
+    EXPECT_TRUE(Contains(run.Err, "Summary: 3 chips: 3 passed, 0 failed")) << run.Err;
+}
+
+TEST_F(Production, SerialNumbersSurviveAKilledRunWithoutAnyUsedTwice)
+{
+    WriteFile("small.bin", Pattern(64));
+    std::vector<std::string> arguments{"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--serial", "100:1000",
+        "--serial-file", "serial.txt", "--log", "log.jsonl", "--count", "10000"};
+    pid_t pid = Start(arguments);
+    ASSERT_GT(pid, 0);
+    // Killed in the middle of some chip, when a few have been done.
+    for (int i = 0; i < 200 && Lines(ReadFile(Path("log.jsonl"))).size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    Wait(pid);
+    std::string next = ReadFile(Path("serial.txt"));
+    ASSERT_FALSE(next.empty());
+    std::vector<std::string> first = Lines(ReadFile(Path("log.jsonl")));
+    ASSERT_GE(first.size(), 3u);
+
+    arguments.back() = "2";
+    CliRun run = Run(arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> all = Lines(ReadFile(Path("log.jsonl")));
+    ASSERT_EQ(all.size(), first.size() + 2);
+    std::set<long long> seen;
+    for (const std::string& line : all)
+        EXPECT_TRUE(seen.insert(NumberField(line, "serial")).second) << "used twice: " << line;
+    EXPECT_GE(NumberField(all[first.size()], "serial"), std::stoll(next)) << "the second run starts where the file says";
+    EXPECT_EQ(*seen.begin(), 1000);
+}
+
+TEST_F(Production, TheLoopWaitsForTheChipToBeTakenOutAndTheNextPutIn)
+{
+    std::string fifo = Path("control");
+    simArgs = "--control " + fifo;
+    WriteFile("small.bin", Pattern(200));
+    pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin", "--auto-detect", "--count", "3", "--log", "log.jsonl"});
+    ASSERT_GT(pid, 0);
+    auto chipsLogged = [&] { return Lines(ReadFile(Path("log.jsonl"))).size(); };
+    auto waitFor = [&](size_t chips) {
+        for (int i = 0; i < 500 && chipsLogged() < chips; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return chipsLogged();
+    };
+    auto say = [&](const std::string& line) {
+        for (int i = 0; i < 300 && !std::filesystem::exists(fifo); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string text = line + "\n";
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    };
+    ASSERT_EQ(waitFor(1), 1u) << "the chip in the socket is programmed at once";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(chipsLogged(), 1u) << "the same chip is not programmed again";
+    say("remove");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    say("insert AT89C51 blank"); // another chip: not the one wanted
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(chipsLogged(), 1u);
+    say("insert AT89C52 blank");
+    ASSERT_EQ(waitFor(2), 2u);
+    say("remove");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // a poll sees the empty socket
+    say("insert AT89C52 blank");
+    ASSERT_EQ(waitFor(3), 3u);
+    EXPECT_EQ(Wait(pid), 0) << ReadFile(dir + "/.err");
+    std::string err = ReadFile(dir + "/.err");
+    EXPECT_TRUE(Contains(err, "Chip 3: passed")) << err;
+    EXPECT_TRUE(Contains(err, "Summary: 3 chips: 3 passed, 0 failed")) << err;
+}
+
+TEST_F(Production, RepeatWithoutATerminalNeedsAWayToWait)
+{
+    WriteFile("small.bin", Pattern(64));
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-w", "small.bin", "--repeat"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "--auto-detect or --count")) << run.Err;
+    EXPECT_EQ(CountCommands("O"), 0);
+}
+
+TEST_F(Production, AGangOfFourFinishesOnTheThreeSoundPortsWhenOneFails)
+{
+    WriteFile("prog.bin", Pattern(1000));
+    env["VEL52_SIM_ARGS_3"] = "--silent-after 4";
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-P", "sim,sim", "-P", "sim", "-q", "-w", "prog.bin", "--count", "2",
+        "--serial", "FF0:1", "--log", "log.jsonl"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+    std::map<std::string, int> passed;
+    std::set<long long> serials;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(Valid(line)) << line;
+        if (NumberField(line, "exit_code") == 0)
+            ++passed[StringField(line, "port")];
+        EXPECT_TRUE(serials.insert(NumberField(line, "serial")).second) << "a serial number twice: " << line;
+    }
+    EXPECT_EQ(passed, (std::map<std::string, int>{{"sim#1", 2}, {"sim#2", 2}, {"sim#4", 2}}));
+    // One sequence for all ports: no gaps among the numbers handed out.
+    EXPECT_EQ(*serials.rbegin() - *serials.begin() + 1, static_cast<long long>(serials.size()));
+    for (const char* tag : {"sim#1: passed", "sim#2: passed", "sim#4: passed", "sim#3: FAILED"})
+        EXPECT_TRUE(Contains(run.Err, std::string("Summary ") + tag)) << run.Err;
+}
