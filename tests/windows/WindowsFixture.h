@@ -5,7 +5,7 @@
 // boxes the windows show, recording what they said.
 #pragma once
 
-#include "tests/controls/ControlsFixture.h"
+#include "tests/support/ControlsFixture.h"
 #include "tests/support/MessageText.h"
 
 #include "buffer/Buffer.h"
