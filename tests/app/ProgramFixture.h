@@ -117,32 +117,11 @@ protected:
     // --- the script ---------------------------------------------------------------------
 
     template <class T, class F>
-    void AtTop(F look)
-    {
-        Root.Step([look] {
-            auto* view = dynamic_cast<T*>(::TopView);
-            if (!view) {
-                ADD_FAILURE() << "the view on top is not the one expected";
-                return;
-            }
-            look(*view);
-        });
-    }
+    void AtTop(F look) { Root.AtTop<T>(std::move(look)); }
 
     // Records the text of the message box on top (lines joined by CR), then answers
     // it with `key`.
-    void AnswerMessage(uint16_t key = KbEnter)
-    {
-        Root.Step([this] {
-            auto* box = dynamic_cast<MessageDialog*>(::TopView);
-            if (!box) {
-                Messages.push_back("<no message box>");
-                return;
-            }
-            Messages.push_back(MessageText(*box));
-        });
-        Root.Key(key);
-    }
+    void AnswerMessage(uint16_t key = KbEnter) { Root.AnswerBox<MessageDialog>(Messages, key); }
 
     // Writes the screen to program-NAME.png in the tests' directory (the working
     // directory of a test goes when it passes).

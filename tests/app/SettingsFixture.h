@@ -105,39 +105,13 @@ protected:
 
     // A step that looks at the modal view on top, which must be a T.
     template <class T, class F>
-    void AtTop(F look)
-    {
-        Root.Step([this, look] {
-            auto* view = dynamic_cast<T*>(::TopView);
-            if (!view) {
-                ADD_FAILURE() << "the view on top is not the one expected";
-                return;
-            }
-            look(*view);
-        });
-    }
+    void AtTop(F look) { Root.AtTop<T>(std::move(look)); }
 
-    void Type(const std::string& text)
-    {
-        for (char c : text)
-            Root.Key(static_cast<uint8_t>(c));
-    }
+    void Type(const std::string& text) { Root.Type(text); }
 
     // Queues the answer to one message box: the text it shows is recorded (its lines
     // joined by CR, empty trailing lines dropped), then `key` answers it.
-    void AnswerMessage(uint16_t key = KbEnter)
-    {
-        Root.Step([this] {
-            auto* box = dynamic_cast<MessageDialog*>(::TopView);
-            if (!box) {
-                Messages.push_back("<no message box>");
-                return;
-            }
-            Messages.push_back(MessageText(*box));
-            MessageTitles.push_back(box->Title);
-        });
-        Root.Key(key);
-    }
+    void AnswerMessage(uint16_t key = KbEnter) { Root.AnswerBox<MessageDialog>(Messages, key, &MessageTitles); }
 
     // Writes the screen to settings-NAME.png in the tests' directory (the working
     // directory of the test goes away with it).

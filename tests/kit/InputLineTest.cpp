@@ -20,11 +20,7 @@ protected:
         return Line;
     }
 
-    void Type(const std::string& text)
-    {
-        for (char c : text)
-            Root.Key(static_cast<uint8_t>(c));
-    }
+    void Type(const std::string& text) { Root.Type(text); }
 
     // Whether the cursor underline is drawn under character cell `column`.
     bool CursorAt(int column) const

@@ -60,11 +60,7 @@ protected:
 
     uint16_t Run(FileDialog& dialog) { return TheDesktop->ExecView(&dialog); }
 
-    void Type(const std::string& text)
-    {
-        for (char c : text)
-            Root.Key(static_cast<uint8_t>(c));
-    }
+    void Type(const std::string& text) { Root.Type(text); }
 
     static Names EntryNames(const FileDialog& dialog)
     {
