@@ -30,6 +30,7 @@
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 #include "tests/support/MessageText.h"
+#include "tests/support/ScriptedSession.h"
 #include "windows/ListingWindow.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@
 #include <string>
 #include <vector>
 
-class ScriptedApp : public ProgrammerApp {
+class ScriptedApp : public ProgrammerApp, public ScriptedSession {
 public:
     explicit ScriptedApp(std::string resourceName) : resourceName_(std::move(resourceName)) {}
 
@@ -56,7 +57,6 @@ public:
     // characters of it).
     std::string HelpFile() const override { return HelpPath.empty() ? ProgrammerApp::HelpFile() : HelpPath; }
 
-    std::deque<std::function<void()>> Script;
     std::string HelpPath;
     bool ResourcesOpened = false;
     int Overruns = 0; // fetches after the script ended (each ends something)
@@ -68,12 +68,8 @@ protected:
         uint8_t shift = 0;
         if (HasPendingEvent() || Events().PeekKey(code, shift))
             return;
-        if (!Script.empty()) {
-            auto step = std::move(Script.front());
-            Script.pop_front();
-            step();
+        if (RunNextStep())
             return;
-        }
         ++Overruns;
         if (::TopView) {
             ::TopView->EndModal(CmCancel);
@@ -187,11 +183,8 @@ protected:
     }
 
     // --- the script -----------------------------------------------------------------------
-    void Step(std::function<void()> step) { Script().push_back(std::move(step)); }
-    void Key(uint16_t code, uint8_t shift = 0)
-    {
-        Step([=] { Events().InjectKey(code, shift); });
-    }
+    void Step(std::function<void()> step) { Session().Step(std::move(step)); }
+    void Key(uint16_t code, uint8_t shift = 0) { Session().Key(code, shift); }
     void Command(uint16_t command)
     {
         Step([this, command] {
@@ -199,43 +192,25 @@ protected:
             App->PutEvent(event);
         });
     }
-    void Click(int x, int y)
-    {
-        Step([=] { Events().InjectMouse(1, x, y); });
-        Step([=] { Events().InjectMouse(0, x, y); });
-    }
+    void Click(int x, int y) { Session().Click(x, y); }
     // Looks at the modal view on top, which must be a T.
     template <class T, class F>
-    void AtTop(F look)
-    {
-        Step([look] {
-            auto* view = dynamic_cast<T*>(::TopView);
-            if (!view) {
-                ADD_FAILURE() << "the view on top is not the one expected";
-                return;
-            }
-            look(*view);
-        });
-    }
+    void AtTop(F look) { Session().AtTop<T>(std::move(look)); }
     // Records the message box on top (its lines joined by CR) and answers it.
-    void Answer(uint16_t key = KbEnter)
-    {
-        Step([this] { Messages.push_back(TopMessage()); });
-        Key(key);
-    }
+    void Answer(uint16_t key = KbEnter) { Session().AnswerBox<MessageDialog>(Messages, key); }
+    // The text of the message box on top (its lines joined by CR).
     static std::string TopMessage()
     {
         auto* box = dynamic_cast<MessageDialog*>(::TopView);
-        if (!box)
-            return "<no message box>";
-        return MessageText(*box);
+        return box ? MessageText(*box) : "<no message box>";
     }
 
-    std::deque<std::function<void()>>& Script()
+    // The application's script (the application is built on first use).
+    ScriptedSession& Session()
     {
         if (!App)
             Build();
-        return App->Script;
+        return *App;
     }
 
     // --- looking ------------------------------------------------------------------------

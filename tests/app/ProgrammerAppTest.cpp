@@ -35,7 +35,7 @@ protected:
         std::error_code error;
         std::filesystem::copy_file(VEL52_BINARY_DIR "/vel52.HLP", "vel52.HLP", error);
         ASSERT_FALSE(error) << "vel52.HLP has not been built: " << error.message();
-        Script();
+        Session();
         App->HelpPath = "vel52.HLP";
     }
     // A disabled toolbar button (or one without its picture) is a plain face of one
