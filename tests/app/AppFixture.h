@@ -26,6 +26,7 @@
 #include "platform/display/PngWriter.h"
 #include "platform/display/Speaker.h"
 #include "services/Resources.h"
+#include "tests/support/ScriptedSession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,23 +40,9 @@
 #include <thread>
 #include <vector>
 
-class TestApp : public KitApplication {
+class TestApp : public KitApplication, public ScriptedSession {
 public:
-    // --- the script -------------------------------------------------------------------
-    void Step(std::function<void()> step) { Script.push_back(std::move(step)); }
-    void Key(uint16_t code, uint8_t shift = 0)
-    {
-        Step([=] { Events().InjectKey(code, shift); });
-    }
-    void Shift(uint8_t shift)
-    {
-        Step([=] { Events().SetShiftState(shift); });
-    }
-    void Click(int x, int y)
-    {
-        Step([=] { Events().InjectMouse(1, x, y); });
-        Step([=] { Events().InjectMouse(0, x, y); });
-    }
+    // --- the script (the plain steps are the session's) ------------------------------
     // Input that arrives while the loop blocks in the event driver's wait, as the
     // keyboard's does: another thread gives it a moment after the idle call, when
     // the fetch before that call has read the state already. The idle call leaves
@@ -110,13 +97,8 @@ public:
         KitApplication::Idle();
         ++IdleCalls;
         JoinFeeder();
-        if (!Script.empty()) {
-            auto step = std::move(Script.front());
-            Script.pop_front();
-            step();
-        } else {
+        if (!RunNextStep())
             EndEverything();
-        }
         // The idle wait that follows must not block: the script is all the input. (A
         // step that ran a modal loop used up the wake of its own idle calls.) Input
         // from another thread (Later) is what ends the wait instead.
@@ -130,7 +112,6 @@ public:
             Feeder.join();
     }
 
-    std::deque<std::function<void()>> Script;
     std::function<void()> OnStartUp;
     std::vector<Event> Handled;
     std::vector<uint8_t> HandledShifts; // ShiftState with each handled event

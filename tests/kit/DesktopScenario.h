@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// Where the session's input comes from. Each call adds a step to the root's script.
+// Where the session's input comes from. Each call adds a step to a script.
 class ScenarioInput {
 public:
     virtual ~ScenarioInput() = default;
@@ -33,12 +33,12 @@ public:
 // Input injected into the event driver, one step at a time.
 class InjectedInput final : public ScenarioInput {
 public:
-    explicit InjectedInput(TestRoot& root) : Root(root) {}
-    void Press(int x, int y) override { Root.Press(x, y); }
-    void MoveMouse(int x, int y) override { Root.MoveMouse(x, y); }
-    void Release(int x, int y) override { Root.Release(x, y); }
-    void Key(uint16_t code) override { Root.Key(code); }
-    TestRoot& Root;
+    explicit InjectedInput(ScriptedSession& script) : Script(script) {}
+    void Press(int x, int y) override { Script.Press(x, y); }
+    void MoveMouse(int x, int y) override { Script.MoveMouse(x, y); }
+    void Release(int x, int y) override { Script.Release(x, y); }
+    void Key(uint16_t code) override { Script.Key(code); }
+    ScriptedSession& Script;
 };
 
 // A line of text in a window's client area, in the window's colours.

@@ -21,6 +21,7 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "platform/display/PngWriter.h"
+#include "tests/support/ScriptedSession.h"
 
 #include <gtest/gtest.h>
 
@@ -31,33 +32,11 @@
 #include <string>
 #include <vector>
 
-class TestRoot : public Group {
+class TestRoot : public Group, public ScriptedSession {
 public:
     TestRoot() : Group(Rect(0, 0, 639, 479)) {}
 
-    // --- the script -------------------------------------------------------------------
-    void Step(std::function<void()> step) { Script.push_back(std::move(step)); }
-    void Key(uint16_t code, uint8_t shift = 0)
-    {
-        Step([=] { Events().InjectKey(code, shift); });
-    }
-    void Press(int x, int y, uint8_t buttons = 1)
-    {
-        Step([=] { Events().InjectMouse(buttons, x, y); });
-    }
-    void MoveMouse(int x, int y)
-    {
-        Step([=] { Events().InjectMouse(Events().MouseButtons(), x, y); });
-    }
-    void Release(int x, int y)
-    {
-        Step([=] { Events().InjectMouse(0, x, y); });
-    }
-    void Click(int x, int y)
-    {
-        Press(x, y);
-        Release(x, y);
-    }
+    // --- the script (the steps themselves are the session's) ---------------------------
     void Post(const Event& event)
     {
         Step([this, event] {
@@ -98,7 +77,6 @@ public:
         PendingShift = shift;
     }
 
-    std::deque<std::function<void()>> Script;
     Event Pending;
     uint8_t PendingShift = 0;
     uint8_t ShiftState = 0;
@@ -143,11 +121,8 @@ private:
                 EmptyFetches = 0;
                 return;
             }
-            if (Script.empty())
+            if (!RunNextStep())
                 break;
-            auto step = std::move(Script.front());
-            Script.pop_front();
-            step();
         }
         // Nothing left: end the runs in progress.
         ++EmptyFetches;

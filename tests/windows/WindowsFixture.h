@@ -5,7 +5,7 @@
 // boxes the windows show, recording what they said.
 #pragma once
 
-#include "tests/controls/ControlsFixture.h"
+#include "tests/support/ControlsFixture.h"
 #include "tests/support/MessageText.h"
 
 #include "buffer/Buffer.h"
@@ -74,19 +74,7 @@ protected:
 
     // Queues the answer to one message box: the text it shows is recorded (its
     // lines joined by CR, empty trailing lines dropped), then `key` answers it.
-    void AnswerMessage(uint16_t key = KbEnter)
-    {
-        Root.Step([this] {
-            auto* box = dynamic_cast<MessageDialog*>(::TopView);
-            if (!box) {
-                Messages.push_back("<no message box>");
-                return;
-            }
-            Messages.push_back(MessageText(*box));
-            MessageTitles.push_back(box->Title);
-        });
-        Root.Key(key);
-    }
+    void AnswerMessage(uint16_t key = KbEnter) { Root.AnswerBox<MessageDialog>(Messages, key, &MessageTitles); }
 
     // Whether a cell of 8 x 14 pixels at (x, y) holds any pixel of `colour`.
     static bool CellHas(int x, int y, int colour) { return CountColour(x, y, x + 7, y + 13, colour) > 0; }
