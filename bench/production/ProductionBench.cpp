@@ -7,6 +7,10 @@
 // apart from vel52-cli's own as far as the kernel tells it (the children's
 // times of the run).
 //
+// Then a 174-byte program on one AT89C52: written whole as before (128 blocks, the
+// chip not erased in the run), with only the blocks it holds after the erase, and
+// so with the verify limited to them too; the wall times as ratios to the whole.
+//
 //     build/bench-production
 #include <chrono>
 #include <cstdio>
@@ -31,9 +35,10 @@ struct Measured {
     double CpuWithSimulators = 0; // vel52-cli and the simulators it waited for
 };
 
-Measured RunGang(int ports, const std::string& image)
+Measured RunGang(int ports, const std::string& image, const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> words{VEL52_BINARY_DIR "/vel52-cli", "-c", "AT89C52", "-q", "-w", image};
+    words.insert(words.end(), extra.begin(), extra.end());
     for (int i = 0; i < ports; ++i) {
         words.push_back("-P");
         words.push_back("sim");
@@ -60,24 +65,65 @@ Measured RunGang(int ports, const std::string& image)
     return measured;
 }
 
+// A binary image of `size` bytes in a file of its own; empty when it cannot be made.
+std::string WriteImage(size_t size)
+{
+    char pattern[] = "/tmp/bench-production-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0)
+        return {};
+    std::string image(size, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 13 + 101) ^ (i >> 6));
+    bool written = write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
+    close(fd);
+    std::string path = std::string(pattern) + ".bin";
+    if (!written || rename(pattern, path.c_str()) != 0) {
+        unlink(pattern);
+        return {};
+    }
+    return path;
+}
+
+// The blank tail left out: a small program written whole, then only its blocks.
+void BlankTail()
+{
+    const std::string path = WriteImage(174);
+    if (path.empty())
+        return;
+    struct Way {
+        const char* Name;
+        std::vector<std::string> Options;
+    };
+    const Way ways[] = {
+        {"whole chip written (--no-erase), whole verify", {"--no-erase"}},
+        {"erased, 3 blocks written, whole verify", {}},
+        {"erased, 3 blocks written, --verify=image", {"--verify=image"}},
+    };
+    std::printf("\n174-byte program on an AT89C52          wall s   wall/whole\n");
+    double whole = 0;
+    for (const Way& way : ways) {
+        Measured m = RunGang(1, path, way.Options);
+        if (m.Status != 0) {
+            std::printf("%-40s failed (exit %d)\n", way.Name, m.Status);
+            continue;
+        }
+        if (whole == 0)
+            whole = m.Wall;
+        std::printf("%-40s %6.2f %11.3f\n", way.Name, m.Wall, m.Wall / whole);
+    }
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 int main()
 {
     setenv("VEL52_SIM", VEL52_BINARY_DIR "/vel52-sim", 1);
     unsetenv("VEL52_SIM_ARGS"); // paced: the real baud rate
-    char pattern[] = "/tmp/bench-production-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0)
+    const std::string path = WriteImage(8192);
+    if (path.empty())
         return 1;
-    std::string image(8192, '\0');
-    for (size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<char>((i * 13 + 101) ^ (i >> 6));
-    if (write(fd, image.data(), image.size()) != static_cast<ssize_t>(image.size()))
-        return 1;
-    close(fd);
-    std::string path = std::string(pattern) + ".bin";
-    rename(pattern, path.c_str());
 
     double single = 0;
     std::printf("%-6s %10s %12s %18s\n", "ports", "wall s", "wall/wall(1)", "CPU/programmer");
@@ -93,5 +139,6 @@ int main()
             100.0 * m.CpuWithSimulators / ports / m.Wall);
     }
     std::remove(path.c_str());
+    BlankTail();
     return 0;
 }
