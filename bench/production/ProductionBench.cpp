@@ -53,6 +53,7 @@ Measured RunGang(int ports, const std::string& image, const std::vector<std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // the runs' messages
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         return measured;
     posix_spawn_file_actions_destroy(&actions);
@@ -100,17 +101,17 @@ void BlankTail()
         {"erased, 3 blocks written, whole verify", {}},
         {"erased, 3 blocks written, --verify=image", {"--verify=image"}},
     };
-    std::printf("\n174-byte program on an AT89C52          wall s   wall/whole\n");
+    std::printf("\n%-48s %6s %11s\n", "174-byte program on an AT89C52", "wall s", "wall/whole");
     double whole = 0;
     for (const Way& way : ways) {
         Measured m = RunGang(1, path, way.Options);
         if (m.Status != 0) {
-            std::printf("%-40s failed (exit %d)\n", way.Name, m.Status);
+            std::printf("%-48s failed (exit %d)\n", way.Name, m.Status);
             continue;
         }
         if (whole == 0)
             whole = m.Wall;
-        std::printf("%-40s %6.2f %11.3f\n", way.Name, m.Wall, m.Wall / whole);
+        std::printf("%-48s %6.2f %11.3f\n", way.Name, m.Wall, m.Wall / whole);
     }
     std::remove(path.c_str());
 }
