@@ -108,11 +108,11 @@ ExitCode ProductionLoop::OneChip(int number)
             tally_.First = code;
     }
     if (wait_ != Wait::Once) {
-        std::string line = "Chip " + std::to_string(number) + ": " +
-            (code == ExitCode::Success ? std::string("passed") : "FAILED (" + Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")");
+        std::string outcome = code == ExitCode::Success ? std::string("passed")
+                                                        : "FAILED (" + Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")";
         if (record.SerialNumber)
-            line += ", serial " + std::to_string(*record.SerialNumber);
-        ui_.Note(line + ", " + SecondsText(took.count()));
+            outcome += ", serial " + std::to_string(*record.SerialNumber);
+        ui_.ChipResult(number, outcome + ", " + SecondsText(took.count()));
     }
     return code;
 }

@@ -1,7 +1,8 @@
 // A whole vel52-cli run: the files prepared once, then the chips of each port
 // (-P once: on this thread, with the terminal's bar and prompt; -P several
 // times: a gang, one thread, link context and user interface per port, their
-// lines tagged with the port), the summary, and the exit code: 0 when every
+// lines tagged with the port and, on a terminal, one progress line per port
+// below them), the summary, and the exit code: 0 when every
 // chip passed, else the code of the first failure in port order.
 #pragma once
 
@@ -32,6 +33,7 @@ private:
     bool ChooseWait(ProductionLoop::Wait& wait, size_t ports);
     ExitCode Single(SharedRun& shared, ProductionLoop::Wait wait);
     ExitCode Gang(SharedRun& shared, ProductionLoop::Wait wait);
+    bool ShowsGang() const;
 
     const CliOptions& options_;
     TerminalUserInterface& ui_;

@@ -1,8 +1,11 @@
 // An output stream whose lines go out whole, each with a tag in front
 // ("[sim#2] "), to a stream shared with other threads: the ports of a gang run
-// write their messages and results through one each, so lines never mix.
+// write their messages and results through one each, so lines never mix. The
+// lines may go to a sink instead (the gang's display, which keeps them above
+// its progress region).
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
@@ -10,10 +13,19 @@
 
 class TaggedLines final : public std::streambuf {
 public:
+    using Sink = std::function<void(const std::string& line)>;
+
     TaggedLines(std::ostream& target, std::mutex& targetMutex, std::string tag)
-        : target_(target), mutex_(targetMutex), tag_(std::move(tag))
+        : TaggedLines(
+              [&target, &targetMutex](const std::string& line) {
+                  std::lock_guard<std::mutex> hold(targetMutex);
+                  target << line << '\n' << std::flush;
+              },
+              std::move(tag))
     {
     }
+    // The sink is called from the writing thread and guards itself.
+    TaggedLines(Sink sink, std::string tag) : sink_(std::move(sink)), tag_(std::move(tag)) {}
     ~TaggedLines() override { Flush(); }
     TaggedLines(const TaggedLines&) = delete;
     TaggedLines& operator=(const TaggedLines&) = delete;
@@ -37,13 +49,11 @@ private:
     {
         if (line_.empty())
             return;
-        std::lock_guard<std::mutex> hold(mutex_);
-        target_ << tag_ << line_ << '\n' << std::flush;
+        sink_(tag_ + line_);
         line_.clear();
     }
 
-    std::ostream& target_;
-    std::mutex& mutex_;
+    Sink sink_;
     std::string tag_;
     std::string line_;
 };

@@ -241,6 +241,13 @@ void TerminalUserInterface::Warning(const std::string& text) { Print(Word(CliTex
 
 void TerminalUserInterface::Note(const std::string& text) { Print("", text); }
 
+void TerminalUserInterface::ChipResult(int number, const std::string& outcome)
+{
+    Note("Chip " + std::to_string(number) + ": " + outcome);
+    if (io_.ChipDone)
+        io_.ChipDone(outcome);
+}
+
 bool TerminalUserInterface::AskLine(const std::string& prompt, std::string& answer)
 {
     if (!CanAsk())
@@ -283,7 +290,9 @@ void TerminalUserInterface::OpenProgress(const std::string& title)
     percent_ = 0;
     decadePrinted_ = 0;
     startMs_ = io_.NowMs ? io_.NowMs() : 0;
-    if (io_.MessagesOnTerminal)
+    if (io_.Progress)
+        io_.Progress(title_, 0);
+    else if (io_.MessagesOnTerminal)
         DrawBar();
     else
         *io_.Messages << title_ << "\n" << std::flush;
@@ -295,8 +304,12 @@ void TerminalUserInterface::SetProgress(int percent)
 {
     if (quiet_ || !progressShown_)
         return;
+    int before = percent_;
     percent_ = std::clamp(percent, 0, 100);
-    if (io_.MessagesOnTerminal) {
+    if (io_.Progress) {
+        if (percent_ != before)
+            io_.Progress(title_, percent_);
+    } else if (io_.MessagesOnTerminal) {
         DrawBar();
     } else if (percent_ / 10 > decadePrinted_) {
         // Plain lines for logs: at most one per tenth of the way.
@@ -312,7 +325,10 @@ void TerminalUserInterface::CompleteProgress()
 {
     if (!progressShown_ || quiet_)
         return;
-    if (io_.MessagesOnTerminal) {
+    if (io_.Progress) {
+        percent_ = 100;
+        io_.Progress(title_, percent_);
+    } else if (io_.MessagesOnTerminal) {
         percent_ = 100;
         DrawBar();
     } else if (decadePrinted_ < 10) {

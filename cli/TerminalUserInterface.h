@@ -23,12 +23,17 @@
 struct TerminalIo {
     std::ostream* Messages = nullptr; // standard error
     bool MessagesOnTerminal = false;  // a bar instead of "NN%" lines
+    bool ResultsOnTerminal = false;   // the results' stream shows on a terminal too
     int Width = 80;
     bool CanAsk = false;              // standard input is a terminal
     std::function<bool(std::string& line)> ReadAnswer;
     std::function<unsigned()> InterruptCount; // Ctrl-C presses so far
     std::function<uint64_t()> NowMs;          // for the elapsed time of a bar
     std::function<std::string(int number)> Text; // the numbered texts, Kamenický
+    // A port of a gang on a terminal: its line in the gang's display takes the
+    // place of the bar or the "NN%" lines, and shows each chip's outcome.
+    std::function<void(const std::string& operation, int percent)> Progress;
+    std::function<void(const std::string& outcome)> ChipDone;
 };
 
 // Numbered texts this front end uses besides those of the link.
@@ -94,6 +99,8 @@ public:
     void Error(const std::string& text);
     void Warning(const std::string& text);
     void Note(const std::string& text);
+    // A chip's result line ("Chip 3: passed, 1.2 s"), shown as a note.
+    void ChipResult(int number, const std::string& outcome);
     // Shows the prompt (on a terminal only: CanAsk) and reads the answer line;
     // false when there is no terminal, or on end of input or Ctrl-C.
     bool AskLine(const std::string& prompt, std::string& answer);

@@ -79,10 +79,12 @@ int main(int argc, char** argv)
     ExitCode code = ExitCode::Success;
     {
         TerminalIo io = StandardStreams();
+        // With "-r -" standard output carries the image alone.
+        bool resultsOnError = options.ReadFile == "-";
+        io.ResultsOnTerminal = resultsOnError ? io.MessagesOnTerminal : Terminal::IsTerminal(stdout);
         TerminalUserInterface ui(io, options.Quiet);
         SetUser(&ui);
-        // With "-r -" standard output carries the image alone.
-        ProductionRun run(options, ui, io, options.ReadFile == "-" ? std::cerr : std::cout);
+        ProductionRun run(options, ui, io, resultsOnError ? std::cerr : std::cout);
         code = run.Run();
         SetUser(nullptr);
     }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -272,6 +273,25 @@ TEST_F(TerminalUi, AMessageMovesBelowTheBar)
     std::string text = out.str();
     EXPECT_NE(text.find("0:00\x1b[K\nError: Invalid block address.\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("100%"), std::string::npos);
+}
+
+TEST_F(TerminalUi, AGangPortsProgressAndChipResultsGoToItsDisplayLine)
+{
+    TerminalIo io = Io(false);
+    std::vector<std::string> shown;
+    io.Progress = [&shown](const std::string& operation, int percent) { shown.push_back(operation + " " + std::to_string(percent)); };
+    io.ChipDone = [&shown](const std::string& outcome) { shown.push_back("done: " + outcome); };
+    TerminalUserInterface ui(io, false);
+    ui.BeginStep();
+    ui.OpenProgress(Text(13030));
+    for (int percent : {50, 50, 75}) // the same percentage again is no change
+        ui.SetProgress(percent);
+    ui.CloseProgress();
+    ui.EndStep(true);
+    EXPECT_EQ(out.str(), "") << "no \"NN%\" lines beside the display";
+    ui.ChipResult(3, "passed, 1.2 s");
+    EXPECT_EQ(out.str(), "Chip 3: passed, 1.2 s\n");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading 0", "Reading 50", "Reading 75", "Reading 100", "done: passed, 1.2 s"}));
 }
 
 TEST_F(TerminalUi, QuietShowsNoProgressButEveryMessage)
