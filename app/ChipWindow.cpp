@@ -77,10 +77,7 @@ void ChipWindow::Draw()
 
     // The body: the window as a plain window draws itself, lifted.
     g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
-    const Rect kept = Bounds;
-    Bounds = own.Moved(0, -BodyLift);
-    Window::Draw();
-    Bounds = kept;
+    DrawFrameIn(own.Moved(0, -BodyLift));
 
     // The notch at the left end: a light and a dark edge with a half circle between.
     const GraphicsStateGuard paint;

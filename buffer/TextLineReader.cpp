@@ -1,4 +1,4 @@
-// Line reading for the Intel HEX reader.
+// Line reading for the Intel HEX reader and the text viewer.
 #include "buffer/TextLineReader.h"
 
 #include <algorithm>
@@ -24,9 +24,9 @@ size_t FindLineEnd(const char* p, size_t n)
 
 } // namespace
 
-TextLineReader::TextLineReader(std::string_view text) : data_(text)
+TextLineReader::TextLineReader(std::string_view text, Rules rules) : data_(text), cutLongLines_(rules.CutLongLines)
 {
-    if (size_t z = data_.find(CtrlZ); z != std::string_view::npos)
+    if (size_t z = rules.CtrlZEnds ? data_.find(CtrlZ) : std::string_view::npos; z != std::string_view::npos)
         data_ = data_.substr(0, z);
 }
 
@@ -67,6 +67,8 @@ TextLineReader::Status TextLineReader::Next(std::string_view& line, bool& tooLon
         return Status::Line;
     }
     tooLong = true;
+    if (cutLongLines_)
+        line = data_.substr(pos_, MaxLine);
     SkipRestOfLine();
     return Status::Line;
 }

@@ -117,11 +117,16 @@ void DrawBevel(const View& view, const Rect& r, bool raised)
 
 void DrawFrame(const View& view)
 {
+    DrawFrame(view, view.Bounds);
+}
+
+void DrawFrame(const View& view, const Rect& rect)
+{
     PointerGuard guard;
     if (view.HasState(View::Bevelled) && (view.DrawMask & View::DmBevel))
-        DrawBevel(view, view.Bounds.Grown(1, 1), view.HasState(View::Raised));
+        DrawBevel(view, rect.Grown(1, 1), view.HasState(View::Raised));
     if (view.DrawMask & View::DmBody)
-        Gfx().Bar(view.Bounds.AX, view.Bounds.AY, view.Bounds.BX, view.Bounds.BY);
+        Gfx().Bar(rect.AX, rect.AY, rect.BX, rect.BY);
 }
 
 void DrawFlatFrame(const View& view)

@@ -44,6 +44,9 @@ void DrawBevel(const View& view, const Rect& rect, bool raised);
 // The bevel 1 pixel outside Bounds (Bevelled, DrawMask 0x0002), then a bar over
 // Bounds in the current fill style (DrawMask 0x0001): set the fill colour first.
 void DrawFrame(const View& view);
+// The same frame laid over `rect` instead of the view's Bounds, for views that paint
+// their body somewhere other than where they sit.
+void DrawFrame(const View& view, const Rect& rect);
 // The flat frame of menus and the status line: the background in colour 1 (DrawMask
 // 0x0001), then, for DrawMask 0x0002, a 1-pixel rectangle 1 pixel outside Bounds in
 // colour 2 instead of the bevel.

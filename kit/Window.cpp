@@ -277,28 +277,32 @@ void Window::SwapOut()
 
 void Window::Draw()
 {
+    DrawFrameIn(Bounds);
+}
+
+void Window::DrawFrameIn(const Rect& frame)
+{
     PointerGuard guard;
     Graphics& g = Gfx();
     const GraphicsStateGuard paint;
     g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
-    DrawFrame(*this);
+    DrawFrame(*this, frame);
     if (SizeState != SizeIconic && (DrawMask & DmBody))
-        DrawClientBevel();
-    DrawTitle();
+        DrawClientBevel(frame);
+    DrawTitle(frame);
     if (Flags & HasClose)
-        DrawIcon(IconClose, false);
+        DrawIconAt(IconClose, IconRectIn(frame, IconClose), false);
     if ((Flags & HasMinimise) && SizeState != SizeIconic)
-        DrawIcon(IconMinimise, false);
+        DrawIconAt(IconMinimise, IconRectIn(frame, IconMinimise), false);
     if (Flags & HasZoom)
-        DrawIcon(IconZoom, false);
+        DrawIconAt(IconZoom, IconRectIn(frame, IconZoom), false);
     if ((Flags & Resizable) && SizeState == SizeNormal && (DrawMask & DmBody))
-        DrawGrip();
+        DrawGrip(frame);
 }
 
-void Window::DrawClientBevel()
+void Window::DrawClientBevel(const Rect& b)
 {
     Graphics& g = Gfx();
-    const Rect& b = Bounds;
     const int top = b.AY + TitleBarHeight;
     g.SetColor(GetColor(ColourRole::DarkEdge));
     g.Line(b.AX + 2, top, b.BX - 2, top);
@@ -308,14 +312,14 @@ void Window::DrawClientBevel()
     g.Line(b.AX + 2, b.BY - 2, b.BX - 2, b.BY - 2);
 }
 
-void Window::DrawTitle()
+void Window::DrawTitle(const Rect& frame)
 {
     // The title is centred between the icons: it is cut so that its framed text
     // keeps clear of the icon nearer to it on either side.
     const int left = (Flags & HasClose) ? 17 : 0;
     const int right = (Flags & HasMinimise) ? 35 : (Flags & HasZoom) ? 17 : 0;
-    const int clear = (Bounds.Width() - 2 * std::max(left, right)) / CharWidth - 2;
-    const int room = std::max(0, std::min((Bounds.Width() - 56) / CharWidth, clear));
+    const int clear = (frame.Width() - 2 * std::max(left, right)) / CharWidth - 2;
+    const int room = std::max(0, std::min((frame.Width() - 56) / CharWidth, clear));
     const std::string text = Title.substr(0, static_cast<size_t>(room));
     const bool monochrome = ColourScheme == SchemeMonochrome;
     // In monochrome the colour cannot show the selection: angle quotes frame the title.
@@ -323,46 +327,53 @@ void Window::DrawTitle()
     if (!(DrawMask & DmTitle))
         return;
     const int colour = GetColor(IsSelected() ? ColourRole::SelectedText : ColourRole::Text);
-    const int x = (Bounds.Width() - CharWidth * static_cast<int>(framed.size())) / 2 + Bounds.AX;
-    const int y = Bounds.AY + 1;
+    const int x = (frame.Width() - CharWidth * static_cast<int>(framed.size())) / 2 + frame.AX;
+    const int y = frame.AY + 1;
     if (monochrome)
         DrawTextOnBar(x, y, framed, colour, GetColor(ColourRole::Background));
     else
         DrawText(x, y, framed, colour);
 }
 
-void Window::DrawGrip()
+void Window::DrawGrip(const Rect& b)
 {
     Graphics& g = Gfx();
-    const Rect& b = Bounds;
     g.SetColor(GetColor(ColourRole::Text));
     const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
     g.Line(b.BX - 1, b.BY - 1, b.BX - 1, b.BY - 8);
     g.Line(b.BX, b.BY - 1, b.BX - 8, b.BY - 1);
 }
 
-void Window::GetIconRect(uint16_t part, Rect& rect) const
+Rect Window::IconRectIn(const Rect& b, uint16_t part)
 {
-    const Rect& b = Bounds;
     switch (part) {
     case IconClose:
-        rect = Rect(b.AX + 2, b.AY + 1, b.AX + 16, b.AY + 14);
-        break;
+        return Rect(b.AX + 2, b.AY + 1, b.AX + 16, b.AY + 14);
     case IconMinimise:
-        rect = Rect(b.BX - 34, b.AY + 1, b.BX - 20, b.AY + 14);
-        break;
+        return Rect(b.BX - 34, b.AY + 1, b.BX - 20, b.AY + 14);
     case IconZoom:
-        rect = Rect(b.BX - 16, b.AY + 1, b.BX - 2, b.AY + 14);
-        break;
+        return Rect(b.BX - 16, b.AY + 1, b.BX - 2, b.AY + 14);
     default:
-        break;
+        return Rect();
     }
+}
+
+void Window::GetIconRect(uint16_t part, Rect& rect) const
+{
+    const Rect r = IconRectIn(Bounds, part);
+    if (!r.IsEmpty())
+        rect = r;
 }
 
 void Window::DrawIcon(uint16_t part, bool pressed)
 {
     Rect r;
     GetIconRect(part, r);
+    DrawIconAt(part, r, pressed);
+}
+
+void Window::DrawIconAt(uint16_t part, const Rect& r, bool pressed)
+{
     if (r.IsEmpty())
         return;
     PointerGuard guard;

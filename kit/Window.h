@@ -98,6 +98,15 @@ public:
     Rect& SizeRect(uint8_t state) { return SizeRects[RectIndex(state)]; }
     bool HoldsBackground() const; // some strip is saved (in memory or in the file)
 
+protected:
+    // Paints the window's frame, title bar, icons and grip as Draw does, but laid out
+    // over `frame` instead of Bounds; the icons take the standard geometry of the
+    // header comment relative to `frame`. For windows whose body does not fill their
+    // bounds.
+    void DrawFrameIn(const Rect& frame);
+
+public:
+
     // --- fields -----------------------------------------------------------------------
     std::array<std::unique_ptr<StripImage>, MaxStrips> Images; // nullptr when not in memory
     std::array<uint16_t, MaxStrips> ImageSizes{};              // 0 = unused strip
@@ -116,9 +125,12 @@ private:
     static int DragStep(int wanted, int lowest, int highest);
     bool SaveBackground();
     void ReleaseBackground();
-    void DrawClientBevel();
-    void DrawTitle();
-    void DrawGrip();
+    // The standard icon rectangle of `part` within `frame`; empty for other parts.
+    static Rect IconRectIn(const Rect& frame, uint16_t part);
+    void DrawIconAt(uint16_t part, const Rect& rect, bool pressed);
+    void DrawClientBevel(const Rect& frame);
+    void DrawTitle(const Rect& frame);
+    void DrawGrip(const Rect& frame);
     bool TrackIcon(Event& event, uint16_t part);
     void ClickIcon(uint16_t part);
     uint16_t IconUnder(Point where) const;

@@ -1,95 +1,73 @@
 // Reading a text file into lines within the line limit and the memory reserve.
 #include "windows/TextDocument.h"
 
+#include "buffer/TextLineReader.h"
 #include "platform/Memory.h"
+#include "platform/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 
 namespace {
 
-constexpr size_t ReadBlock = 65536;
 constexpr size_t HeapUnit = 8;     // the heap hands out blocks in these units
 constexpr size_t IndexItemSize = 4; // one pointer of the line index
 
-// Opens a regular file for reading; -1 when it cannot be read as text.
+// Opens a file without blocking (a FIFO, a device); -1 when it cannot be. The
+// viewer opens and reads on its own descriptor rather than through ReadWholeFile
+// by name: a failure is reported as "cannot open", without the system-error
+// question the user's data files get.
 int OpenForReading(const std::string& fileName)
 {
     if (fileName.empty())
         return -1;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-// Splits the bytes of the file into lines as they come, block by block.
-class LineSplitter {
-public:
-    // Feeds one byte; true when it ended a line (then Take gives it).
-    bool Feed(char c)
-    {
-        if (afterCr_) {
-            afterCr_ = false;
-            if (c == '\n')
-                return false; // the LF of a CR LF
-        }
-        if (c == '\r' || c == '\n') {
-            afterCr_ = c == '\r';
-            open_ = false;
-            return true;
-        }
-        open_ = true;
-        if (line_.size() < TextDocument::MaxLineLength)
-            line_.push_back(c);
+// Reads the front of a regular file: all of it when it is at most FrontBytes,
+// else FrontBytes and `cut`.
+bool ReadFront(const std::string& fileName, std::string& text, bool& cut)
+{
+    const int fd = OpenForReading(fileName);
+    if (fd < 0)
         return false;
-    }
-    // True while a line has begun that no line end has closed yet.
-    bool Open() const { return open_; }
-    // True when the next byte would begin a new line (not the LF of a CR LF).
-    bool StartsLine(char c) const { return !(afterCr_ && c == '\n'); }
-    std::string Take()
-    {
-        std::string line;
-        line.swap(line_);
-        open_ = false;
-        return line;
-    }
+    WholeFileRead how;
+    how.MaxBytes = TextDocument::FrontBytes + 1;
+    how.FrontOnly = true;
+    const WholeFileStatus status = ReadWholeDescriptor(fd, how, text);
+    ::close(fd);
+    if (status != WholeFileStatus::Read)
+        return false;
+    cut = text.size() > TextDocument::FrontBytes;
+    if (cut)
+        text.resize(TextDocument::FrontBytes);
+    return true;
+}
 
-private:
-    std::string line_;
-    bool open_ = false;
-    bool afterCr_ = false;
-};
+// Of a front that was cut, the part that holds whole lines: the line the cut ran
+// into is kept only when it is long enough to be cut to MaxLineLength anyway.
+std::string_view WholeLinesOf(std::string_view front)
+{
+    const size_t lastEnd = front.find_last_of("\r\n");
+    const size_t tail = lastEnd == std::string_view::npos ? front.size() : front.size() - lastEnd - 1;
+    if (tail >= TextDocument::MaxLineLength)
+        return front;
+    return front.substr(0, front.size() - tail);
+}
 
 } // namespace
 
 TextDocument::TextDocument(const std::string& fileName, uint8_t mode, uint32_t reserve)
     : FileName(fileName.substr(0, MaxFileName)), Mode(mode)
 {
-    const int fd = OpenForReading(FileName);
-    if (fd < 0)
-        return;
-    opened_ = ReadFile(fd, reserve);
-    ::close(fd);
-    if (!opened_) {
-        // What was read before the error is not the file: nothing stays.
-        Lines.clear();
-        Status = 0;
-        Memory::Release(charged_);
-        charged_ = 0;
-        capacity_ = 0;
-    }
+    std::string text;
+    bool cut = false;
+    opened_ = ReadFront(FileName, text, cut);
+    if (opened_)
+        SplitLines(cut ? WholeLinesOf(text) : std::string_view(text), cut, reserve);
 }
 
 TextDocument::~TextDocument()
@@ -102,43 +80,23 @@ bool TextDocument::Readable(const std::string& fileName)
     const int fd = OpenForReading(fileName);
     if (fd < 0)
         return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return true;
+    return regular;
 }
 
-bool TextDocument::ReadFile(int fd, uint32_t reserve)
+void TextDocument::SplitLines(std::string_view text, bool cut, uint32_t reserve)
 {
-    LineSplitter splitter;
-    std::array<char, ReadBlock> block;
-    bool full = false; // MaxLines held: anything more that follows is cut off
-    for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = block[static_cast<size_t>(i)];
-            if (full) {
-                if (splitter.StartsLine(c)) {
-                    Status |= StatusTooManyLines;
-                    return true;
-                }
-                splitter.Feed(c);
-                continue;
-            }
-            if (splitter.Feed(c)) {
-                if (!AddLine(splitter.Take(), reserve))
-                    return true;
-                full = LineCount() == MaxLines;
-            }
-        }
+    TextLineReader reader(text, TextLineReader::TextRules);
+    std::string_view line;
+    bool tooLong = false;
+    while (LineCount() < MaxLines && reader.Next(line, tooLong) == TextLineReader::Status::Line) {
+        if (!AddLine(std::string(line), reserve))
+            return;
     }
-    if (splitter.Open() && !full)
-        AddLine(splitter.Take(), reserve);
-    return true;
+    if (!reader.AtEnd() || cut)
+        Status |= StatusTooManyLines;
 }
 
 bool TextDocument::AddLine(std::string line, uint32_t reserve)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextDocument {
@@ -23,17 +24,20 @@ public:
     static constexpr size_t MaxLineLength = 255; // longer lines are cut, the rest dropped
     static constexpr size_t MaxFileName = 79;
     static constexpr int32_t CapacityStep = 1000;
+    // The most of a file that is read: MaxLines lines of 4 KiB on average. What a
+    // longer file holds beyond it is not shown, and reported as StatusTooManyLines.
+    static constexpr size_t FrontBytes = size_t{64} << 20;
 
     // Mode: 1 reads an existing file and never writes it back.
     static constexpr uint8_t ModeRead = 1;
 
     // Status bits.
     static constexpr uint16_t StatusMemoryShort = 0x0001; // reading stopped: memory ran short
-    static constexpr uint16_t StatusTooManyLines = 0x0004; // reading stopped at MaxLines
+    static constexpr uint16_t StatusTooManyLines = 0x0004; // reading stopped at MaxLines or FrontBytes
 
     // Reads the file. Reading stops (Status) when the largest free memory block is not
     // larger than `reserve` after a line has been read (that line is not kept), or
-    // when MaxLines lines are held and the file goes on. A file that cannot be opened,
+    // when MaxLines lines are held (or FrontBytes read) and the file goes on. A file that cannot be opened,
     // or whose reading fails part way, leaves the document empty (Opened() false);
     // nothing is created or written.
     TextDocument(const std::string& fileName, uint8_t mode, uint32_t reserve);
@@ -62,8 +66,9 @@ public:
     uint16_t Status = 0;
 
 private:
-    // False on a read error.
-    bool ReadFile(int fd, uint32_t reserve);
+    // Keeps the lines of `text` within MaxLines and the reserve; `cut`: the file
+    // goes on beyond the text.
+    void SplitLines(std::string_view text, bool cut, uint32_t reserve);
     // Keeps one line read from the file; false when memory ran short first.
     bool AddLine(std::string line, uint32_t reserve);
     bool ChargeCapacityFor(size_t count);

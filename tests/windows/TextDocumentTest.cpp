@@ -109,6 +109,33 @@ TEST_F(TextDocumentTest, AFileOfExactly16380LinesIsWholeAndNotReportedAsCut)
     EXPECT_EQ(doc.Status, TextDocument::StatusTooManyLines) << "a 16381st line without its end";
 }
 
+// Only the front of a file is read: a file longer than that shows the whole lines the
+// front holds, and says that it was cut.
+TEST_F(TextDocumentTest, AFileLongerThanTheFrontShowsItsWholeLinesAndIsReportedAsCut)
+{
+    const size_t front = TextDocument::FrontBytes;
+    {
+        // The cut runs into a short line: it is left out, not shown shortened.
+        WriteText("cut.txt", std::string(front - 3, 'x') + "\nabcdef\n");
+        TextDocument doc("cut.txt", TextDocument::ModeRead, 0);
+        EXPECT_EQ(doc.Lines, Lines{std::string(255, 'x')});
+        EXPECT_EQ(doc.Status, TextDocument::StatusTooManyLines);
+    }
+    {
+        // One line longer than the front reads as it always did: cut to 255.
+        WriteText("long.txt", std::string(front + 10, 'y') + "\nz\n");
+        TextDocument doc("long.txt", TextDocument::ModeRead, 0);
+        EXPECT_EQ(doc.Lines, Lines{std::string(255, 'y')});
+        EXPECT_EQ(doc.Status, TextDocument::StatusTooManyLines);
+    }
+    {
+        WriteText("edge.txt", std::string(front - 1, 'w') + "\n");
+        TextDocument doc("edge.txt", TextDocument::ModeRead, 0);
+        EXPECT_EQ(doc.Lines, Lines{std::string(255, 'w')});
+        EXPECT_EQ(doc.Status, 0) << "a file of exactly the front is whole";
+    }
+}
+
 TEST_F(TextDocumentTest, ReadingStopsWhenOnlyTheReserveIsLeftAndGivesTheMemoryBack)
 {
     std::string text;
