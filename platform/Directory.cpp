@@ -5,15 +5,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <mntent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -80,24 +80,6 @@ bool Glob(std::string_view name, std::string_view mask)
 }
 
 // --- mounts ---------------------------------------------------------------------------
-
-// The mounts table writes space, tab, newline and backslash as \040 \011 \012 \134.
-std::string Unescape(std::string_view field)
-{
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string_view digits = field.substr(i + 1, 3);
-            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-                out.push_back(static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0')));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
 
 bool IsNetworkType(std::string_view type)
 {
@@ -214,20 +196,21 @@ bool IsDirectoryPath(const std::string& base, const std::string& path)
     return IsDirectoryAt(Absolute(base, path));
 }
 
-std::vector<std::string> DriveRootsFrom(std::string_view text)
+namespace {
+
+// The drives of a mounts table read with the C library's reader (which also undoes
+// the table's octal escapes of space, tab, newline and backslash).
+std::vector<std::string> DriveRootsOf(FILE* table)
 {
     std::vector<std::string> roots{"/"};
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string source;
-        std::string target;
-        std::string type;
-        if (!(fields >> source >> target >> type))
-            continue;
-        const bool real = (!source.empty() && source[0] == '/') || IsNetworkType(type);
-        const std::string root = Unescape(target);
+    if (!table)
+        return roots;
+    mntent entry {};
+    char strings[4096];
+    while (getmntent_r(table, &entry, strings, sizeof strings)) {
+        const std::string_view source(entry.mnt_fsname ? entry.mnt_fsname : "");
+        const std::string root(entry.mnt_dir ? entry.mnt_dir : "");
+        const bool real = (!source.empty() && source[0] == '/') || IsNetworkType(entry.mnt_type ? entry.mnt_type : "");
         if (!real || root.empty() || root[0] != '/' || root == "/")
             continue;
         if (std::find(roots.begin(), roots.end(), root) != roots.end())
@@ -239,14 +222,27 @@ std::vector<std::string> DriveRootsFrom(std::string_view text)
     return roots;
 }
 
+} // namespace
+
+std::vector<std::string> DriveRootsFrom(std::string_view text)
+{
+    if (text.empty())
+        return {"/"};
+    std::string copy(text);
+    FILE* table = fmemopen(copy.data(), copy.size(), "r");
+    std::vector<std::string> roots = DriveRootsOf(table);
+    if (table)
+        fclose(table);
+    return roots;
+}
+
 std::vector<std::string> DriveRoots(const std::string& mountsFile)
 {
-    std::ifstream in(mountsFile);
-    if (!in)
-        return {"/"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return DriveRootsFrom(text.str());
+    FILE* table = setmntent(mountsFile.c_str(), "re");
+    std::vector<std::string> roots = DriveRootsOf(table);
+    if (table)
+        endmntent(table);
+    return roots;
 }
 
 int DriveOf(const std::string& path, const std::vector<std::string>& roots)
