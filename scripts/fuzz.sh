@@ -74,9 +74,9 @@ figures() {
 }
 
 # Options of a target's own. textlines: a text viewer line is cut at 255
-# characters and nothing else depends on the length, so inputs of 600 bytes (two lines past the cut) reach
-# everything longer ones do (the line count limit is out of reach at any length
-# libFuzzer makes by default), at less cost each.
+# characters and nothing else depends on the length, so inputs of 600 bytes (room
+# for two lines past the cut) reach everything longer ones do (the line count
+# limit is out of reach at any length libFuzzer makes by default), at less cost.
 target_options() {
   case $1 in
     textlines) echo -max_len=600 ;;
