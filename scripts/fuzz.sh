@@ -73,10 +73,23 @@ figures() {
   echo "${execs:-0} ${rate:-0} ${cov:-0}"
 }
 
+# Options of a target's own. textlines: a text viewer line is cut at 255
+# characters and nothing else depends on the length, so inputs of 600 bytes (room
+# for two lines past the cut) reach everything longer ones do (the line count
+# limit is out of reach at any length libFuzzer makes by default), at less cost.
+target_options() {
+  case $1 in
+    textlines) echo -max_len=600 ;;
+  esac
+}
+
 run() {
   local name=$1 workers=$2
   local options=(-max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1
                  -artifact_prefix="$artifacts/$name-")
+  local own
+  read -r -a own <<<"$(target_options "$name")"
+  options+=("${own[@]}")
   if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers" -ignore_crashes=1)
   fi

@@ -1,16 +1,21 @@
-// Fuzzes the Intel HEX reader. The input goes to a file, some inputs behind a
-// padding of valid records that puts them across a 64 KB boundary of the file (a
-// first byte 0 asks for it and is not part of the text, so the rest can be a valid
-// file; the second byte's top bits choose where the text starts); then:
-//  - the file reader (one bounded read of the whole file) and the in-memory
-//    reader agree on the check and on the load;
-//  - a file the check accepts loads exactly what a plain reference reading of its
+// Fuzzes the Intel HEX reader. The input is read back the way the program reads
+// it, then checked and loaded once from the text read, as LoadHex does:
+//  - most inputs go to a file, read once by the file reader (one bounded read of
+//    the whole file), which must give back exactly the bytes written;
+//  - some inputs go behind a padding of valid ignored records into a pipe, read by
+//    the descriptor reader, so that their text crosses its 64 KB read step (a
+//    first byte 0 asks for it and is not part of the text, so the rest can be a
+//    valid file; the second byte's top bits choose where the text starts); the
+//    bytes read must be the padding and the input, and the input behind the
+//    padding's last record must check and load as the input alone does;
+//  - a text the check accepts loads exactly what a plain reference reading of its
 //    records gives, and the buffer changes nowhere else;
-//  - whatever the file holds, loading never leaves the buffer (ASan watches).
+//  - whatever the text holds, loading never leaves the buffer (ASan watches).
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
 #include "userport/UserInterface.h"
 #include "platform/ScratchDirectory.h"
+#include "platform/WholeFile.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +23,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,38 +138,79 @@ const std::string& FileName()
     return name;
 }
 
+// The padded text through a pipe as large as it (so that it is written whole
+// before the read), read back by the descriptor reader; false when the system
+// gives no such pipe.
+bool ReadThroughPipe(std::string_view padding, std::string_view input, std::string& text)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const size_t total = padding.size() + input.size();
+    bool written = fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(total + 4096)) >= static_cast<int>(total) &&
+                   WriteAll(ends[1], padding) && WriteAll(ends[1], input);
+    close(ends[1]);
+    WholeFileRead how;
+    how.MaxBytes = HexMaxFileBytes;
+    how.AcceptPipes = true;
+    bool read = written && ReadWholeDescriptor(ends[0], how, text) == WholeFileStatus::Read;
+    close(ends[0]);
+    return read;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& fileName = FileName();
-    // One input in 256 (by its first byte) goes behind the padding into the file
-    // (65 KB to check and load twice: more would slow every other input down); the
-    // readers of text in memory and the reference take the input alone.
+    // One input in 256 (by its first byte) goes behind the padding; the reference
+    // takes the input alone.
     const bool padded = size && data[0] == 0;
     const int choice = padded && size > 1 ? data[1] >> 6 : 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + (padded ? 1 : 0), size - (padded ? 1 : 0));
 
-    std::FILE* f = std::fopen(fileName.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (padded)
-        std::fwrite(Padding(choice).data(), 1, Padding(choice).size(), f);
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
+    // Kept from input to input: the readers clear it and keep its room, so the
+    // padded text costs no fresh 128 KB allocation each time.
+    static std::string text;
+    if (padded) {
+        const std::string& padding = Padding(choice);
+        if (!ReadThroughPipe(padding, input, text))
+            return 0;
+        if (text.size() != padding.size() + input.size() || text.compare(0, padding.size(), padding) != 0 ||
+            text.compare(padding.size(), input.size(), input) != 0)
+            std::abort(); // the descriptor reader lost, added or changed bytes
+    } else {
+        const std::string& fileName = FileName();
+        std::FILE* f = std::fopen(fileName.c_str(), "wb");
+        if (!f)
+            return 0;
+        std::fwrite(input.data(), 1, input.size(), f);
+        std::fclose(f);
+        if (ReadHexFile(fileName, text) != 0 || text != input)
+            std::abort(); // the file reader lost, added or changed bytes
+    }
 
-    uint16_t fileCheck = CheckHexFile(fileName);
-    if (fileCheck != CheckHexText(input))
+    // What the check and the load see: the text read, from the padding's last
+    // record on (the bytes before it are proven to be the padding, records the
+    // reader checks and ignores; 65 KB of them to check and load would cost more
+    // than all the other inputs together). That record ends in CR LF or in LF
+    // alone, by the choice, and must change nothing the input then gives.
+    std::string_view seen = text;
+    if (padded)
+        seen.remove_prefix(Padding(choice).rfind(':'));
+    const uint16_t check = CheckHexText(seen);
+    if (padded && check != CheckHexText(input))
         std::abort();
 
     const BufferImage& start = StartImage();
     TheBuffer() = start;
-    uint16_t fileLoad = LoadHexRecords(fileName);
-    BufferImage fromText = start;
-    if (fileLoad != LoadHexText(input, fromText) || TheBuffer() != fromText)
-        std::abort();
+    const uint16_t load = LoadHexText(seen, TheBuffer());
+    if (padded) {
+        BufferImage fromInput = start;
+        if (load != LoadHexText(input, fromInput) || TheBuffer() != fromInput)
+            std::abort();
+    }
 
-    if (fileCheck == 0) {
+    if (check == 0) {
         BufferImage reference = start;
         ReferenceLoad(std::string(input), reference);
         if (TheBuffer() != reference)

@@ -14,22 +14,26 @@
 
 namespace {
 
-std::vector<std::string> ReferenceSplit(std::string_view text)
+// The plain reference split, compared line by line with what the document read
+// (without building lines of its own: the comparison is most of a pass).
+bool MatchesReferenceSplit(std::string_view text, const std::vector<std::string>& lines)
 {
-    std::vector<std::string> lines;
+    size_t count = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
-        lines.emplace_back(text.substr(start, std::min(end - start, TextDocument::MaxLineLength)));
+        if (count < static_cast<size_t>(TextDocument::MaxLines)) {
+            if (count >= lines.size() || lines[count] != text.substr(start, std::min(end - start, TextDocument::MaxLineLength)))
+                return false;
+            ++count;
+        }
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
     }
-    if (lines.size() > static_cast<size_t>(TextDocument::MaxLines))
-        lines.resize(static_cast<size_t>(TextDocument::MaxLines));
-    return lines;
+    return count == lines.size();
 }
 
 // The file lies in a directory of the target's own, in memory, removed at exit.
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TextDocument document(fileName, TextDocument::ModeRead, 0);
-    if (!document.Opened() || document.Lines != ReferenceSplit(text))
+    if (!document.Opened() || !MatchesReferenceSplit(text, document.Lines))
         std::abort();
     for (int32_t n = 0; n <= document.LineCount() + 1; ++n)
         if (document.GetLine(n) != (n >= 1 && n <= document.LineCount() ? document.Lines[static_cast<size_t>(n - 1)] : ""))
