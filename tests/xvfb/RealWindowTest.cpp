@@ -102,7 +102,7 @@ TEST(RealWindow, F1OpensTheHelpAndAltXEndsWithCode1)
 // A lone Alt from the X server's keyboard opens the menu bar at its release, with no
 // other input after it: the window's picture, read back from the X server, changes
 // in the menu bar's row between before the Alt and a moment after it.
-constexpr const char* AltSession = R"(
+constexpr const char* AltSession = R"SH(
 "$KIT" & pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^VEL52$' | head -n 1)
 if [ -z "$window" ]; then kill $pid; echo "no window"; exit 3; fi
@@ -110,14 +110,19 @@ xdotool windowfocus --sync "$window"
 xdotool mousemove 1000 700
 sleep 1
 import -window "$window" png:before.png
+row() { convert "$1" -crop 640x24+0+0 +repage rgb:- | cksum; }
 xdotool key alt
-sleep 1
-import -window "$window" png:after.png
+# A loaded machine may take a while to paint: look again, up to ten seconds.
+for i in $(seq 1 20); do
+  sleep 0.5
+  import -window "$window" png:after.png
+  [ "$(row before.png)" != "$(row after.png)" ] && break
+done
 xdotool key Escape
 xdotool key alt+x
 wait $pid
 echo "exit=$?"
-)";
+)SH";
 
 TEST(RealWindow, ALoneAltOpensTheMenuBarAtItsRelease)
 {
