@@ -115,6 +115,11 @@ protected:
         // No real device is ever touched: a port without the simulator is missing.
         Env["VEL52_COM1"] = Path("no-such-port-1");
         Env["VEL52_COM2"] = Path("no-such-port-2");
+        // Swap files and every child's scratch go below the test's own folder, so
+        // that not even a program the limit had to kill leaves anything in /tmp.
+        std::filesystem::create_directory(Path("tmp"));
+        Env["TEMP"] = Path("tmp");
+        Env["TMPDIR"] = Path("tmp");
     }
 
     void TearDown() override

@@ -10,14 +10,6 @@ namespace {
 
 class ProgramSignal : public EndToEnd {
 protected:
-    void SetUp() override
-    {
-        EndToEnd::SetUp();
-        std::filesystem::create_directory(Path("tmp"));
-        Env["TEMP"] = Path("tmp");
-        Env["TMPDIR"] = Path("tmp");
-    }
-
     // Nothing of the program's own is left behind.
     void ExpectCleanedUp() const
     {

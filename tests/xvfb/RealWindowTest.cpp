@@ -46,6 +46,7 @@ ProcessOptions KitInAWindow(const std::string& dir)
     options.Environment = {{"KIT", KitProgram},
                            {"VEL52_DISPLAY", "sdl"},
                            {"VEL52_SCALE", "1"},
+                           {"TEMP", dir}, // swap files stay in the test's folder, even if it is killed
                            {"ASAN_OPTIONS", "detect_leaks=0"}}; // the X and GL libraries' own
     options.Unset = {"VEL52_ADAPTER", "SDL_VIDEODRIVER"};
     return options;
