@@ -149,14 +149,14 @@ enum class OptionId : unsigned char {
     SerialOverwrite, Repeat, Count, AutoDetect,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     char Short; // 0: long form only
     const char* Long;
     bool TakesValue;
     OptionId Id;
 };
 
-constexpr OptionSpec OptionTable[] = {
+constexpr OptionEntry OptionTable[] = {
     {'c', "chip", true, OptionId::Chip},
     {'P', "port", true, OptionId::Port},
     {'i', "identify", false, OptionId::Identify},
@@ -188,23 +188,23 @@ constexpr OptionSpec OptionTable[] = {
     {0, "auto-detect", false, OptionId::AutoDetect},
 };
 
-const OptionSpec* FindShort(char c)
+const OptionEntry* FindShort(char c)
 {
-    for (const OptionSpec& entry : OptionTable)
+    for (const OptionEntry& entry : OptionTable)
         if (entry.Short == c)
             return &entry;
     return nullptr;
 }
 
-const OptionSpec* FindLong(std::string_view name)
+const OptionEntry* FindLong(std::string_view name)
 {
-    for (const OptionSpec& entry : OptionTable)
+    for (const OptionEntry& entry : OptionTable)
         if (name == entry.Long)
             return &entry;
     return nullptr;
 }
 
-std::string Name(const OptionSpec& entry)
+std::string Name(const OptionEntry& entry)
 {
     std::string name = std::string("--") + entry.Long;
     if (entry.Short)
@@ -273,7 +273,7 @@ bool AddPorts(CliOptions& options, const std::string& value, std::string& error)
 
 // A value option given twice is a mistake worth stopping for: one of the two
 // would be dropped without a word.
-bool SetOnce(std::string& target, const std::string& value, const OptionSpec& entry, std::string& error)
+bool SetOnce(std::string& target, const std::string& value, const OptionEntry& entry, std::string& error)
 {
     if (!target.empty()) {
         error = Name(entry) + " is given twice";
@@ -287,7 +287,7 @@ bool SetOnce(std::string& target, const std::string& value, const OptionSpec& en
     return true;
 }
 
-bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& options, std::string& error)
+bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& options, std::string& error)
 {
     switch (entry.Id) {
     case OptionId::Chip: {
@@ -308,14 +308,14 @@ bool ApplyValue(const OptionSpec& entry, const std::string& value, CliOptions& o
     case OptionId::Log: return SetOnce(options.LogFile, value, entry, error);
     case OptionId::SerialFile: return SetOnce(options.SerialFile, value, entry, error);
     case OptionId::Serial: {
-        SerialSpec spec;
+        SerialNumbering numbering;
         if (options.Serial) {
             error = Name(entry) + " is given twice";
             return false;
         }
-        if (!SerialSpec::Parse(value, spec, error))
+        if (!SerialNumbering::Parse(value, numbering, error))
             return false;
-        options.Serial = spec;
+        options.Serial = numbering;
         return true;
     }
     case OptionId::SerialFormat: {
@@ -432,7 +432,7 @@ private:
             return Unexpected(argument);
         size_t equals = argument.find('=');
         std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* entry = FindLong(name);
+        const OptionEntry* entry = FindLong(name);
         if (!entry) {
             error_ = "unknown option --" + name;
             return false;
@@ -461,7 +461,7 @@ private:
     bool Shorts(const std::string& argument)
     {
         for (size_t j = 1; j < argument.size(); ++j) {
-            const OptionSpec* entry = FindShort(argument[j]);
+            const OptionEntry* entry = FindShort(argument[j]);
             if (!entry) {
                 error_ = std::string("unknown option -") + argument[j];
                 return false;
@@ -477,7 +477,7 @@ private:
         return true;
     }
 
-    bool NextValue(const OptionSpec& entry)
+    bool NextValue(const OptionEntry& entry)
     {
         if (index_ + 1 >= arguments_.size()) {
             error_ = Name(entry) + " needs a value";

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/SerialFormat.h"
-#include "cli/SerialSpec.h"
+#include "cli/SerialNumbering.h"
 
 #include <optional>
 #include <span>
@@ -42,7 +42,7 @@ struct CliOptions {
     bool Checksum = false;         // --checksum: read the chip, show its checksums
     bool VerifyImageOnly = false;  // --verify=image: compare only the blocks the image holds
     std::string LogFile;           // --log: one JSON line per chip
-    std::optional<SerialSpec> Serial;
+    std::optional<SerialNumbering> Serial;
     std::optional<SerialFormat> SerialLayout; // --serial-format; empty: le32
     std::string SerialFile;
     bool SerialOverwrite = false;

@@ -3,7 +3,7 @@
 // that are killed, never giving a number twice nor skipping one.
 #include "cli/SerialFormat.h"
 #include "cli/SerialNumberFile.h"
-#include "cli/SerialSpec.h"
+#include "cli/SerialNumbering.h"
 #include "tests/cli/TestDirectory.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST(SerialFormat, RefusesNumbersThatDoNotFitAndUnknownNames)
     }
 }
 
-TEST(SerialSpec, ParsesAddressStartAndStep)
+TEST(SerialNumbering, ParsesAddressStartAndStep)
 {
     struct Case {
         const char* text;
@@ -90,29 +90,29 @@ TEST(SerialSpec, ParsesAddressStartAndStep)
     } good[] = {{"1FF0:1", 0x1FF0, 1, 1}, {"0x7FC:100:10", 0x7FC, 100, 10}, {"7FCh:0", 0x7FC, 0, 1},
         {"0:18446744073709551615", 0, UINT64_MAX, 1}, {"ffff:0x10:2", 0xFFFF, 16, 2}};
     for (const Case& c : good) {
-        SerialSpec spec;
+        SerialNumbering numbering;
         std::string error;
-        ASSERT_TRUE(SerialSpec::Parse(c.text, spec, error)) << c.text << ": " << error;
-        EXPECT_EQ(spec.Address, c.address) << c.text;
-        EXPECT_EQ(spec.Start, c.start) << c.text;
-        EXPECT_EQ(spec.Step, c.step) << c.text;
+        ASSERT_TRUE(SerialNumbering::Parse(c.text, numbering, error)) << c.text << ": " << error;
+        EXPECT_EQ(numbering.Address, c.address) << c.text;
+        EXPECT_EQ(numbering.Start, c.start) << c.text;
+        EXPECT_EQ(numbering.Step, c.step) << c.text;
     }
     for (const char* bad : {"", "1000", "1000:", ":5", "10000:1", "G0:1", "100:-1", "100:1:0", "100:1:2:3",
              "100:18446744073709551616", "100: 1", "100:1x"}) {
-        SerialSpec spec;
+        SerialNumbering numbering;
         std::string error;
-        EXPECT_FALSE(SerialSpec::Parse(bad, spec, error)) << bad;
+        EXPECT_FALSE(SerialNumbering::Parse(bad, numbering, error)) << bad;
         EXPECT_NE(error.find("--serial"), std::string::npos) << error;
     }
 }
 
-TEST(SerialSpec, PatchesACopyOnlyWhereTheImageHoldsNoData)
+TEST(SerialNumbering, PatchesACopyOnlyWhereTheImageHoldsNoData)
 {
-    SerialSpec spec{0x100, 1, 1};
+    SerialNumbering numbering{0x100, 1, 1};
     std::vector<uint8_t> image(0x102, 0xFF);
     image[0] = 0x02;
     std::string error;
-    ASSERT_TRUE(spec.Patch(image, 0x11223344, Format("be32"), 8192, false, error)) << error;
+    ASSERT_TRUE(numbering.Patch(image, 0x11223344, Format("be32"), 8192, false, error)) << error;
     EXPECT_EQ(image.size(), 0x104u) << "grown to hold the number";
     EXPECT_EQ(std::vector<uint8_t>(image.begin() + 0x100, image.end()), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(image[0], 0x02);
@@ -120,20 +120,20 @@ TEST(SerialSpec, PatchesACopyOnlyWhereTheImageHoldsNoData)
     std::vector<uint8_t> clash(0x200, 0xFF);
     clash[0x102] = 0x00;
     std::vector<uint8_t> before = clash;
-    EXPECT_FALSE(spec.Patch(clash, 5, Format("le32"), 8192, false, error));
+    EXPECT_FALSE(numbering.Patch(clash, 5, Format("le32"), 8192, false, error));
     EXPECT_NE(error.find("0102h"), std::string::npos) << error;
     EXPECT_EQ(clash, before) << "a refused patch changes nothing";
-    EXPECT_TRUE(spec.Patch(clash, 5, Format("le32"), 8192, true, error)) << "--serial-overwrite";
+    EXPECT_TRUE(numbering.Patch(clash, 5, Format("le32"), 8192, true, error)) << "--serial-overwrite";
     EXPECT_EQ(clash[0x100], 0x05);
 
     // A mask of the bytes the file set: an FFh the file set is data, an unset 00h is not.
     std::vector<uint8_t> masked(0x200, 0x00), mask(0x200, 0);
     mask[0x101] = 1;
-    EXPECT_FALSE(spec.Patch(masked, 5, Format("le16"), 8192, false, error, mask));
+    EXPECT_FALSE(numbering.Patch(masked, 5, Format("le16"), 8192, false, error, mask));
     mask[0x101] = 0;
-    EXPECT_TRUE(spec.Patch(masked, 5, Format("le16"), 8192, false, error, mask));
+    EXPECT_TRUE(numbering.Patch(masked, 5, Format("le16"), 8192, false, error, mask));
 
-    SerialSpec atEnd{0x7FE, 1, 1};
+    SerialNumbering atEnd{0x7FE, 1, 1};
     std::vector<uint8_t> small;
     EXPECT_TRUE(atEnd.Patch(small, 1, Format("le16"), 2048, false, error));
     EXPECT_FALSE(atEnd.Patch(small, 1, Format("le32"), 2048, true, error));

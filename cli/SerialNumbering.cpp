@@ -1,5 +1,5 @@
 // Parsing --serial and patching the number into the image.
-#include "cli/SerialSpec.h"
+#include "cli/SerialNumbering.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,7 +36,7 @@ std::string Hex(uint64_t value)
 
 } // namespace
 
-bool SerialSpec::Parse(const std::string& text, SerialSpec& spec, std::string& error)
+bool SerialNumbering::Parse(const std::string& text, SerialNumbering& numbering, std::string& error)
 {
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
@@ -45,7 +45,7 @@ bool SerialSpec::Parse(const std::string& text, SerialSpec& spec, std::string& e
         return false;
     }
     uint64_t address = 0;
-    SerialSpec parsed;
+    SerialNumbering parsed;
     if (!ParseUnsigned(text.substr(0, first), 16, address) || address > 0xFFFF) {
         error = "--serial: the address must be hex from 0 to FFFF, not \"" + text.substr(0, first) + "\"";
         return false;
@@ -63,11 +63,11 @@ bool SerialSpec::Parse(const std::string& text, SerialSpec& spec, std::string& e
         }
     }
     parsed.Address = static_cast<uint32_t>(address);
-    spec = parsed;
+    numbering = parsed;
     return true;
 }
 
-bool SerialSpec::Fits(const SerialFormat& format, size_t chipSize, std::string& error) const
+bool SerialNumbering::Fits(const SerialFormat& format, size_t chipSize, std::string& error) const
 {
     if (Address + static_cast<size_t>(format.Width()) <= chipSize)
         return true;
@@ -76,7 +76,7 @@ bool SerialSpec::Fits(const SerialFormat& format, size_t chipSize, std::string& 
     return false;
 }
 
-bool SerialSpec::Patch(std::vector<uint8_t>& image, uint64_t number, const SerialFormat& format, size_t chipSize,
+bool SerialNumbering::Patch(std::vector<uint8_t>& image, uint64_t number, const SerialFormat& format, size_t chipSize,
     bool overwrite, std::string& error, std::span<const uint8_t> mask) const
 {
     std::vector<uint8_t> bytes;

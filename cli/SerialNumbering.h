@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-struct SerialSpec {
+struct SerialNumbering {
     uint32_t Address = 0;
     uint64_t Start = 0;
     uint64_t Step = 1;
 
     // False (with a message) for malformed text, a step of 0, or numbers too big.
-    static bool Parse(const std::string& text, SerialSpec& spec, std::string& error);
+    static bool Parse(const std::string& text, SerialNumbering& numbering, std::string& error);
 
     // Whether the number's bytes at Address lie inside a chip of chipSize bytes;
     // false with a message otherwise.
