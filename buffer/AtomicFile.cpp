@@ -2,6 +2,7 @@
 // rename, fsync of the directory.
 #include "buffer/AtomicFile.h"
 
+#include "platform/Directory.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string RandomSuffix()
 {
@@ -55,15 +48,6 @@ std::string ResolveTarget(const std::string& path)
         name = target[0] == '/' ? target : DirectoryOf(name) + "/" + target;
     }
     return path;
-}
-
-void SyncDirectory(const std::string& directory)
-{
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // the rename is done; a failure here cannot be undone
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -211,7 +195,7 @@ bool AtomicFile::Commit()
         return false;
     }
     tempPath_.clear();
-    SyncDirectory(DirectoryOf(path_));
+    SyncDirectory(DirectoryOf(path_)); // the rename is done; a failure here cannot be undone
     return true;
 }
 

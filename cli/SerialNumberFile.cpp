@@ -1,6 +1,9 @@
 // The serial number file: reserve, then program.
 #include "cli/SerialNumberFile.h"
 
+#include "platform/Directory.h"
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +16,6 @@ namespace {
 std::string Reason(const std::string& what, const std::string& path)
 {
     return "serial number file: cannot " + what + " " + path + ": " + std::strerror(errno);
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The lock file held for one reservation; released by closing it.
@@ -42,20 +39,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -113,11 +96,7 @@ bool SerialNumberFile::WriteNext(uint64_t next, std::string& error) const
         error = Reason("write", path_);
         return false;
     }
-    int directory = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool synced = directory >= 0 && ::fsync(directory) == 0;
-    if (directory >= 0)
-        ::close(directory);
-    if (!synced) {
+    if (!SyncDirectory(DirectoryOf(path_))) {
         // The rename is done but may not survive a power cut: say so rather than
         // program a chip on a number that could come back.
         error = Reason("sync the directory of", path_);

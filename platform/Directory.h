@@ -57,6 +57,13 @@ bool ChangeCurrentDirectory(const std::string& path);
 // `directory` and `name` joined by one "/".
 std::string JoinPath(const std::string& directory, const std::string& name);
 
+// The directory part of `path`: "." for a bare name, "/" for a name in the root.
+std::string DirectoryOf(const std::string& path);
+
+// Makes the directory's list of names durable (fsync), so that a rename into it
+// survives a power cut; false when that could not be done.
+bool SyncDirectory(const std::string& directory);
+
 // --- drives ---------------------------------------------------------------------------
 inline constexpr const char* MountsFile = "/proc/self/mounts";
 

@@ -1,6 +1,7 @@
 // Work files: created fresh beside their name and renamed over it.
 #include "platform/WorkFile.h"
 
+#include "platform/Directory.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 
@@ -10,14 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string DirectoryOf(const std::string& name)
-{
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
 
 // A fresh file beside `name`, filled, renamed over the name; the descriptor stays
 // open for the caller when `keep` is set.

@@ -35,7 +35,6 @@ constexpr ButtonPlace ListingButtons[] = {
     {305, 355, "~Z~oom", CmZoom},
 };
 
-constexpr uint8_t ViewerGrows = View::GrowRight | View::GrowBottom;       // 0x0C
 
 // Keys of the edit mode beyond the kit's own.
 constexpr uint16_t KbCtrlHome = 0x7700;
@@ -130,13 +129,10 @@ ListingWindow::ListingWindow(const Rect& bounds, const std::string& title, const
     const int h = bounds.Height();
     InsertButtonRow(*this, ListingButtons, h);
 
-    const Rect viewerBounds(6, 20, w - 20, h - 27);
-    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
-    viewer->GrowMode = ViewerGrows;
-    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
-    LastPosition = bar->Pos;
-    Viewer = &Insert(std::move(viewer));
-    VScrollBar = &Insert(std::move(bar));
+    InsertedViewer inserted = InsertViewer(*this, w, h, fileName.substr(0, MaxName), ViewerReserve);
+    Viewer = &inserted.Viewer;
+    VScrollBar = &inserted.Bar;
+    LastPosition = inserted.Position;
     FocusNext(Direction::Backward);
 }
 

@@ -50,13 +50,10 @@ TextWindow::TextWindow(const Rect& bounds, const std::string& title, const std::
     const int h = bounds.Height();
     InsertButtonRow(*this, TextButtons, h);
 
-    const Rect viewerBounds(6, 20, w - 20, h - 27);
-    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName.substr(0, MaxName), ViewerReserve);
-    viewer->GrowMode = ViewerGrows;
-    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
-    LastPosition = bar->Pos;
-    Viewer = &Insert(std::move(viewer));
-    VScrollBar = &Insert(std::move(bar));
+    InsertedViewer inserted = InsertViewer(*this, w, h, fileName.substr(0, MaxName), ViewerReserve);
+    Viewer = &inserted.Viewer;
+    VScrollBar = &inserted.Bar;
+    LastPosition = inserted.Position;
     FocusNext(Direction::Backward);
 }
 
@@ -67,6 +64,17 @@ void TextWindow::HandleEvent(Event& event)
 }
 
 // --- the scroll bar of a viewer ----------------------------------------------------------------
+
+InsertedViewer InsertViewer(Group& window, int width, int height, const std::string& fileName, uint32_t reserve)
+{
+    const Rect viewerBounds(6, 20, width - 20, height - 27);
+    auto viewer = std::make_unique<TextViewer>(viewerBounds, fileName, reserve);
+    viewer->GrowMode = ViewerGrows;
+    std::unique_ptr<ScrollBar> bar = NewViewerScrollBar(*viewer, viewerBounds);
+    const double position = bar->Pos;
+    TextViewer& inserted = window.Insert(std::move(viewer));
+    return {inserted, window.Insert(std::move(bar)), position};
+}
 
 std::unique_ptr<ScrollBar> NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds)
 {

@@ -58,6 +58,16 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
 // 1 .. max(line count, 2), showing the top line. It does not take the Up and Down
 // keys: they belong to the viewer, which scrolls by whole lines.
 std::unique_ptr<ScrollBar> NewViewerScrollBar(const TextViewer& viewer, const Rect& viewerBounds);
+// The viewer of `fileName` that text and listing windows show, from (6, 20) to the
+// window's size less (20, 27) and growing with it, with its scroll bar beside it,
+// both inserted into the window of `width` x `height`. `position` is the bar's
+// first position.
+struct InsertedViewer {
+    TextViewer& Viewer;
+    ScrollBar& Bar;
+    double Position;
+};
+InsertedViewer InsertViewer(Group& window, int width, int height, const std::string& fileName, uint32_t reserve);
 // After the viewer's document was replaced: the range follows the new line count and
 // the thumb the top line.
 void ResetViewerScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop, double& lastPosition);
