@@ -409,28 +409,8 @@ TEST_F(CliEndToEnd, SigtermAndSighupEndInOrderWithTheirExitCodes)
     WriteFile("chip.bin", std::string(8192, '\xFF'));
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        int pipeFds[2];
-        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-        pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-v", "chip.bin"}, pipeFds[1]);
-        ::close(pipeFds[1]);
-        ASSERT_GT(pid, 0);
-        std::string err;
-        bool signalled = false;
-        for (;;) {
-            char chunk[256];
-            ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            err.append(chunk, static_cast<size_t>(n));
-            if (!signalled && Contains(err, "\n10%\n")) {
-                ::kill(pid, signal);
-                signalled = true;
-            }
-        }
-        ::close(pipeFds[0]);
-        EXPECT_EQ(Wait(pid), 128 + signal) << err;
+        SignalledRun run = RunSignalledAtTenPercent({"-c", "AT89C52", "-P", "sim", "-v", "chip.bin"}, signal);
+        EXPECT_EQ(run.Status, 128 + signal) << run.Err;
         EXPECT_EQ(Log().back(), "OT00A3 -> IOVEL10") << "the closing exchange";
         EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "the work directory is removed";
     }
@@ -464,30 +444,10 @@ TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
 {
     fast = false; // the line's real pace: a read of an AT89C52 takes seconds
     simArgs = "--chip AT89C52";
-    int pipeFds[2];
-    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-    pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-r", "out.hex"}, pipeFds[1]);
-    ::close(pipeFds[1]);
-    ASSERT_GT(pid, 0);
-    std::string err;
-    bool signalled = false;
-    for (;;) {
-        char chunk[256];
-        ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        err.append(chunk, static_cast<size_t>(n));
-        if (!signalled && Contains(err, "\n10%\n")) {
-            ::kill(pid, SIGINT);
-            signalled = true;
-        }
-    }
-    ::close(pipeFds[0]);
-    int status = Wait(pid);
-    ASSERT_TRUE(signalled) << err;
-    EXPECT_EQ(status, 130) << err;
+    SignalledRun run = RunSignalledAtTenPercent({"-c", "AT89C52", "-P", "sim", "-r", "out.hex"}, SIGINT);
+    const std::string& err = run.Err;
+    ASSERT_TRUE(run.Signalled) << err;
+    EXPECT_EQ(run.Status, 130) << err;
     EXPECT_TRUE(Contains(err, "Warning: Reading interrupted !\n")) << err;
     EXPECT_FALSE(Exists("out.hex"));
     std::vector<std::string> log = Log();

@@ -128,6 +128,43 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
 
+    // Runs vel52-cli and sends it `signal` once its progress has passed 10%: its
+    // standard error, its exit status, and whether the signal went out.
+    struct SignalledRun {
+        std::string Err;
+        int Status = -1;
+        bool Signalled = false;
+    };
+    SignalledRun RunSignalledAtTenPercent(const std::vector<std::string>& arguments, int signal)
+    {
+        SignalledRun run;
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return run;
+        pid_t pid = Start(arguments, pipeFds[1]);
+        ::close(pipeFds[1]);
+        if (pid < 0) {
+            ::close(pipeFds[0]);
+            return run;
+        }
+        for (;;) {
+            char chunk[256];
+            ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            run.Err.append(chunk, static_cast<size_t>(n));
+            if (!run.Signalled && run.Err.find("\n10%\n") != std::string::npos) {
+                ::kill(pid, signal);
+                run.Signalled = true;
+            }
+        }
+        ::close(pipeFds[0]);
+        run.Status = Wait(pid);
+        return run;
+    }
+
     CliRun Run(const std::vector<std::string>& arguments)
     {
         CliRun run;
