@@ -2,6 +2,7 @@
 #include "link/BlockReply.h"
 
 #include "link/Processor.h"
+#include "platform/HexDigits.h"
 #include "platform/TextCase.h"
 #include "platform/Utility.h"
 
@@ -14,9 +15,12 @@ std::string ReadCommand(const ProcessorSelection& chip, int address)
 
 std::string WriteCommand(const ProcessorSelection& chip, const uint8_t* block, int address)
 {
-    std::string text = "OW" + chip.Param() + NumberToHex(static_cast<uint32_t>(address), 4);
+    std::string text = "OW" + chip.Param();
+    const size_t head = text.size();
+    text.resize(head + 4 + 2 * BlockBytes);
+    char* out = PutHexDigits(text.data() + head, static_cast<uint32_t>(address), 4);
     for (int j = 0; j < BlockBytes; ++j)
-        text += NumberToHex(block[j], 2);
+        out = PutHexDigits(out, block[j], 2);
     return text;
 }
 
@@ -45,7 +49,8 @@ std::string ReadReplyChars(const std::string& reply, int j)
 
 int32_t ReadReplyValue(const std::string& reply, int j)
 {
-    return HexToNumber(ReadReplyChars(reply, j));
+    size_t at = 6 + 2 * static_cast<size_t>(j);
+    return at < reply.size() ? HexToNumber(std::string_view(reply).substr(at, 2)) : HexToNumber({});
 }
 
 namespace {

@@ -3,8 +3,10 @@
 // the ring is full when its count equals its size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class ByteRing {
@@ -26,6 +28,20 @@ public:
         write_ = Next(write_);
         ++count_;
         return true;
+    }
+    // Stores as many of `length` bytes as there is room for, in at most two
+    // copies (up to the wrap, then from the start); returns how many.
+    size_t Put(const uint8_t* bytes, size_t length)
+    {
+        size_t stored = 0;
+        while (stored < length && !Full()) {
+            size_t piece = std::min({length - stored, data_.size() - count_, data_.size() - write_});
+            std::memcpy(data_.data() + write_, bytes + stored, piece);
+            write_ = (write_ + piece) % data_.size();
+            count_ += piece;
+            stored += piece;
+        }
+        return stored;
     }
     // False when the ring is empty.
     bool Take(uint8_t& byte)

@@ -3,6 +3,7 @@
 
 #include "userport/UserInterface.h"
 #include "link/LinkContext.h"
+#include "platform/HexDigits.h"
 #include "platform/Utility.h"
 
 namespace {
@@ -76,7 +77,11 @@ std::string FrameCommand(const std::string& text)
     uint16_t sum = 0;
     for (char c : text)
         sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
-    return text + NumberToHex(sum, 4);
+    std::string framed;
+    framed.reserve(text.size() + 4);
+    framed = text;
+    AppendHexDigits(framed, sum, 4);
+    return framed;
 }
 
 std::string ProgrammerErrorMessage(LinkContext& link, const std::string& reply)

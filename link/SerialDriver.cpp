@@ -221,6 +221,32 @@ uint8_t SerialDriver::Queue(int slotNumber, uint8_t byte, bool sendNow)
     return Finish(slot, DataStatus(slot));
 }
 
+uint8_t SerialDriver::QueueBytes(int slotNumber, const uint8_t* data, size_t size, bool sendNow)
+{
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
+    size_t queued = slot.Transmit.Put(data, size);
+    if (queued < size) {
+        uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
+        for (;;) {
+            PumpOutput(slot);
+            queued += slot.Transmit.Put(data + queued, size - queued);
+            if (queued == size || TheClock().NowMs() >= deadline || slot.Device->HungUp())
+                break;
+            slot.Device->Wait(true, deadline);
+            Pump(slot);
+        }
+        if (queued < size)
+            slot.Errors |= LineOverrun;
+    }
+    if (sendNow)
+        PumpOutput(slot);
+    return Finish(slot, DataStatus(slot));
+}
+
 uint8_t SerialDriver::Send(int slotNumber)
 {
     uint8_t status = 0;
@@ -286,6 +312,31 @@ uint8_t SerialDriver::Count(int slotNumber, uint16_t& count)
         Pump(slot);
     count = static_cast<uint16_t>(slot.Receive.Count());
     return Finish(slot, SerialStatus::Done);
+}
+
+uint8_t SerialDriver::PeekReceived(int slotNumber, const uint8_t*& data, size_t& length)
+{
+    data = nullptr;
+    length = 0;
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    PortSlot& slot = *open;
+    if (slot.Receive.Empty())
+        Pump(slot);
+    data = slot.Receive.Front(length);
+    return Finish(slot, DataStatus(slot));
+}
+
+uint8_t SerialDriver::Consume(int slotNumber, size_t length)
+{
+    uint8_t status = 0;
+    PortSlot* open = OpenSlot(slotNumber, status);
+    if (!open)
+        return status;
+    open->Receive.Drop(length);
+    return Finish(*open, DataStatus(*open));
 }
 
 uint8_t SerialDriver::FlushReceive(int slotNumber)

@@ -6,6 +6,7 @@
 #include "platform/Utility.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,31 @@ uint64_t IdleDeadline(uint64_t markMs, int limit)
 // times), so that an operation stops after its block; a line that is still
 // not complete this long after it ends at once.
 constexpr uint32_t InterruptGraceTicks = 18; // about 1 s
+
+// How many of the bytes are neither CR nor LF, from the start.
+size_t TextRunLength(const uint8_t* bytes, size_t length)
+{
+    const void* cr = std::memchr(bytes, CR, length);
+    const void* lf = std::memchr(bytes, LF, length);
+    const uint8_t* end = bytes + length;
+    if (cr)
+        end = static_cast<const uint8_t*>(cr);
+    if (lf && static_cast<const uint8_t*>(lf) < end)
+        end = static_cast<const uint8_t*>(lf);
+    return static_cast<size_t>(end - bytes);
+}
+
+// Appends the bytes to the text, which keeps its last SerialLineMax characters.
+void AppendKeepingTail(std::string& text, const uint8_t* bytes, size_t length)
+{
+    if (length >= SerialLineMax) {
+        text.assign(reinterpret_cast<const char*>(bytes + length - SerialLineMax), SerialLineMax);
+        return;
+    }
+    if (text.size() + length > SerialLineMax)
+        text.erase(0, text.size() + length - SerialLineMax);
+    text.append(reinterpret_cast<const char*>(bytes), length);
+}
 
 } // namespace
 
@@ -222,10 +248,8 @@ void SerialLine::SendLine(int port, const std::string& text)
         return;
     std::string line = text.substr(0, SerialLineMax - 2);
     line += "\r\n";
-    // Queued byte by byte as the driver takes them, handed to the device in one go.
-    for (char c : line)
-        driver_.Queue(SlotOf(port), static_cast<uint8_t>(c), false);
-    driver_.Send(SlotOf(port));
+    // Queued whole and handed to the device in one go.
+    driver_.QueueBytes(SlotOf(port), reinterpret_cast<const uint8_t*>(line.data()), line.size());
     TheSerialTrace().Sent(port, line);
 }
 
@@ -236,38 +260,57 @@ bool SerialLine::ReadLine(int port, std::string& text, int limit)
     return complete;
 }
 
-// Reads one line for ReadLine (above), which traces it.
+// Reads one line for ReadLine (above), which traces it. The bytes that have
+// arrived are looked at as a run, the idle timer starting again once per run;
+// only those up to the line's end are taken, the rest wait for the next read.
 bool SerialLine::ReadUntraced(int port, std::string& text, int limit)
 {
     text.clear();
+    text.reserve(SerialLineMax);
     uint32_t mark = 0;
     StartTicks(mark);
     uint64_t markMs = TheClock().NowMs();
     ReadBound bound(*this, mark, static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2));
     size_t sinceLineEnd = 0;
+    uint8_t lineEnd = 0; // a CR or LF still waiting for its partner
     for (;;) {
         if (!AwaitByte(port, mark, markMs, limit, bound))
-            return false;
-        // A byte arrived: the idle timer starts again.
+            return false; // silence, also after a lone line end
+        // Bytes arrived: the idle timer starts again.
         StartTicks(mark);
         markMs = TheClock().NowMs();
-        uint8_t c = 0;
-        driver_.Take(SlotOf(port), c, markMs);
-        if (c == CR || c == LF) {
-            if (!AwaitByte(port, mark, markMs, limit, bound))
-                return false; // a lone line end, then silence
-            uint8_t partner = 0;
-            driver_.Take(SlotOf(port), partner, TheClock().NowMs());
-            StartTicks(mark);
-            markMs = TheClock().NowMs();
-            if ((c == CR && partner == LF) || (c == LF && partner == CR))
-                return true;
-            continue; // a line end without its partner: both are dropped
+        const uint8_t* run = nullptr;
+        size_t length = 0;
+        driver_.PeekReceived(SlotOf(port), run, length);
+        size_t used = 0;
+        while (used < length) {
+            if (lineEnd != 0) {
+                // A line end and its partner end the line; without its partner
+                // both are dropped.
+                uint8_t c = run[used++];
+                bool pair = (lineEnd == CR && c == LF) || (lineEnd == LF && c == CR);
+                lineEnd = 0;
+                if (pair) {
+                    driver_.Consume(SlotOf(port), used);
+                    return true;
+                }
+                continue;
+            }
+            // The characters up to the next line end go on the text at once.
+            size_t piece = TextRunLength(run + used, length - used);
+            bool flood = sinceLineEnd + piece > SerialFloodLength;
+            if (flood)
+                piece = SerialFloodLength + 1 - sinceLineEnd;
+            AppendKeepingTail(text, run + used, piece);
+            used += piece;
+            sinceLineEnd += piece;
+            if (flood) {
+                driver_.Consume(SlotOf(port), used);
+                return false; // a flood: whatever sends it is not the programmer
+            }
+            if (used < length)
+                lineEnd = run[used++]; // a CR or LF
         }
-        if (text.size() >= SerialLineMax)
-            text.erase(0, 1);
-        text.push_back(static_cast<char>(c));
-        if (++sinceLineEnd > SerialFloodLength)
-            return false; // a flood: whatever sends it is not the programmer
+        driver_.Consume(SlotOf(port), used);
     }
 }

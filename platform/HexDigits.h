@@ -8,11 +8,23 @@
 
 inline constexpr char HexDigitChars[] = "0123456789ABCDEF";
 
+// Writes `value` as exactly `digits` capital hex digits (the low ones) at `out`;
+// returns the position after them.
+inline char* PutHexDigits(char* out, uint32_t value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[i] = HexDigitChars[value & 0xF];
+    return out + (digits > 0 ? digits : 0);
+}
+
 // Appends `value` as exactly `digits` capital hex digits (the low ones).
 inline void AppendHexDigits(std::string& out, uint32_t value, int digits)
 {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out.push_back(HexDigitChars[(value >> shift) & 0xF]);
+    if (digits <= 0)
+        return;
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(digits));
+    PutHexDigits(out.data() + at, value, digits);
 }
 
 namespace HexDigitsDetail {

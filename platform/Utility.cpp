@@ -47,15 +47,17 @@ int32_t HexToNumber(std::string_view text)
 
 std::string NumberToHex(uint32_t value, int minimumWidth)
 {
-    std::string digits;
+    // Filled from the right: eight digits hold any 32-bit value.
+    char digits[8];
+    size_t first = sizeof digits;
     do {
-        digits.insert(digits.begin(), HexDigitChars[value & 15]);
+        digits[--first] = HexDigitChars[value & 15];
         value >>= 4;
     } while (value != 0);
     size_t width = minimumWidth < 0 ? 0 : minimumWidth > 8 ? 8 : static_cast<size_t>(minimumWidth);
-    if (digits.size() < width)
-        digits.insert(0, width - digits.size(), '0');
-    return digits;
+    while (sizeof digits - first < width)
+        digits[--first] = '0';
+    return std::string(digits + first, sizeof digits - first);
 }
 
 void StartTicks(uint32_t& mark)

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/SerialDevice.h"
-#include "tests/support/ScriptedUser.h"
+#include "userport/UserInterface.h"
 #include "tools/sim/ProgrammerSim.h"
 
 #include <algorithm>
@@ -23,13 +23,45 @@
 
 namespace {
 
-// COMP.TMP goes by their bare names into a directory of the target's
-// own, in memory (a flush to the disk costs nothing there), removed at exit.
+// COMP.TMP goes into a directory of the target's own, in memory (a flush to the
+// disk costs nothing there), removed at exit.
 const ScratchDirectory& Scratch()
 {
     static const ScratchDirectory scratch("vel52-fuzz-replies", ScratchDirectory::Place::Memory);
     return scratch;
 }
+
+// The user, as lean as a pass must be: every text is its number, a question is
+// answered Yes three times (bounded retries) and No after that, the lock dialog
+// gets its third choice, Esc is never pressed. Reads the texts it is shown, so
+// that a message built from a reply is built whole.
+class FuzzUser final : public UserInterface {
+public:
+    std::string Text(int number) override { return std::to_string(number); }
+    uint16_t MessageBox(const std::string& text, uint16_t flags) override
+    {
+        shown_ += text.size();
+        if (flags & MfYesButton)
+            return ++questions_ <= 3 ? CmYes : CmNo;
+        return CmOK;
+    }
+    void OpenWaitNotice(const std::string& text) override { shown_ += text.size(); }
+    void CloseWaitNotice() override {}
+    void OpenProgress(const std::string& title) override { shown_ += title.size(); }
+    void OpenWorking() override {}
+    void SetProgress(int percent) override
+    {
+        if (percent < 0 || percent > 100)
+            std::abort(); // a progress bar past its ends
+    }
+    void CloseProgress() override {}
+    bool EscPressed() override { return false; }
+    int ChooseLockBits(LockDialog) override { return 2; }
+
+private:
+    int questions_ = 0;
+    size_t shown_ = 0;
+};
 
 // The programmer's end of the line: each command line the program finishes gets
 // the next reply, arriving whole 1 ms later. Leaner than the tests' recording
@@ -107,23 +139,21 @@ private:
 std::vector<std::string> SplitReplies(const uint8_t* data, size_t size)
 {
     std::vector<std::string> replies;
-    std::string current;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') {
-            replies.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(static_cast<char>(data[i]));
-        }
+    const char* at = reinterpret_cast<const char*>(data);
+    const char* end = at + size;
+    for (;;) {
+        const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        replies.emplace_back(at, lf ? lf : end);
+        if (!lf)
+            return replies;
+        at = lf + 1;
     }
-    replies.push_back(current);
-    return replies;
 }
 
 // Bits 3-6 of the first byte choose the operation the replies go to; 15 runs
 // them all in a row, so that what one leaves behind meets the next. One each
 // keeps a pass short: every operation starts with its own identification.
-void RunOperations(LinkContext& link, int choice, ScriptedUser& user)
+void RunOperations(LinkContext& link, int choice)
 {
     constexpr int Operations = 6;
     const bool all = choice == 15;
@@ -144,17 +174,15 @@ void RunOperations(LinkContext& link, int choice, ScriptedUser& user)
         BlankCheck(link, true);
     if (all || choice == 4)
         EraseProcessor(link, true);
-    if (all || choice == 5) {
-        user.lockChoices = {2};
+    if (all || choice == 5)
         LockBitsCommand(link);
-    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ScratchDirectory::Inside here(Scratch());
+    static const std::string differenceFile = Scratch().File("COMP.TMP");
     if (size == 0)
         return 0;
 
@@ -168,15 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     VirtualClock clock;
     SetClock(&clock);
-    ScriptedUser user;
-    int questions = 0;
-    user.answerHook = [&questions](const std::string&, uint16_t flags) -> uint16_t {
-        if (flags & MfYesButton)
-            return ++questions <= 3 ? CmYes : CmNo; // bounded retries
-        return CmOK;
-    };
+    FuzzUser user;
     const std::vector<std::string> replies = SplitReplies(data + 1, size - 1);
     LinkContext link(TheBuffer(), &user);
+    link.DifferenceFile = differenceFile;
     link.Line.Driver().SetDeviceOpener([&replies](int) {
         SerialOpenResult result;
         result.Device = std::make_unique<ReplyDevice>(replies);
@@ -190,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     link.Chip.Device = type.DeviceCode;
     link.Chip.VoltageFlag = (data[0] & 0x80) ? 0 : 2;
 
-    RunOperations(link, (data[0] >> 3) & 15, user);
+    RunOperations(link, (data[0] >> 3) & 15);
     for (const std::string& reply : replies) {
         CheckReply(link, reply);
         CheckReadReply(reply, 0);

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +26,8 @@ struct FakeLine {
     // Called for each complete line the program writes; usually schedules a reply.
     std::function<void(const std::string& line)> responder;
     bool hungUp = false;
+    // How many bytes the device takes per write (0: none, a stuck line).
+    size_t writeRoom = SIZE_MAX;
     bool refuseSettings = false;
     SerialLineSettings settings;
     int configures = 0;
@@ -62,6 +66,7 @@ public:
 
     size_t Write(const uint8_t* data, size_t size) override
     {
+        size = std::min(size, line_->writeRoom);
         for (size_t i = 0; i < size; ++i) {
             char c = static_cast<char>(data[i]);
             line_->written.push_back(c);
@@ -84,10 +89,15 @@ public:
     {
         if (line_->hungUp)
             return WaitResult::HungUp;
-        if (wantRoom)
-            return WaitResult::Ready;
         Clock& clock = TheClock();
         uint64_t now = clock.NowMs();
+        if (wantRoom && line_->writeRoom == 0) {
+            if (deadlineMs != NoDeadline && deadlineMs > now)
+                clock.DelayMs(static_cast<uint32_t>(deadlineMs - now));
+            return WaitResult::Deadline;
+        }
+        if (wantRoom)
+            return WaitResult::Ready;
         if (!line_->incoming.empty()) {
             uint64_t next = line_->incoming.front().AtMs;
             if (next <= now)

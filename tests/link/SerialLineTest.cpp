@@ -105,6 +105,31 @@ TEST_F(LinkSerialLine, SendLineAppendsCrLf)
     EXPECT_EQ(line->written.substr(line->written.size() - 2), "\r\n");
 }
 
+TEST_F(LinkSerialLine, ALineLongerThanTheTransmitRingArrivesWholeInSmallWrites)
+{
+    SerialDriver& driver = link.Line.Driver();
+    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    line->writeRoom = 5;
+    const std::string text = "OW00" + std::string(40, 'A') + "0123456789";
+    link.Line.SendLine(1, text);
+    EXPECT_EQ(line->written, text + "\r\n");
+    EXPECT_EQ(driver.LineErrors(0), 0);
+}
+
+TEST_F(LinkSerialLine, AStuckLineLosesTheRestOfALineAfterTwoSecondsAndSaysSo)
+{
+    SerialDriver& driver = link.Line.Driver();
+    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    line->writeRoom = 0;
+    const uint64_t start = TheClock().NowMs();
+    link.Line.SendLine(1, std::string(40, 'A'));
+    EXPECT_EQ(TheClock().NowMs() - start, 2000u) << "one wait for room for the whole line";
+    EXPECT_TRUE(driver.LineErrors(0) & LineOverrun);
+    line->writeRoom = SIZE_MAX;
+    EXPECT_EQ(driver.Send(0) & SerialStatus::LineError, SerialStatus::LineError);
+    EXPECT_EQ(line->written, std::string(16, 'A')) << "what the ring held goes out once the line moves";
+}
+
 struct FramingCase {
     const char* name;
     std::string bytes;
@@ -123,6 +148,16 @@ TEST_P(LinkLineFraming, YieldsTheTextBetweenLineEnds)
     EXPECT_EQ(text, GetParam().text);
 }
 
+// The same bytes one at a time: a line end and its partner in different runs.
+TEST_P(LinkLineFraming, YieldsTheSameTextWhenTheBytesComeOneByOne)
+{
+    ASSERT_TRUE(OpenPort());
+    line->Deliver(GetParam().bytes, 1, 2);
+    std::string text;
+    EXPECT_EQ(link.Line.ReadLine(1, text, 9), GetParam().complete);
+    EXPECT_EQ(text, GetParam().text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
     ::testing::Values(FramingCase{"CrLf", "ABC\r\n", true, "ABC"},
         FramingCase{"LfCr", "ABC\n\r", true, "ABC"},
@@ -133,6 +168,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
         FramingCase{"LoneCrThenSilence", "AB\r", false, "AB"},
         FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
+
+// What follows a line's end waits for the next read, and a line longer than the
+// text holds keeps its last 255 characters, however the bytes are cut into runs.
+TEST_F(LinkSerialLine, LinesCutIntoRunsReadAsTheyWereSent)
+{
+    ASSERT_TRUE(OpenPort());
+    std::string longLine;
+    for (int i = 0; i < 270; ++i)
+        longLine.push_back(static_cast<char>('a' + i % 26));
+    line->Deliver("ONE\r", 1);
+    line->Deliver("\nTW", 3);
+    line->Deliver("O\r\n" + longLine.substr(0, 100), 3);
+    line->Deliver(longLine.substr(100) + "\n\rREST", 3);
+    std::string text;
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_EQ(text, "ONE");
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_EQ(text, "TWO");
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_EQ(text, longLine.substr(15));
+    EXPECT_EQ(link.Line.InputCount(1), 4u) << "REST stays in the ring";
+}
 
 // Twice the longest reply without a line end is a flood, not the programmer: the
 // read ends there, with the last 255 characters, however fast they keep coming.
