@@ -58,7 +58,7 @@ namespace {
 constexpr size_t DataStart = 6;  // position 7, counted from 0
 constexpr size_t SumStart = 134; // position 135
 
-bool AllHex(const std::string& text)
+bool AllHex(std::string_view text)
 {
     for (char c : text)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
@@ -70,14 +70,14 @@ bool AllHex(const std::string& text)
 
 bool ReadReplyDataIsHex(const std::string& reply)
 {
-    return reply.size() >= SumStart && AllHex(reply.substr(DataStart, SumStart - DataStart));
+    return reply.size() >= SumStart && AllHex(std::string_view(reply).substr(DataStart, SumStart - DataStart));
 }
 
 bool ReadReplySumIsValid(const std::string& reply)
 {
     if (reply.size() != ReadReplyLength)
         return false;
-    std::string sum = reply.substr(SumStart);
+    std::string_view sum = std::string_view(reply).substr(SumStart);
     if (!AllHex(sum))
         return false;
     uint16_t expected = 0;

@@ -11,6 +11,7 @@
 #include "link/Processor.h"
 #include "link/SerialLine.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,14 @@ public:
     ProcessorSelection Chip;
     // The list a comparison writes (COMP.TMP in the working directory).
     std::string DifferenceFile = DifferenceListName;
+    // Where the list goes instead of that file, when set: a caller that reads
+    // the list from memory (the reply fuzzer) saves itself the file. True when
+    // the list was kept.
+    std::function<bool(const DifferenceList& list)> DifferenceWriter;
+    bool SaveDifferences(const DifferenceList& list) const
+    {
+        return DifferenceWriter ? DifferenceWriter(list) : list.Write(DifferenceFile);
+    }
     // How many blocks from block 0 a write and a comparison take; empty: the
     // whole chip. Set by a caller that knows the rest of the chip is erased and
     // meant to stay so (the blank tail of an image just erased); a blank check

@@ -61,7 +61,7 @@ BlockOutcome ScanBlock(ScanState& scan, int block)
 // the user is told, and the caller is kept from showing it.
 bool WriteDifferences(LinkContext& link, const DifferenceList& list)
 {
-    if (list.Write(link.DifferenceFile))
+    if (link.SaveDifferences(list))
         return true;
     link.User().MessageBox(link.User().Text(LinkText::CannotWriteFile), MfErrorOK);
     return false;

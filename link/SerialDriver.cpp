@@ -404,9 +404,8 @@ void SerialDriver::PumpInput(PortSlot& slot)
     uint8_t chunk[512];
     for (;;) {
         size_t n = slot.Device->Read(chunk, sizeof chunk);
-        for (size_t i = 0; i < n; ++i)
-            if (!slot.Receive.Put(chunk[i]))
-                slot.Overflow = true; // a full ring drops the byte, as the UART's did
+        if (slot.Receive.Put(chunk, n) < n)
+            slot.Overflow = true; // a full ring drops the bytes, as the UART's did
         // A short read took everything there was: asking again would only
         // cost a system call per received byte at 19200 baud.
         if (n < sizeof chunk)

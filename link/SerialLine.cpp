@@ -246,11 +246,15 @@ void SerialLine::SendLine(int port, const std::string& text)
 {
     if (!ValidPort(port))
         return;
-    std::string line = text.substr(0, SerialLineMax - 2);
-    line += "\r\n";
-    // Queued whole and handed to the device in one go.
-    driver_.QueueBytes(SlotOf(port), reinterpret_cast<const uint8_t*>(line.data()), line.size());
-    TheSerialTrace().Sent(port, line);
+    // Text and line end, at most SerialLineMax characters, queued whole and
+    // handed to the device in one go.
+    uint8_t line[SerialLineMax];
+    size_t length = std::min(text.size(), SerialLineMax - 2);
+    std::memcpy(line, text.data(), length);
+    line[length++] = CR;
+    line[length++] = LF;
+    driver_.QueueBytes(SlotOf(port), line, length);
+    TheSerialTrace().Sent(port, std::string_view(reinterpret_cast<const char*>(line), length));
 }
 
 bool SerialLine::ReadLine(int port, std::string& text, int limit)
@@ -266,7 +270,6 @@ bool SerialLine::ReadLine(int port, std::string& text, int limit)
 bool SerialLine::ReadUntraced(int port, std::string& text, int limit)
 {
     text.clear();
-    text.reserve(SerialLineMax);
     uint32_t mark = 0;
     StartTicks(mark);
     uint64_t markMs = TheClock().NowMs();

@@ -20,11 +20,11 @@ inline char* PutHexDigits(char* out, uint32_t value, int digits)
 // Appends `value` as exactly `digits` capital hex digits (the low ones).
 inline void AppendHexDigits(std::string& out, uint32_t value, int digits)
 {
-    if (digits <= 0)
+    char text[8];
+    if (digits <= 0 || digits > 8)
         return;
-    size_t at = out.size();
-    out.resize(at + static_cast<size_t>(digits));
-    PutHexDigits(out.data() + at, value, digits);
+    PutHexDigits(text, value, digits);
+    out.append(text, static_cast<size_t>(digits));
 }
 
 namespace HexDigitsDetail {

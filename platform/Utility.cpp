@@ -13,15 +13,6 @@
 
 namespace {
 
-// The position of c in HexDigits counted from 1, or 0 when it is not a digit.
-uint32_t DigitPosition(char c)
-{
-    for (uint32_t i = 0; i < 16; ++i)
-        if (HexDigitChars[i] == c)
-            return i + 1;
-    return 0;
-}
-
 std::vector<std::string>& CommandLine()
 {
     static std::vector<std::string> parameters;
@@ -39,7 +30,7 @@ int32_t HexToNumber(std::string_view text)
     uint32_t value = 0; // 32-bit arithmetic that wraps, as the result is defined
     uint32_t place = 1;
     for (size_t i = text.size(); i-- > 0;) {
-        value += (DigitPosition(UpCase(text[i])) - 1) * place;
+        value += static_cast<uint32_t>(CapitalHexDigitValue(UpCase(text[i]))) * place;
         place *= 16;
     }
     return static_cast<int32_t>(value);

@@ -77,9 +77,14 @@ figures() {
 # characters and nothing else depends on the length, so inputs of 600 bytes (room
 # for two lines past the cut) reach everything longer ones do (the line count
 # limit is out of reach at any length libFuzzer makes by default), at less cost.
+# replies: a pass costs what its replies make the operations do. "=" (the
+# programmer's own reply) takes an operation as far as the target lets it run
+# (17 blocks) in two bytes a block, so 1024 bytes take all six operations in a
+# row that far with room for several whole read replies of the input's own.
 target_options() {
   case $1 in
     textlines) echo -max_len=600 ;;
+    replies) echo -max_len=1024 ;;
   esac
 }
 

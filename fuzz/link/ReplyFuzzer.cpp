@@ -1,6 +1,9 @@
 // The programmer's replies as outside input: the fuzz data is a list of reply
-// lines (separated by LF; "~" stands for silence), handed out one per command on
-// a fake line in virtual time, while a processor operation runs (or all of them).
+// lines (separated by LF), handed out one per command on a fake line in virtual
+// time, while a processor operation runs (or all of them). Two lines stand for
+// something else: "~" for silence, "=" for the reply the programmer itself would
+// give (the simulator's model answers the command), so that a short input can
+// take an operation through a whole chip and still change any reply on the way.
 // Nothing may crash, hang, or write outside its target, whatever the replies say.
 #include "buffer/Buffer.h"
 #include "link/BlockReply.h"
@@ -11,7 +14,6 @@
 #include "link/SerialDriver.h"
 #include "link/SerialLine.h"
 #include "platform/Clock.h"
-#include "platform/ScratchDirectory.h"
 #include "platform/SerialDevice.h"
 #include "userport/UserInterface.h"
 #include "tools/sim/ProgrammerSim.h"
@@ -19,21 +21,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// COMP.TMP goes into a directory of the target's own, in memory (a flush to the
-// disk costs nothing there), removed at exit.
-const ScratchDirectory& Scratch()
-{
-    static const ScratchDirectory scratch("vel52-fuzz-replies", ScratchDirectory::Place::Memory);
-    return scratch;
-}
 
-// The user, as lean as a pass must be: every text is its number, a question is
-// answered Yes three times (bounded retries) and No after that, the lock dialog
-// gets its third choice, Esc is never pressed. Reads the texts it is shown, so
+// The user, as lean as a pass must be: every text is its number, the first
+// question is answered Yes (one retry: what follows it is the same path again)
+// and every later one No, the lock dialog gets its third choice. Esc is pressed
+// at an operation's 17th look at the keyboard, after its 17th block: the
+// smallest chip (16 blocks) runs to its end, a larger one is interrupted there,
+// and its later blocks would only repeat the same code at other addresses. Reads the texts it is shown, so
 // that a message built from a reply is built whole.
 class FuzzUser final : public UserInterface {
 public:
@@ -42,12 +44,16 @@ public:
     {
         shown_ += text.size();
         if (flags & MfYesButton)
-            return ++questions_ <= 3 ? CmYes : CmNo;
+            return ++questions_ == 1 ? CmYes : CmNo;
         return CmOK;
     }
     void OpenWaitNotice(const std::string& text) override { shown_ += text.size(); }
     void CloseWaitNotice() override {}
-    void OpenProgress(const std::string& title) override { shown_ += title.size(); }
+    void OpenProgress(const std::string& title) override
+    {
+        shown_ += title.size();
+        looks_ = 0;
+    }
     void OpenWorking() override {}
     void SetProgress(int percent) override
     {
@@ -55,20 +61,26 @@ public:
             std::abort(); // a progress bar past its ends
     }
     void CloseProgress() override {}
-    bool EscPressed() override { return false; }
+    bool EscPressed() override { return ++looks_ == BlocksBeforeEsc + 1; }
     int ChooseLockBits(LockDialog) override { return 2; }
 
 private:
+    static constexpr int BlocksBeforeEsc = 16;
     int questions_ = 0;
+    int looks_ = 0;
     size_t shown_ = 0;
 };
 
 // The programmer's end of the line: each command line the program finishes gets
 // the next reply, arriving whole 1 ms later. Leaner than the tests' recording
-// device (nothing is kept of what was sent), as a pass must be short.
+// device (only the line under way is kept of what was sent), as a pass must be
+// short.
 class ReplyDevice final : public SerialDevice {
 public:
-    explicit ReplyDevice(const std::vector<std::string>& replies) : replies_(replies) {}
+    ReplyDevice(const std::vector<std::string_view>& replies, ProgrammerSim& programmer)
+        : replies_(replies), programmer_(programmer)
+    {
+    }
 
     size_t Read(uint8_t* data, size_t size) override
     {
@@ -82,11 +94,17 @@ public:
 
     size_t Write(const uint8_t* data, size_t size) override
     {
-        const uint8_t* end = data + size;
-        for (const void* lf; (lf = std::memchr(data, '\n', static_cast<size_t>(end - data))); ) {
+        const char* at = reinterpret_cast<const char*>(data);
+        const char* end = at + size;
+        for (const char* lf; (lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))); ) {
+            command_.append(at, lf);
+            if (!command_.empty() && command_.back() == '\r')
+                command_.pop_back();
             Answer();
-            data = static_cast<const uint8_t*>(lf) + 1;
+            command_.clear();
+            at = lf + 1;
         }
+        command_.append(at, end);
         return size;
     }
 
@@ -125,25 +143,57 @@ private:
             return;
         incoming_.erase(0, taken_);
         taken_ = 0;
-        incoming_ += replies_[index] + "\r\n";
+        if (replies_[index] == "=")
+            incoming_ += programmer_.HandleLine(command_);
+        else
+            incoming_ += replies_[index];
+        incoming_ += "\r\n";
         readyAt_ = TheClock().NowMs() + 1; // what still waits comes with it
     }
 
-    const std::vector<std::string>& replies_;
+    const std::vector<std::string_view>& replies_;
+    ProgrammerSim& programmer_;
+    std::string command_; // the line being sent
     size_t next_ = 0;
     std::string incoming_;
     size_t taken_ = 0;
     uint64_t readyAt_ = 0;
 };
 
-std::vector<std::string> SplitReplies(const uint8_t* data, size_t size)
+// One programmer per chip type for the whole run, set back to a fresh one before
+// every pass: a copy into the same storage, not a new block of chip memory (with
+// the sanitizer, fresh memory for every pass costs more than the pass).
+ProgrammerSim& FreshProgrammer(size_t type)
 {
-    std::vector<std::string> replies;
+    static const std::vector<ProgrammerSim> pristine = [] {
+        std::vector<ProgrammerSim> programmers;
+        for (const SimChipType& chip : SimChips())
+            programmers.emplace_back(chip);
+        return programmers;
+    }();
+    static std::vector<ProgrammerSim> working = pristine;
+    working[type] = pristine[type];
+    return working[type];
+}
+
+// The area a read goes to, exactly as large as the processor (a write past it is
+// caught by the sanitizer), zeroed for every pass, its storage kept.
+std::span<uint8_t> ReadArea(size_t size)
+{
+    static std::map<size_t, std::vector<uint8_t>> areas;
+    std::vector<uint8_t>& area = areas[size];
+    area.assign(size, 0);
+    return area;
+}
+
+std::vector<std::string_view> SplitReplies(const uint8_t* data, size_t size)
+{
+    std::vector<std::string_view> replies;
     const char* at = reinterpret_cast<const char*>(data);
     const char* end = at + size;
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-        replies.emplace_back(at, lf ? lf : end);
+        replies.emplace_back(at, static_cast<size_t>((lf ? lf : end) - at));
         if (!lf)
             return replies;
         at = lf + 1;
@@ -158,12 +208,8 @@ void RunOperations(LinkContext& link, int choice)
     constexpr int Operations = 6;
     const bool all = choice == 15;
     choice %= Operations;
-    if (all || choice == 0) {
-        // Reading into an area exactly as large as the processor: a write past it
-        // is caught by the sanitizer.
-        std::vector<uint8_t> target(static_cast<size_t>(link.Chip.FlashSize()));
-        ReadProcessor(link, target);
-    }
+    if (all || choice == 0)
+        ReadProcessor(link, ReadArea(static_cast<size_t>(link.Chip.FlashSize())));
     if (all || choice == 1)
         ProgramProcessor(link);
     if (all || choice == 2) {
@@ -182,14 +228,14 @@ void RunOperations(LinkContext& link, int choice)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string differenceFile = Scratch().File("COMP.TMP");
     if (size == 0)
         return 0;
 
-    // The simulator's parser takes the same bytes as a command line.
+    // The simulator's parser takes the same bytes as a command line; then the
+    // model plays the programmer for the "=" replies.
+    ProgrammerSim& programmer = FreshProgrammer(data[0] % SimChips().size());
     {
-        ProgrammerSim sim(SimChips()[data[0] % SimChips().size()]);
-        std::string reply = sim.HandleLine(std::string(reinterpret_cast<const char*>(data), size));
+        std::string reply = programmer.HandleLine(std::string(reinterpret_cast<const char*>(data), size));
         if (reply.empty() || reply[0] != 'I')
             std::abort();
     }
@@ -197,12 +243,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VirtualClock clock;
     SetClock(&clock);
     FuzzUser user;
-    const std::vector<std::string> replies = SplitReplies(data + 1, size - 1);
+    const std::vector<std::string_view> replies = SplitReplies(data + 1, size - 1);
     LinkContext link(TheBuffer(), &user);
-    link.DifferenceFile = differenceFile;
-    link.Line.Driver().SetDeviceOpener([&replies](int) {
+    // The list of differences stays in memory: built line by line from the
+    // replies as always, only not written to COMP.TMP (the file has tests of its
+    // own; on every pass it would cost more than the comparison).
+    size_t listed = 0;
+    link.DifferenceWriter = [&listed](const DifferenceList& list) {
+        listed += list.Text().size();
+        return true;
+    };
+    link.Line.Driver().SetDeviceOpener([&replies, &programmer](int) {
         SerialOpenResult result;
-        result.Device = std::make_unique<ReplyDevice>(replies);
+        result.Device = std::make_unique<ReplyDevice>(replies, programmer);
         return result;
     });
     link.Port = 1;
@@ -214,7 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     link.Chip.VoltageFlag = (data[0] & 0x80) ? 0 : 2;
 
     RunOperations(link, (data[0] >> 3) & 15);
-    for (const std::string& reply : replies) {
+    std::string reply;
+    for (std::string_view text : replies) {
+        reply.assign(text);
         CheckReply(link, reply);
         CheckReadReply(reply, 0);
         // Every byte whose characters reach into the reply, and the first beyond.
