@@ -267,6 +267,33 @@ TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)
     EXPECT_EQ(user.progressTitles, std::vector<std::string>{"Comparing (Esc)"});
 }
 
+// A writer set on the link gets the list (header first, then the whole list)
+// and no COMP.TMP is written; its failure is the failure to write the file.
+TEST_F(LinkOperations, AComparisonHandsItsListToTheWriterOfTheLink)
+{
+    ProgrammerSim& chip = UseSimulator("AT89C51");
+    std::copy(chip.Memory().begin(), chip.Memory().end(), TheBuffer().begin());
+    TheBuffer()[0x0020] = 0x3C;
+    std::vector<int> counts;
+    std::string last;
+    link.DifferenceWriter = [&](const DifferenceList& list) {
+        counts.push_back(list.Count());
+        last = list.Text();
+        return true;
+    };
+    uint16_t mark = 1;
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
+    EXPECT_EQ(counts, (std::vector<int>{0, 1}));
+    EXPECT_NE(last.find("0020      3C        FF\r\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(DifferenceListName));
+
+    link.DifferenceWriter = [](const DifferenceList&) { return false; };
+    user.messages.clear();
+    EXPECT_FALSE(CompareWithBuffer(link, true, mark));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].flags, MfErrorOK);
+}
+
 bool IsRead(const std::string& command, int address)
 {
     return command.rfind("OR", 0) == 0 && command.substr(4, 4) == NumberToHex(static_cast<uint32_t>(address), 4);
