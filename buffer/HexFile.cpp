@@ -112,7 +112,7 @@ uint16_t CheckLines(TextLineReader& reader)
 // the lowest address found beyond the buffer.
 struct HexPlacement {
     uint32_t Base = 0;
-    uint32_t FirstBeyond = UINT32_MAX;
+    std::optional<uint32_t> FirstBeyond;
 };
 
 // Relies on the format check: a line it would refuse is still read safely (the
@@ -139,7 +139,9 @@ uint16_t LoadLine(std::string_view line, BufferImage& image, HexPlacement& place
         uint64_t address = uint64_t{place.Base} + offset;
         if (address >= BufferSize) {
             flags |= HexBeyondBuffer;
-            place.FirstBeyond = static_cast<uint32_t>(std::min<uint64_t>(place.FirstBeyond, address));
+            // The highest base is FFFF0000h and the offset 16 bits: it fits.
+            uint32_t here = static_cast<uint32_t>(address);
+            place.FirstBeyond = place.FirstBeyond ? std::min(*place.FirstBeyond, here) : here;
         } else {
             image[static_cast<size_t>(address)] = static_cast<uint8_t>(Field(line, at, 2) & 0xFF);
         }
@@ -148,7 +150,7 @@ uint16_t LoadLine(std::string_view line, BufferImage& image, HexPlacement& place
     return flags;
 }
 
-uint16_t LoadLines(TextLineReader& reader, BufferImage& image, uint32_t* firstBeyond)
+uint16_t LoadLines(TextLineReader& reader, BufferImage& image, std::optional<uint32_t>* firstBeyond)
 {
     uint16_t flags = 0;
     HexPlacement place;
@@ -179,7 +181,7 @@ void ReportRefusal(uint16_t flags)
 }
 
 // The load of a checked text into the buffer, telling of the data left out.
-void LoadCheckedText(std::string_view text, uint32_t* firstBeyond)
+void LoadCheckedText(std::string_view text, std::optional<uint32_t>* firstBeyond)
 {
     BufferImage image = TheBuffer();
     uint16_t flags = LoadHexText(text, image, firstBeyond);
@@ -212,7 +214,7 @@ uint16_t CheckHexText(std::string_view text)
     return CheckLines(reader);
 }
 
-uint16_t LoadHexText(std::string_view text, BufferImage& image, uint32_t* firstBeyond)
+uint16_t LoadHexText(std::string_view text, BufferImage& image, std::optional<uint32_t>* firstBeyond)
 {
     TextLineReader reader(text);
     return LoadLines(reader, image, firstBeyond);
@@ -261,7 +263,7 @@ bool LoadHex(const std::string& fileName)
     return true;
 }
 
-bool LoadHexFromText(std::string_view text, uint32_t* firstBeyond)
+bool LoadHexFromText(std::string_view text, std::optional<uint32_t>* firstBeyond)
 {
     UserInterface& user = User();
     user.OpenWaitNotice(user.Text(CheckingString));

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 // Result flags of the readers.
@@ -51,8 +52,9 @@ bool SaveHex(const std::string& fileName, int first, int last);
 
 // LoadHex for text already read (the command line's standard input): the check,
 // its messages, the load. `firstBeyond`, when given, gets the lowest address of
-// the data dropped beyond the buffer (UINT32_MAX when there were none).
-bool LoadHexFromText(std::string_view text, uint32_t* firstBeyond = nullptr);
+// the data dropped beyond the buffer (empty when there were none; any 32-bit
+// address, FFFFFFFFh too, can hold data).
+bool LoadHexFromText(std::string_view text, std::optional<uint32_t>* firstBeyond = nullptr);
 
 // The file's whole text: 0, or HexReadFailed when it cannot be opened, is no
 // regular file, is longer than HexMaxFileBytes or cannot be read to its end.
@@ -68,6 +70,6 @@ uint16_t LoadHexRecords(const std::string& fileName);
 
 // The same rules on text in memory (the file readers use them).
 uint16_t CheckHexText(std::string_view text);
-uint16_t LoadHexText(std::string_view text, BufferImage& image, uint32_t* firstBeyond = nullptr);
+uint16_t LoadHexText(std::string_view text, BufferImage& image, std::optional<uint32_t>* firstBeyond = nullptr);
 // The file SaveHex writes for image[first..last] (0 <= first <= last <= 1FFFh).
 std::string HexText(const BufferImage& image, int first, int last);

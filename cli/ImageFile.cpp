@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t NoneBeyond = UINT32_MAX;
-
 std::string Hex4(uint32_t value) { return NumberToHex(value, 4); }
 
 // The first byte other than FFh from `from` on, in the buffer.
@@ -34,15 +32,15 @@ std::optional<int> FirstDataFrom(const BufferImage& image, int from)
 
 // The address of the first byte other than FFh that a binary image loaded at
 // `address` puts beyond the buffer (LoadBinaryBytes leaves those out).
-uint32_t BinaryDataBeyond(std::string_view bytes, int address)
+std::optional<uint32_t> BinaryDataBeyond(std::string_view bytes, int address)
 {
     size_t room = static_cast<size_t>(BufferSize - address);
     if (bytes.size() <= room)
-        return NoneBeyond;
+        return std::nullopt;
     auto found = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(room), bytes.end(),
         [](char c) { return static_cast<uint8_t>(c) != 0xFF; });
     if (found == bytes.end())
-        return NoneBeyond;
+        return std::nullopt;
     return static_cast<uint32_t>(address) + static_cast<uint32_t>(found - bytes.begin());
 }
 
@@ -90,7 +88,7 @@ ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std
     return refusal.empty() ? ExitCode::Success : ExitCode::File;
 }
 
-ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, uint32_t& beyond) const
+ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const
 {
     switch (DetectImageFormat(Shown, Chosen, bytes, Standard)) {
     case ImageFormat::Hex:
@@ -115,7 +113,7 @@ ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, 
     ui.Mute(CliText::BeyondBuffer); // said below, with the chip's size
     ui.BeginStep(Shown);
     std::string bytes, refusal;
-    uint32_t beyond = NoneBeyond;
+    std::optional<uint32_t> beyond;
     ExitCode code = ReadBytes(ui, bytes, refusal);
     if (code == ExitCode::Success)
         code = LoadBytes(ui, bytes, address, beyond);
@@ -125,8 +123,8 @@ ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, 
     if (code != ExitCode::Success)
         return code;
     std::optional<int> data = FirstDataFrom(TheBuffer(), flashSize);
-    if (data || beyond != NoneBeyond) {
-        uint32_t where = data ? static_cast<uint32_t>(*data) : beyond;
+    if (data || beyond) {
+        uint32_t where = data ? static_cast<uint32_t>(*data) : *beyond;
         ui.Error(Shown + ": the file holds data beyond the " + std::to_string(flashSize) + " bytes of the " + chip +
             " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
         return ExitCode::File;

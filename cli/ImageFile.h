@@ -9,6 +9,7 @@
 #include "cli/ExitCode.h"
 #include "buffer/Buffer.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,6 @@ struct ImageFile {
 
 private:
     ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
-    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, uint32_t& beyond) const;
+    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const;
     ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;
 };

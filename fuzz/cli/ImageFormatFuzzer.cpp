@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BufferImage before = TheBuffer();
     if (format == ImageFormat::Hex) {
         BufferImage image = before;
-        uint32_t firstBeyond = 0;
+        std::optional<uint32_t> firstBeyond;
         uint16_t flags = LoadHexText(bytes, image, &firstBeyond);
-        Expect(((flags & HexBeyondBuffer) != 0) == (firstBeyond != UINT32_MAX));
-        Expect(firstBeyond >= BufferSize);
+        Expect(((flags & HexBeyondBuffer) != 0) == firstBeyond.has_value());
+        Expect(!firstBeyond || *firstBeyond >= BufferSize);
     } else if (format == ImageFormat::Binary) {
         Expect(LoadBinaryBytes(bytes, data[0] & 0x1F));
     }

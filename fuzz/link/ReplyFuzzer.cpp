@@ -3,7 +3,7 @@
 // time, while a processor operation runs (or all of them). Two lines stand for
 // something else: "~" for silence, "=" for the reply the programmer itself would
 // give (the simulator's model answers the command), so that a short input can
-// take an operation through a whole chip and still change any reply on the way.
+// take an operation through many blocks and still change any reply on the way.
 // Nothing may crash, hang, or write outside its target, whatever the replies say.
 #include "buffer/Buffer.h"
 #include "link/BlockReply.h"
@@ -15,8 +15,8 @@
 #include "link/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
-#include "userport/UserInterface.h"
 #include "tools/sim/ProgrammerSim.h"
+#include "userport/UserInterface.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,14 +29,14 @@
 
 namespace {
 
-
 // The user, as lean as a pass must be: every text is its number, the first
 // question is answered Yes (one retry: what follows it is the same path again)
 // and every later one No, the lock dialog gets its third choice. Esc is pressed
 // at an operation's 17th look at the keyboard, after its 17th block: the
 // smallest chip (16 blocks) runs to its end, a larger one is interrupted there,
-// and its later blocks would only repeat the same code at other addresses. Reads the texts it is shown, so
-// that a message built from a reply is built whole.
+// and its later blocks would only repeat the same code at other addresses. It
+// reads the texts it is shown, so that a message built from a reply is built
+// whole.
 class FuzzUser final : public UserInterface {
 public:
     std::string Text(int number) override { return std::to_string(number); }

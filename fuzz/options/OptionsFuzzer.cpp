@@ -31,16 +31,21 @@ bool SameOptions(const CliOptions& a, const CliOptions& b)
            a.BlankCheck == b.BlankCheck && a.WriteFile == b.WriteFile && a.VerifyFile == b.VerifyFile &&
            a.ReadFile == b.ReadFile && a.Lock == b.Lock && a.NoErase == b.NoErase && a.NoVerify == b.NoVerify &&
            a.Address == b.Address && a.Format == b.Format && a.Yes == b.Yes && a.Quiet == b.Quiet &&
-           a.Help == b.Help && a.ListPorts == b.ListPorts;
+           a.Help == b.Help && a.Version == b.Version && a.ListPorts == b.ListPorts && a.Ports == b.Ports &&
+           a.Checksum == b.Checksum && a.VerifyImageOnly == b.VerifyImageOnly && a.LogFile == b.LogFile &&
+           a.SerialFile == b.SerialFile && a.SerialOverwrite == b.SerialOverwrite && a.Repeat == b.Repeat &&
+           a.Count == b.Count && a.AutoDetect == b.AutoDetect && a.TraceFile == b.TraceFile &&
+           a.Verbose == b.Verbose && a.Serial.has_value() == b.Serial.has_value() &&
+           a.SerialLayout.has_value() == b.SerialLayout.has_value();
 }
 
 void CheckAccepted(const CliOptions& options)
 {
-    if (options.Help || options.ListPorts)
+    if (options.Help || options.Version || options.ListPorts)
         return; // these answer without a chip
     if (!FindProcessorType(options.Chip))
         std::abort();
-    const bool anyOperation = options.Identify || options.Erase || options.BlankCheck ||
+    const bool anyOperation = options.Identify || options.Erase || options.BlankCheck || options.Checksum ||
         !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty() ||
         options.Lock != LockChoice::None;
     if (!anyOperation)

@@ -168,6 +168,18 @@ TEST_F(HexLoadTest, OtherRecordTypesHaveNoEffect)
     EXPECT_EQ(TheBuffer(), erased);
 }
 
+// A byte at the very last address, FFFFFFFFh, is data beyond like any other:
+// its address is given, never mistaken for "none".
+TEST_F(HexLoadTest, DataAtTheLastAddressOfAllAreReportedWithItsAddress)
+{
+    BufferImage image = TheBuffer();
+    std::optional<uint32_t> firstBeyond;
+    const std::string text = ":02000004FFFFFC\r\n:01FFFF00AB56\r\n" + End + "\r\n";
+    EXPECT_EQ(CheckHexText(text), 0);
+    EXPECT_EQ(LoadHexText(text, image, &firstBeyond), HexBeyondBuffer);
+    EXPECT_EQ(firstBeyond, std::optional<uint32_t>(0xFFFFFFFFu));
+}
+
 // Data after a base record belong at base + address: above the buffer they are
 // dropped and reported like data at 2000h-FFFFh, never laid over 0000h.
 TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
@@ -187,11 +199,11 @@ TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
         TheBuffer().fill(0xA5);
         std::string text = c.baseRecord + "\r\n" + Record01020304 + "\r\n" + End + "\r\n";
         BufferImage image = TheBuffer();
-        uint32_t firstBeyond = 0;
+        std::optional<uint32_t> firstBeyond;
         uint16_t flags = LoadHexText(text, image, &firstBeyond);
         if (c.firstBeyond >= BufferSize) {
             EXPECT_EQ(flags, HexBeyondBuffer) << c.name;
-            EXPECT_EQ(firstBeyond, c.firstBeyond) << c.name;
+            EXPECT_EQ(firstBeyond, std::optional<uint32_t>(c.firstBeyond)) << c.name;
             ASSERT_TRUE(LoadHex(File(text))) << c.name;
             EXPECT_EQ(TheBuffer()[0], 0xA5) << c.name << ": 0000h untouched";
             EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)}) << c.name;
@@ -199,7 +211,7 @@ TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
             EXPECT_EQ(user.messages[0].flags, MfInformationOK);
         } else {
             EXPECT_EQ(flags, 0) << c.name;
-            EXPECT_EQ(firstBeyond, UINT32_MAX) << c.name;
+            EXPECT_FALSE(firstBeyond.has_value()) << c.name;
             EXPECT_EQ(image[c.firstBeyond], 0x01) << c.name;
             EXPECT_EQ(image[0], 0xA5) << c.name;
         }

@@ -531,6 +531,7 @@ TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
     WriteFile("empty.bin", "");
     WriteFile("seg.hex", ":020000021000EC\r\n:0400000001020304F2\r\n:00000001FF\r\n");
     WriteFile("lin.hex", ":020000040001F9\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+    WriteFile("top.hex", ":02000004FFFFFC\r\n:01FFFF00AB56\r\n:00000001FF\r\n");
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::truncate((WriteFile("huge.bin", ""), Path("huge.bin")).c_str(), 17 << 20), 0);
     struct Case {
@@ -550,6 +551,7 @@ TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
         {{"-w", "huge.bin"}, "Error: huge.bin: Cannot find and/or read file. (more than 16 MB, larger than any image)\n"},
         {{"-w", "seg.hex"}, "Error: seg.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
         {{"-w", "lin.hex"}, "Error: lin.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
+        {{"-w", "top.hex"}, "Error: top.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at FFFFFFFFh\n"},
         {{"-w", "-"}, "Error: standard input: Cannot find and/or read file. (empty)\n", ""},
         {{"-w", "-"}, "Error: standard input: not Intel HEX by its content; -f bin or -f hex tells its format\n", FourBytes},
         {{"-v", "-"}, "Error: standard input: plain text, not an image", "main() {}\n"},
