@@ -79,14 +79,21 @@ figures() {
 # limit is out of reach at any length libFuzzer makes by default), at less cost.
 # replies: a pass costs what its replies make the operations do. "=" (the
 # programmer's own reply) takes an operation as far as the target lets it run
-# (17 blocks) in two bytes a block, so 1024 bytes take all six operations in a
-# row that far with room for several whole read replies of the input's own.
+# (8 blocks, the 1 KB chip's 16) in two bytes a block, so 1024 bytes take all six
+# operations in a row that far with room for several whole read replies of the
+# input's own.
 target_options() {
   case $1 in
     textlines) echo -max_len=600 ;;
     replies) echo -max_len=1024 ;;
   esac
 }
+
+# ASan keeps freed memory out of use for a while, to catch its use after free: 32 MB
+# is many passes of any target, and the default 256 MB spends a short run's first
+# seconds in fresh pages (the reply target ran at 7-14k execs/s in 20 s, 12-13k
+# with 32 MB). Settings of the caller's own come after, and win.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 run() {
   local name=$1 workers=$2

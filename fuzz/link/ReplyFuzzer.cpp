@@ -32,13 +32,15 @@ namespace {
 // The user, as lean as a pass must be: every text is its number, the first
 // question is answered Yes (one retry: what follows it is the same path again)
 // and every later one No, the lock dialog gets its third choice. Esc is pressed
-// at an operation's 17th look at the keyboard, after its 17th block: the
-// smallest chip (16 blocks) runs to its end, a larger one is interrupted there,
-// and its later blocks would only repeat the same code at other addresses. It
-// reads the texts it is shown, so that a message built from a reply is built
-// whole.
+// after an operation's 8th block, on the smallest chip (16 blocks) not at all:
+// that one runs every operation to its end, a larger one is interrupted, and
+// its later blocks would only repeat the same code at other addresses (a pass
+// must stay short). It reads the texts it is shown, so that a message built from
+// a reply is built whole.
 class FuzzUser final : public UserInterface {
 public:
+    explicit FuzzUser(int chipBlocks) : blocksBeforeEsc_(chipBlocks <= 16 ? chipBlocks : 8) {}
+
     std::string Text(int number) override { return std::to_string(number); }
     uint16_t MessageBox(const std::string& text, uint16_t flags) override
     {
@@ -61,11 +63,11 @@ public:
             std::abort(); // a progress bar past its ends
     }
     void CloseProgress() override {}
-    bool EscPressed() override { return ++looks_ == BlocksBeforeEsc + 1; }
+    bool EscPressed() override { return ++looks_ == blocksBeforeEsc_ + 1; }
     int ChooseLockBits(LockDialog) override { return 2; }
 
 private:
-    static constexpr int BlocksBeforeEsc = 16;
+    int blocksBeforeEsc_;
     int questions_ = 0;
     int looks_ = 0;
     size_t shown_ = 0;
@@ -242,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     VirtualClock clock;
     SetClock(&clock);
-    FuzzUser user;
+    const ProcessorType& type = ProcessorTypes()[data[0] % ProcessorTypes().size()];
+    FuzzUser user(type.FlashBytes / BlockBytes);
     const std::vector<std::string_view> replies = SplitReplies(data + 1, size - 1);
     LinkContext link(TheBuffer(), &user);
     // The list of differences stays in memory: built line by line from the
@@ -261,7 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     link.Port = 1;
     link.Line.Open(1);
 
-    const ProcessorType& type = ProcessorTypes()[data[0] % ProcessorTypes().size()];
     link.Chip.Manufacturer = ManufacturerAtmel;
     link.Chip.Device = type.DeviceCode;
     link.Chip.VoltageFlag = (data[0] & 0x80) ? 0 : 2;
