@@ -201,24 +201,7 @@ uint8_t SerialDriver::SetLineParams(int slotNumber, uint16_t params)
 
 uint8_t SerialDriver::Queue(int slotNumber, uint8_t byte, bool sendNow)
 {
-    uint8_t status = 0;
-    PortSlot* open = OpenSlot(slotNumber, status);
-    if (!open)
-        return status;
-    PortSlot& slot = *open;
-    if (slot.Transmit.Full()) {
-        PumpOutput(slot);
-        uint64_t deadline = TheClock().NowMs() + TransmitRoomWaitMs;
-        while (slot.Transmit.Full() && TheClock().NowMs() < deadline && !slot.Device->HungUp()) {
-            slot.Device->Wait(true, deadline);
-            Pump(slot);
-        }
-    }
-    if (!slot.Transmit.Put(byte))
-        slot.Errors |= LineOverrun;
-    if (sendNow)
-        PumpOutput(slot);
-    return Finish(slot, DataStatus(slot));
+    return QueueBytes(slotNumber, &byte, 1, sendNow);
 }
 
 uint8_t SerialDriver::QueueBytes(int slotNumber, const uint8_t* data, size_t size, bool sendNow)

@@ -81,9 +81,9 @@ public:
     uint8_t Open(int slot, uint16_t baseAndLine, uint16_t receiveSize, uint16_t transmitSize);
     uint8_t SetLineParams(int slot, uint16_t params);                      // F8h
     uint8_t Queue(int slot, uint8_t byte, bool sendNow = true);            // FAh/0
-    // Queue for a run of bytes, as one call: where the ring is full it waits for
-    // room as Queue does, but at most that once for the whole run; bytes still
-    // without room are lost and recorded as an overrun.
+    // Queue for a run of bytes (Queue is this for one): where the transmit ring
+    // is full it hands bytes to the device and waits for room, at most 2 s for
+    // the whole run; bytes still without room are lost and recorded as an overrun.
     uint8_t QueueBytes(int slot, const uint8_t* data, size_t size, bool sendNow = true);
     uint8_t Take(int slot, uint8_t& byte, uint64_t deadlineMs = NoDeadline); // FBh/0
     uint8_t Count(int slot, uint16_t& count);                              // FBh/3

@@ -116,17 +116,15 @@ std::string ProgrammerSim::Read(const std::string& text)
     int address = HexField(text, 4, 4);
     if (address < 0 || address % 64 != 0 || address >= chip_.Size)
         return Error(5);
-    // Written in place: "IR", the address, 64 bytes, then the sum of all that.
-    std::string reply(2 + 4 + 2 * 64 + 4, '\0');
+    // Written in place: "IR", the address and 64 bytes; then the sum of all that.
+    std::string reply(2 + 4 + 2 * 64, '\0');
+    reply.reserve(reply.size() + 4);
     reply[0] = 'I';
     reply[1] = 'R';
     char* out = PutHexDigits(reply.data() + 2, static_cast<unsigned>(address), 4);
-    unsigned sum = 'I' + 'R';
     for (int j = 0; j < 64; ++j)
         out = PutHexDigits(out, !present_ ? 0xFF : lockLevel_ >= 2 ? 0x00 : memory_[static_cast<size_t>(address + j)], 2);
-    for (const char* c = reply.data() + 2; c < out; ++c)
-        sum += static_cast<uint8_t>(*c);
-    PutHexDigits(out, sum & 0xFFFF, 4);
+    reply += Checksum(reply);
     return reply;
 }
 
