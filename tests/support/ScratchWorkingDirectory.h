@@ -1,36 +1,24 @@
 // A fresh directory under the temporary directory that is the working directory
-// while the object lives; it goes, with everything in it, at the end.
+// while the object lives; it goes, with everything in it, at the end. The
+// platform's scratch directory, entered for the object's lifetime.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
+#include "platform/ScratchDirectory.h"
+
 #include <string>
-#include <unistd.h>
 
 namespace testsupport {
 
 class ScratchWorkingDirectory {
 public:
-    explicit ScratchWorkingDirectory(const std::string& prefix = "vel52-test")
-    {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchWorkingDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    explicit ScratchWorkingDirectory(const std::string& prefix = "vel52-test") : directory_(prefix), inside_(directory_) {}
     ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
     ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return directory_.Path(); }
 
 private:
-    std::filesystem::path previous_;
-    std::string path_;
+    ScratchDirectory directory_;       // removed last,
+    ScratchDirectory::Inside inside_;  // after the working directory is back
 };
 
 } // namespace testsupport
