@@ -1,10 +1,13 @@
 // Private scratch directories: mkdtemp in the temporary or a memory file system.
 #include "platform/ScratchDirectory.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -32,23 +35,53 @@ std::string Parent(ScratchDirectory::Place place)
     return IsMemoryFileSystem("/dev/shm") ? "/dev/shm" : temporary;
 }
 
+void RemoveTree(const std::string& path)
+{
+    std::error_code ignored; // nothing left to tell anyone at this point
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+// The directories of this prefix that a process which is gone left behind (a
+// test or fuzz target that crashed cannot remove its own): ours by their owner,
+// real directories, named PREFIX-PID-XXXXXX with a PID no process has.
+void RemoveLeftBehind(const std::string& parent, const std::string& prefix)
+{
+    const std::string start = prefix + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, start.size(), start) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + start.size(), &end, 10);
+        if (pid <= 0 || end == name.c_str() + start.size() || std::string(end).size() != 7 || *end != '-')
+            continue;
+        struct stat info;
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs (or is not ours to ask about)
+        RemoveTree(entry.path().string());
+    }
+}
+
 } // namespace
 
 ScratchDirectory::ScratchDirectory(const std::string& prefix, Place place)
 {
-    std::string pattern = Parent(place) + "/" + prefix + "-XXXXXX";
+    const std::string parent = Parent(place);
+    RemoveLeftBehind(parent, prefix);
+    std::string pattern = parent + "/" + prefix + "-" + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(pattern.data()))
         path_ = std::move(pattern);
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
-    if (path_.empty())
-        return;
-    std::error_code ignored; // nothing left to tell anyone at this point
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty())
+        RemoveTree(path_);
 }
 
 ScratchDirectory::Inside::Inside(const ScratchDirectory& directory)

@@ -19,7 +19,9 @@ class ScratchDirectory {
 public:
     enum class Place { Temporary, Memory };
 
-    // Creates PREFIX-XXXXXX (mode 0700) in the place. Valid() tells whether that worked.
+    // Creates PREFIX-PID-XXXXXX (mode 0700) in the place, after removing the ones
+    // of this prefix whose process is gone (a crash leaves its own behind).
+    // Valid() tells whether that worked.
     explicit ScratchDirectory(const std::string& prefix, Place place = Place::Temporary);
     ~ScratchDirectory(); // removes the directory and all in it; links are not followed
     ScratchDirectory(const ScratchDirectory&) = delete;

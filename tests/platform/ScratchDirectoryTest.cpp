@@ -10,6 +10,8 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,4 +58,44 @@ TEST(ScratchDirectory, MemoryPlaceIsAMemoryFileSystemWhereThereIsOne)
     struct statfs info;
     ASSERT_EQ(::statfs(scratch.Path().c_str(), &info), 0);
     EXPECT_TRUE(info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) << scratch.Path();
+}
+
+// A process that crashed cannot remove its directory; the next one of the same
+// prefix does, and leaves alone those of processes that still run and those
+// that are not its kind.
+TEST(ScratchDirectory, RemovesWhatAProcessThatIsGoneLeftBehind)
+{
+    ScratchDirectory parent("vel52-scratch-parent");
+    ASSERT_TRUE(parent.Valid());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+    const std::string prefix = "vel52-left";
+    const std::string gone = parent.File(prefix + "-" + std::to_string(child) + "-AbC123");
+    const std::string alive = parent.File(prefix + "-" + std::to_string(::getpid()) + "-XyZ789");
+    const std::string other = parent.File(prefix + "-notapid");
+    for (const std::string& dir : {gone, alive, other})
+        fs::create_directories(dir + "/inside");
+    std::ofstream(gone + "/inside/file") << "x";
+
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string previous = tmpdir ? tmpdir : "";
+    ::setenv("TMPDIR", parent.Path().c_str(), 1);
+    std::string made;
+    {
+        ScratchDirectory scratch(prefix);
+        made = scratch.Path();
+        EXPECT_EQ(fs::path(made).filename().string().rfind(prefix + "-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
+    }
+    if (tmpdir)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_FALSE(fs::exists(made));
 }
