@@ -3,12 +3,12 @@
 // them, replayed by the test suite in every build, the sanitizer build with all
 // of its checks included. Exit 0 when every input ran; a fault aborts as it would
 // under the fuzzer.
+#include "platform/WholeFile.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -18,14 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+// Larger than any input the fuzzer makes or keeps.
+constexpr size_t LargestInput = 16 << 20;
+
 bool Replay(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    WholeFileRead how;
+    how.MaxBytes = LargestInput;
+    std::string data;
+    if (ReadWholeFile(file.string(), how, data) != WholeFileStatus::Read) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A block of its own, exactly as large as the input (for an empty one a valid
     // pointer to no bytes), as the fuzzer hands it: a read past it is caught.
     std::unique_ptr<uint8_t[]> input(new uint8_t[data.size()]);
