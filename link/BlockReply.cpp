@@ -6,6 +6,7 @@
 #include "platform/TextCase.h"
 #include "platform/Utility.h"
 
+#include <algorithm>
 #include <cctype>
 
 std::string ReadCommand(const ProcessorSelection& chip, int address)
@@ -41,18 +42,6 @@ ReadReplyCheck CheckReadReply(const std::string& reply, int expectedAddress)
     return ReadReplyCheck::Good;
 }
 
-std::string ReadReplyChars(const std::string& reply, int j)
-{
-    size_t at = 6 + 2 * static_cast<size_t>(j);
-    return at < reply.size() ? reply.substr(at, 2) : std::string();
-}
-
-int32_t ReadReplyValue(const std::string& reply, int j)
-{
-    size_t at = 6 + 2 * static_cast<size_t>(j);
-    return at < reply.size() ? HexToNumber(std::string_view(reply).substr(at, 2)) : HexToNumber({});
-}
-
 namespace {
 
 constexpr size_t DataStart = 6;  // position 7, counted from 0
@@ -66,7 +55,24 @@ bool AllHex(std::string_view text)
     return true;
 }
 
+// The two characters of byte j of a read reply (fewer at its end, none past it).
+std::string_view ReplyPair(const std::string& reply, int j)
+{
+    size_t at = std::min(DataStart + 2 * static_cast<size_t>(j), reply.size());
+    return std::string_view(reply).substr(at, 2);
+}
+
 } // namespace
+
+std::string ReadReplyChars(const std::string& reply, int j)
+{
+    return std::string(ReplyPair(reply, j));
+}
+
+int32_t ReadReplyValue(const std::string& reply, int j)
+{
+    return HexToNumber(ReplyPair(reply, j));
+}
 
 bool ReadReplyDataIsHex(const std::string& reply)
 {
