@@ -4,6 +4,7 @@
 #include "userport/UserInterface.h"
 #include "link/BlockReply.h"
 #include "link/LinkContext.h"
+#include "link/OperationSupport.h"
 #include "link/Protocol.h"
 
 bool BlockReader::Read(int address, std::string& reply)
@@ -18,7 +19,7 @@ bool BlockReader::Read(int address, std::string& reply)
         case Fetch::NoGoodReply:
             break;
         }
-        if (link_.User().MessageBox(link_.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
+        if (!AskTryAgain(link_))
             return false;
     }
 }

@@ -37,6 +37,10 @@ public:
     // line has hung up (the program: a port freed or plugged in again is used). A
     // run of the command line keeps the line it began with: off.
     bool ReopenPort = true;
+    // Whether an identification refuses a socket that reads as empty (every
+    // signature byte FFh: no chip type has it) before it asks about the type.
+    // The command line sets it, so that "go on anyway" never programs air.
+    bool RefuseEmptySocket = false;
     ProcessorSelection Chip;
     // The list a comparison writes (COMP.TMP in the working directory).
     std::string DifferenceFile = DifferenceListName;

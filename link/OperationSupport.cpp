@@ -8,10 +8,18 @@
 bool BlockExchange(LinkContext& link, const std::string& commandText, std::string& reply)
 {
     for (;;) {
-        Exchange(link, commandText, reply, LimitExchange);
-        if (!reply.empty())
+        if (Exchange(link, commandText, reply, LimitExchange))
             return true;
-        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
+        if (!AskTryAgain(link))
             return false;
     }
+}
+
+bool AskTryAgain(LinkContext& link)
+{
+    do {
+        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
+            return false;
+    } while (!PortReady(link));
+    return true;
 }

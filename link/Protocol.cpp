@@ -15,9 +15,8 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// A port that is not open (busy at start, since freed) or whose device hung up
-// (and may be back) is opened again, so that "Try again" can succeed. True when
-// it is open; else the user has been told why it cannot be.
+} // namespace
+
 bool PortReady(LinkContext& link)
 {
     SerialLine& line = link.Line;
@@ -32,6 +31,8 @@ bool PortReady(LinkContext& link)
     link.User().MessageBox(line.OpenProblem(port), MfErrorOK);
     return false;
 }
+
+namespace {
 
 // The version exchange, repeated while the reply does not begin with "IOVEL" and
 // the user wants to try again. True when it did; the reply is left in `reply`.
@@ -108,7 +109,8 @@ bool CheckReply(LinkContext& link, const std::string& reply)
 bool Exchange(LinkContext& link, const std::string& commandText, std::string& reply, int limit)
 {
     link.Line.SendLine(link.Port, FrameCommand(commandText));
-    return link.Line.ReadLine(link.Port, reply, limit);
+    link.Line.ReadLine(link.Port, reply, limit);
+    return !reply.empty();
 }
 
 int Identify(LinkContext& link)
@@ -132,6 +134,10 @@ int Identify(LinkContext& link)
         }
         if (ReplyAt(reply, 2) != 'S') {
             CheckReply(link, reply);
+            return 0;
+        }
+        if (link.RefuseEmptySocket && ReplyField(reply, 3, 4) == "FFFF") {
+            user.MessageBox(LinkWords::NoChip, MfErrorOK);
             return 0;
         }
         if (ReplyField(reply, 3, 2) != CodeText(chip.Manufacturer) || ReplyField(reply, 5, 2) != CodeText(chip.Device)) {

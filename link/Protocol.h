@@ -47,6 +47,11 @@ inline constexpr int NotBlank = 13110;
 inline constexpr int CannotWriteFile = 11050;
 } // namespace LinkText
 
+// Texts of the line layer that the string list does not hold.
+namespace LinkWords {
+inline constexpr const char* NoChip = "No chip in the socket.";
+} // namespace LinkWords
+
 // The text with its four checksum digits appended: "OT" -> "OT00A3".
 std::string FrameCommand(const std::string& text);
 // True when the reply reports a programmer error; its message has then been shown.
@@ -55,13 +60,19 @@ bool CheckReply(LinkContext& link, const std::string& reply);
 std::string ProgrammerErrorMessage(LinkContext& link, const std::string& reply);
 
 // Frames the command text, sends it on the link's port and reads the reply line.
-// Returns SerialLine::ReadLine's result (true: a complete line).
+// True when a reply came: a line that ended and is not empty. Anything else
+// (silence, a flood, a line that drips, a stop) leaves the reply empty.
 bool Exchange(LinkContext& link, const std::string& commandText, std::string& reply, int limit);
 
 // Version and signature exchanges: the number of 64-byte blocks of the selected
 // processor (16, 32, 64 or 128), or 0 when the operation must stop. Asks and
 // tells the user itself.
 int Identify(LinkContext& link);
+// A port that is not open (busy at start, since freed) or whose device hung up
+// (and may be back) is opened again when the link may, so that "Try again" can
+// succeed. True when it is usable; else the user has been told why it is not,
+// or the question that follows says there is no answer.
+bool PortReady(LinkContext& link);
 // After block operations, whatever their outcome: "OT", its reply, CheckReply.
 void ClosingExchange(LinkContext& link);
 // The start-up line check: the version exchange with limit 9 until "IOVEL"

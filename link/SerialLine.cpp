@@ -20,20 +20,6 @@ constexpr uint64_t InterruptLookMs = 50;
 int SlotOf(int port) { return port - 1; }
 bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
 
-// The first moment at which more than `limit` ticks will have passed since the
-// mark taken at markMs. Tick boundaries need not fall on this exact
-// millisecond: the reader checks ElapsedTicks after the wait and waits a little
-// longer when the count has not moved on yet.
-uint64_t IdleDeadline(uint64_t markMs, int limit)
-{
-    return markMs + MsFromTicks(static_cast<uint64_t>(limit) + 1);
-}
-
-// An interrupt lets the reply under way arrive (a block takes a few character
-// times), so that an operation stops after its block; a line that is still
-// not complete this long after it ends at once.
-constexpr uint32_t InterruptGraceTicks = 18; // about 1 s
-
 // How many of the bytes are neither CR nor LF, from the start.
 size_t TextRunLength(const uint8_t* bytes, size_t length)
 {
@@ -61,58 +47,121 @@ void AppendKeepingTail(std::string& text, const uint8_t* bytes, size_t length)
 
 } // namespace
 
-// What bounds one read as a whole: its length in ticks, and the interrupt count
-// it began with.
+// What bounds one read: the idle limit before its first byte, the time its
+// rest may take after that, the interrupt count it began with, and the line's
+// state. Every wait of the read sleeps until the nearest of its deadlines.
 class SerialLine::ReadBound {
 public:
-    ReadBound(const SerialLine& line, uint32_t start, uint32_t ticks)
-        : line_(line), start_(start), ticks_(ticks), interrupts_(line.InterruptCountNow())
+    ReadBound(const SerialLine& line, int port, int limit)
+        : line_(line), port_(port), limit_(static_cast<uint32_t>(std::max(limit, 0))),
+          interrupts_(line.InterruptCountNow())
     {
+        StartTicks(idleMark_);
+        idleMarkMs_ = TheClock().NowMs();
+        if (interrupts_ != 0)
+            NoteInterrupt(); // stopping already: this read is short
     }
 
-    bool Exceeded()
+    // The idle timer starts again; the first call also starts the rest's bound.
+    void BytesArrived()
     {
-        if (ElapsedTicks(start_) > ticks_)
-            return true;
-        if (!interrupted_ && line_.InterruptCountNow() != interrupts_) {
-            interrupted_ = true;
-            StartTicks(interruptMark_);
+        StartTicks(idleMark_);
+        idleMarkMs_ = TheClock().NowMs();
+        if (!begun_) {
+            begun_ = true;
+            restMark_ = idleMark_;
+            restMarkMs_ = idleMarkMs_;
         }
-        return interrupted_ && ElapsedTicks(interruptMark_) > InterruptGraceTicks;
     }
+
+    // Why the read must end now, or Complete while it may go on.
+    SerialReadEnd Exceeded()
+    {
+        if (!interrupted_ && line_.InterruptCountNow() != interrupts_)
+            NoteInterrupt();
+        if (interrupted_ && ElapsedTicks(interruptMark_) > SerialInterruptGraceTicks)
+            return SerialReadEnd::Interrupted;
+        if (begun_ && ElapsedTicks(restMark_) > SerialReplyRestTicks)
+            return SerialReadEnd::TooSlow;
+        if (ElapsedTicks(idleMark_) > limit_)
+            return SerialReadEnd::Silence;
+        return SerialReadEnd::Complete;
+    }
+
+    // The nearest moment at which Exceeded may change its mind. Tick
+    // boundaries need not fall on these milliseconds: a wait that ends early
+    // finds nothing exceeded and waits a little longer.
+    uint64_t NextDeadline() const
+    {
+        uint64_t deadline = idleMarkMs_ + MsFromTicks(static_cast<uint64_t>(limit_) + 1);
+        if (begun_)
+            deadline = std::min(deadline, restMarkMs_ + MsFromTicks(SerialReplyRestTicks + 1));
+        if (interrupted_)
+            deadline = std::min(deadline, interruptMarkMs_ + MsFromTicks(SerialInterruptGraceTicks + 1));
+        return deadline;
+    }
+
+    int Port() const { return port_; }
 
 private:
+    void NoteInterrupt()
+    {
+        interrupted_ = true;
+        StartTicks(interruptMark_);
+        interruptMarkMs_ = TheClock().NowMs();
+    }
+
     const SerialLine& line_;
-    uint32_t start_;
-    uint32_t ticks_;
+    int port_;
+    uint32_t limit_;
     unsigned interrupts_;
+    uint32_t idleMark_ = 0;
+    uint64_t idleMarkMs_ = 0;
+    bool begun_ = false;
+    uint32_t restMark_ = 0;
+    uint64_t restMarkMs_ = 0;
     bool interrupted_ = false;
     uint32_t interruptMark_ = 0;
+    uint64_t interruptMarkMs_ = 0;
 };
 
-// Waits until the receive ring holds a byte, or more than `limit` ticks have
-// passed since the mark, or the read's overall bound is exceeded. True when a
-// byte is waiting.
-bool SerialLine::AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, ReadBound& bound)
+// Waits until the receive ring holds a byte (Complete) or the read must end
+// (the reason). A device that hung up ends the wait at once: nothing more will
+// come.
+SerialReadEnd SerialLine::AwaitByte(int port, ReadBound& bound)
 {
-    uint64_t deadline = IdleDeadline(markMs, limit);
     for (;;) {
-        if (bound.Exceeded())
-            return false;
+        if (SerialReadEnd end = bound.Exceeded(); end != SerialReadEnd::Complete)
+            return end;
         if (InputCount(port) > 0)
-            return true;
-        if (ElapsedTicks(mark) > static_cast<uint32_t>(limit))
-            return false;
+            return SerialReadEnd::Complete;
+        if (LineLost(port))
+            return SerialReadEnd::LineLost;
         uint64_t now = TheClock().NowMs();
-        if (now >= deadline)
-            deadline = now + 5; // the tick count has not turned yet
-        uint64_t wake = deadline;
+        uint64_t wake = std::max(bound.NextDeadline(), now + 1);
         if (interrupts_)
             wake = std::min(wake, now + InterruptLookMs);
         driver_.WaitReceive(SlotOf(port), wake);
     }
 }
 
+void SerialLine::SetPortName(int port, std::string name)
+{
+    if (ValidPort(port))
+        names_[static_cast<size_t>(SlotOf(port))] = std::move(name);
+}
+
+std::string SerialLine::PortName(int port) const
+{
+    if (ValidPort(port) && !names_[static_cast<size_t>(SlotOf(port))].empty())
+        return names_[static_cast<size_t>(SlotOf(port))];
+    return "COM" + std::to_string(port);
+}
+
+SerialReadEnd SerialLine::LastReadEnd(int port) const
+{
+    return ValidPort(port) ? lastEnds_[static_cast<size_t>(SlotOf(port))] : SerialReadEnd::Silence;
+}
 
 void SerialLine::CloseAll()
 {
@@ -254,34 +303,38 @@ void SerialLine::SendLine(int port, const std::string& text)
     line[length++] = CR;
     line[length++] = LF;
     driver_.QueueBytes(SlotOf(port), line, length);
-    TheSerialTrace().Sent(port, std::string_view(reinterpret_cast<const char*>(line), length));
+    TheSerialTrace().Sent(PortName(port), std::string_view(reinterpret_cast<const char*>(line), length));
 }
 
 bool SerialLine::ReadLine(int port, std::string& text, int limit)
 {
-    bool complete = ReadUntraced(port, text, limit);
-    TheSerialTrace().Received(port, text, complete);
-    return complete;
+    SerialReadEnd end = ReadUntraced(port, text, limit);
+    TheSerialTrace().Received(PortName(port), text, end);
+    if (ValidPort(port))
+        lastEnds_[static_cast<size_t>(SlotOf(port))] = end;
+    if (end == SerialReadEnd::Complete)
+        return true;
+    text.clear(); // what came without a line end is no reply
+    return false;
 }
 
 // Reads one line for ReadLine (above), which traces it. The bytes that have
 // arrived are looked at as a run, the idle timer starting again once per run;
 // only those up to the line's end are taken, the rest wait for the next read.
-bool SerialLine::ReadUntraced(int port, std::string& text, int limit)
+SerialReadEnd SerialLine::ReadUntraced(int port, std::string& text, int limit)
 {
     text.clear();
-    uint32_t mark = 0;
-    StartTicks(mark);
-    uint64_t markMs = TheClock().NowMs();
-    ReadBound bound(*this, mark, static_cast<uint32_t>(std::max(limit, 0)) * static_cast<uint32_t>(SerialReplyLongest + 2));
+    ReadBound bound(*this, port, limit);
     size_t sinceLineEnd = 0;
     uint8_t lineEnd = 0; // a CR or LF still waiting for its partner
     for (;;) {
-        if (!AwaitByte(port, mark, markMs, limit, bound))
-            return false; // silence, also after a lone line end
-        // Bytes arrived: the idle timer starts again.
-        StartTicks(mark);
-        markMs = TheClock().NowMs();
+        if (SerialReadEnd end = AwaitByte(port, bound); end != SerialReadEnd::Complete) {
+            // A lone line end after which the line fell quiet ends the line as
+            // its pair would: one rule for every exchange.
+            bool quietAfterLineEnd = lineEnd != 0 && (end == SerialReadEnd::Silence || end == SerialReadEnd::TooSlow);
+            return quietAfterLineEnd ? SerialReadEnd::Complete : end;
+        }
+        bound.BytesArrived();
         const uint8_t* run = nullptr;
         size_t length = 0;
         driver_.PeekReceived(SlotOf(port), run, length);
@@ -295,7 +348,7 @@ bool SerialLine::ReadUntraced(int port, std::string& text, int limit)
                 lineEnd = 0;
                 if (pair) {
                     driver_.Consume(SlotOf(port), used);
-                    return true;
+                    return SerialReadEnd::Complete;
                 }
                 continue;
             }
@@ -309,7 +362,7 @@ bool SerialLine::ReadUntraced(int port, std::string& text, int limit)
             sinceLineEnd += piece;
             if (flood) {
                 driver_.Consume(SlotOf(port), used);
-                return false; // a flood: whatever sends it is not the programmer
+                return SerialReadEnd::TooLong; // whatever sends it is not the programmer
             }
             if (used < length)
                 lineEnd = run[used++]; // a CR or LF

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "link/SerialDriver.h"
+#include "link/SerialTrace.h"
 #include "platform/SerialDevice.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +22,13 @@ inline constexpr size_t SerialLineMax = 255;
 // or floating line): the read ends as "no reply".
 inline constexpr size_t SerialReplyLongest = 138;
 inline constexpr size_t SerialFloodLength = 2 * SerialReplyLongest;
+// The longest reply with its line end takes 73 ms at 19200 baud; once a reply
+// has begun, its rest comes within a few times that or not at all (a line
+// that drips a byte now and then is no programmer).
+inline constexpr uint32_t SerialReplyRestTicks = 9; // about 0.5 s
+// How long the line under way may take after an interrupt, and how long every
+// read lasts at most once the program is stopping.
+inline constexpr uint32_t SerialInterruptGraceTicks = 18; // about 1 s
 
 // Why the last Open of the port failed, for a front end that can say so:
 // the reason and a detail (the device path and the system's words).
@@ -75,30 +84,42 @@ public:
     void SendLine(int port, const std::string& text);
 
     // Reads one line. True when a complete line arrived: the text without its
-    // line end, which is CR LF or LF CR. A CR or LF followed by anything else is
-    // dropped together with that byte. `limit` bounds the silence between two
-    // bytes, in ticks; the wait for a line end's partner byte has the same bound.
-    // On a time-out the text holds what arrived (the last 255 characters),
-    // perhaps nothing.
+    // line end, which is CR LF, LF CR, or a lone CR or LF after which the line
+    // falls quiet. A CR or LF followed by anything but its partner is dropped
+    // together with that byte. `limit` bounds the wait for the first byte, in
+    // ticks; once it came, the rest of the line must follow within
+    // SerialReplyRestTicks, a few times the longest reply's time on the line.
     //
-    // A read also has an overall bound, so that no peer can hold it for ever: it
-    // ends as a time-out once SerialFloodLength characters came without a line
-    // end, once the whole read took `limit` ticks times the longest reply (with
-    // its line end), and about a second after the interrupt source (below)
-    // changed its count while it waited (the reply under way still arrives, so an
-    // operation stops after it).
+    // A read that does not end with a line end has no reply: the text is then
+    // empty, whatever arrived (the trace shows it, with why the read ended). It
+    // ends so on silence, after SerialFloodLength characters without a line end
+    // (a wrong device, a noisy or floating line), when the rest of the line is
+    // too slow, at once when the device hangs up, and within about a second of
+    // an interrupt (below): the reply under way may still arrive, so an
+    // operation stops after its block.
     bool ReadLine(int port, std::string& text, int limit);
+    // How the last ReadLine of the port ended.
+    SerialReadEnd LastReadEnd(int port) const;
 
-    // The count of interrupts (Ctrl-C, SIGTERM) the program has seen; a line read
-    // that sees it change ends at once as a time-out. nullptr: no interrupts.
+    // The count of interrupts (Ctrl-C, SIGTERM, SIGHUP) the program has seen. A
+    // read that sees it change lets the line under way arrive for about a second;
+    // once it is not 0, every read (the closing exchange of the stopped
+    // operation too) lasts at most that long. nullptr: no interrupts.
     void SetInterruptSource(std::function<unsigned()> source) { interrupts_ = std::move(source); }
+
+    // The port's name in the trace, as the user gave it ("ttyUSB0", "sim#2");
+    // "COM1", "COM2", ... until set.
+    void SetPortName(int port, std::string name);
+    std::string PortName(int port) const;
 
 private:
     class ReadBound;
     unsigned InterruptCountNow() const { return interrupts_ ? interrupts_() : 0; }
-    bool AwaitByte(int port, uint32_t& mark, uint64_t markMs, int limit, ReadBound& bound);
-    bool ReadUntraced(int port, std::string& text, int limit); // ReadLine without the trace
+    SerialReadEnd AwaitByte(int port, ReadBound& bound);
+    SerialReadEnd ReadUntraced(int port, std::string& text, int limit); // ReadLine without the trace
 
     SerialDriver driver_;
     std::function<unsigned()> interrupts_;
+    std::array<std::string, SerialDriver::SlotCount> names_;
+    std::array<SerialReadEnd, SerialDriver::SlotCount> lastEnds_{};
 };

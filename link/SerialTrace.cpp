@@ -40,6 +40,7 @@ bool SerialTrace::OpenFile(const std::string& path, std::string& error)
 
 void SerialTrace::Stop()
 {
+    std::lock_guard<std::mutex> lock(writing_);
     file_.reset();
     mirror_ = nullptr;
     started_ = false;
@@ -51,16 +52,29 @@ void SerialTrace::SetClock(MicrosecondClock clock)
     started_ = false;
 }
 
-void SerialTrace::Sent(int port, std::string_view line)
+void SerialTrace::Sent(std::string_view port, std::string_view line)
 {
     if (Active())
         Write(port, "->", line, nullptr);
 }
 
-void SerialTrace::Received(int port, std::string_view line, bool complete)
+void SerialTrace::Received(std::string_view port, std::string_view line, SerialReadEnd end)
 {
     if (Active())
-        Write(port, "<-", line, complete ? nullptr : "(incomplete: silence)");
+        Write(port, "<-", line, EndNote(end));
+}
+
+const char* SerialTrace::EndNote(SerialReadEnd end)
+{
+    switch (end) {
+    case SerialReadEnd::Complete: return nullptr;
+    case SerialReadEnd::Silence: return "(incomplete: silence)";
+    case SerialReadEnd::TooLong: return "(cut: 277 characters without a line end)";
+    case SerialReadEnd::TooSlow: return "(cut: the rest did not follow within 0.5 s)";
+    case SerialReadEnd::Interrupted: return "(incomplete: interrupted)";
+    case SerialReadEnd::LineLost: return "(incomplete: the line hung up)";
+    }
+    return nullptr;
 }
 
 std::string SerialTrace::Escape(std::string_view text)
@@ -98,13 +112,14 @@ uint64_t SerialTrace::Elapsed()
     return now >= start_ ? now - start_ : 0;
 }
 
-void SerialTrace::Write(int port, const char* direction, std::string_view text, const char* note)
+void SerialTrace::Write(std::string_view port, const char* direction, std::string_view text, const char* note)
 {
+    std::lock_guard<std::mutex> lock(writing_);
     uint64_t micros = Elapsed();
     char stamp[48];
-    std::snprintf(stamp, sizeof stamp, "%llu.%06llu COM%d %s ", static_cast<unsigned long long>(micros / 1000000),
-                  static_cast<unsigned long long>(micros % 1000000), port, direction);
-    std::string line = stamp + Escape(text);
+    std::snprintf(stamp, sizeof stamp, "%llu.%06llu ", static_cast<unsigned long long>(micros / 1000000),
+                  static_cast<unsigned long long>(micros % 1000000));
+    std::string line = stamp + Escape(port) + " " + direction + " " + Escape(text);
     if (note)
         line += std::string(text.empty() ? "" : " ") + note;
     line += '\n';

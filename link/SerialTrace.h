@@ -5,20 +5,34 @@
 //   0.012345 COM2 -> OT5B\r\n
 //   0.031250 COM2 <- IOVEL10
 //   2.080000 COM2 <- IOV (incomplete: silence)
+//   0.412000 ttyUSB0 <- UUUU...UUU (cut: 277 characters without a line end)
 //
-// with the seconds since the trace began (a monotonic clock), the port, the
+// with the seconds since the trace began (a monotonic clock), the port as the
+// user named it (the lines of a gang's ports interleave), the
 // direction, and the text with control characters, backslashes and bytes above
 // 7Eh escaped. Received lines are shown without their line end, which the line
 // layer takes off. Every line is flushed as it is written, so the trace is
-// complete up to the moment a run ends, however it ends.
+// complete up to the moment a run ends, however it ends. The lines of links
+// on several threads are written whole, one at a time.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+// How a line read ended: with a line end, or without one for a reason.
+enum class SerialReadEnd : uint8_t {
+    Complete,
+    Silence,     // nothing (more) came within the idle limit
+    TooLong,     // SerialFloodLength characters without a line end
+    TooSlow,     // the rest of the line did not follow its first byte in time
+    Interrupted, // the program is stopping
+    LineLost,    // the device hung up
+};
 
 class SerialTrace {
 public:
@@ -37,8 +51,11 @@ public:
     bool Active() const { return file_ || mirror_; }
 
     // The hooks of the line layer.
-    void Sent(int port, std::string_view line);
-    void Received(int port, std::string_view line, bool complete);
+    void Sent(std::string_view port, std::string_view line);
+    void Received(std::string_view port, std::string_view line, SerialReadEnd end);
+    // What a received line's trace says after it ("(incomplete: silence)");
+    // nullptr for a complete line.
+    static const char* EndNote(SerialReadEnd end);
 
     // For tests: the clock the timestamps are taken from (the start is its
     // value when the file is opened or the mirror set, whichever is first).
@@ -48,7 +65,7 @@ public:
     static std::string Escape(std::string_view text);
 
 private:
-    void Write(int port, const char* direction, std::string_view text, const char* note);
+    void Write(std::string_view port, const char* direction, std::string_view text, const char* note);
     uint64_t Elapsed();
 
     struct FileCloser {
@@ -59,6 +76,7 @@ private:
     MicrosecondClock clock_;
     bool started_ = false;
     uint64_t start_ = 0;
+    std::mutex writing_;
 };
 
 // The program's one trace, off until it is opened.

@@ -276,18 +276,19 @@ TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
     uint64_t start = clock.NowMs();
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
-    EXPECT_GE(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 3u * 90u) << "each wait lasted the idle limit";
+    EXPECT_LT(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
     EXPECT_NE(link.Line.Driver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
     link.Line.Close(1);
     EXPECT_TRUE(link.Line.Open(1)) << "the next open starts afresh";
     EXPECT_EQ(Identify(link), 64);
 }
 
-TEST_F(LinkEndToEnd, ALineCutOffMidReplyIsALengthFault)
+// What came before the line hung up has no line end: it is no reply.
+TEST_F(LinkEndToEnd, ALineCutOffMidReplyIsNoReply)
 {
     StartSimulator("--disconnect-after-bytes 50"); // inside the reply to block 0
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
-    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Communication failed.\rBlock length mismatched."});
+    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
 }
 
 TEST_F(LinkEndToEnd, AShortReplyIsALengthFault)

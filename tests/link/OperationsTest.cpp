@@ -234,16 +234,29 @@ TEST_F(LinkOperations, EscDuringBlockTenStopsAfterItIsAcknowledged)
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
 
-TEST_F(LinkOperations, APartReplyToAWriteCountsAsAnAcknowledgement)
+// Only a line that ended is an acknowledgement: a part reply, and a flood of
+// characters without a line end (a wrong device, a programmer gone astray),
+// are no reply, whose question ends the programming when it is not answered
+// Yes. The blocks after it are never sent.
+TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
 {
-    UseSimulator("AT89C51", [this](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
-        if (n != BlockCommand(4))
-            return reply;
-        line->Deliver("IO", 1); // no line end: the idle limit ends the read
-        return std::nullopt;
-    });
-    EXPECT_TRUE(ProgramProcessor(link));
-    EXPECT_TRUE(user.messages.empty());
+    const std::pair<const char*, std::string> answers[] = {
+        {"a part reply", "IO"},
+        {"a flood", std::string(2000, 'U')},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        user.messages.clear();
+        UseSimulator("AT89C51", [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+            if (n < BlockCommand(4))
+                return reply;
+            line->Deliver(answer, 1);
+            return std::nullopt;
+        });
+        EXPECT_FALSE(ProgramProcessor(link));
+        EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
+        EXPECT_EQ(BlockAddresses("OW").size(), 5u);
+    }
 }
 
 TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)

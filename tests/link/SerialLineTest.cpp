@@ -164,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
         FramingCase{"LoneCrDroppedWithItsPartner", "AB\rXC\r\n", true, "ABC"},
         FramingCase{"TwoCrsDroppedTogether", "AB\r\rC\n\r", true, "ABC"},
         FramingCase{"EmptyLine", "\r\n", true, ""},
-        FramingCase{"NoLineEnd", "ABC", false, "ABC"},
-        FramingCase{"LoneCrThenSilence", "AB\r", false, "AB"},
+        FramingCase{"NoLineEnd", "ABC", false, ""},
+        FramingCase{"LoneCrThenSilence", "AB\r", true, "AB"},
+        FramingCase{"LoneLfThenSilence", "AB\n", true, "AB"},
         FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
@@ -192,8 +193,9 @@ TEST_F(LinkSerialLine, LinesCutIntoRunsReadAsTheyWereSent)
 }
 
 // Twice the longest reply without a line end is a flood, not the programmer: the
-// read ends there, with the last 255 characters, however fast they keep coming.
-TEST_F(LinkSerialLine, AFloodWithoutLineEndEndsAfterTwiceTheLongestReply)
+// read ends there, however fast the bytes keep coming, with no reply, and so
+// does every read after it while the flood goes on.
+TEST_F(LinkSerialLine, AFloodWithoutLineEndIsNoReplyForEveryRead)
 {
     ASSERT_TRUE(OpenPort());
     std::string bytes;
@@ -202,23 +204,59 @@ TEST_F(LinkSerialLine, AFloodWithoutLineEndEndsAfterTwiceTheLongestReply)
     line->Deliver(bytes, 1);
     std::string text;
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
-    ASSERT_EQ(text.size(), 255u);
-    EXPECT_EQ(text, bytes.substr(SerialFloodLength + 1 - 255, 255));
+    for (int read = 0; read < 3; ++read) {
+        text = "old";
+        EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+        EXPECT_EQ(text, "") << "read " << read;
+        EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::TooLong);
+    }
     EXPECT_LE(TicksSince(start), 2u);
 }
 
-// A peer that sends a byte just inside the idle limit, for ever, ends the read at
-// the limit times the longest reply.
-TEST_F(LinkSerialLine, ADripFeedEndsAtTheOverallBound)
+// Once a reply has begun, its rest must follow within about half a second: a
+// peer that drips bytes (a floating line, a wrong device) is no reply, however
+// short its gaps are.
+TEST_F(LinkSerialLine, ALineThatDripsIsNoReplyAboutHalfASecondAfterItsFirstByte)
+{
+    struct Drip {
+        const char* name;
+        std::string bytes;
+        uint64_t gapMs;
+        int limit;
+    };
+    const Drip drips[] = {
+        {"a byte every 0.3 s", std::string(200, 'U'), 300, 90},
+        {"a byte just inside the idle limit", std::string(200, 'A'), MsFromTicks(8), 9},
+        {"a reply at a tenth of its speed", "IR0000FFFFFFFFFFFFFFFFFFFF\r\n", 30, 90},
+    };
+    for (const Drip& drip : drips) {
+        SCOPED_TRACE(drip.name);
+        ASSERT_TRUE(OpenPort());
+        line->Deliver(drip.bytes, 1, drip.gapMs);
+        std::string text;
+        uint64_t start = clock.NowMs();
+        EXPECT_FALSE(link.Line.ReadLine(1, text, drip.limit));
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::TooSlow);
+        EXPECT_GT(TicksSince(start), SerialReplyRestTicks);
+        EXPECT_LE(TicksSince(start), SerialReplyRestTicks + 2);
+        link.Line.Close(1);
+    }
+}
+
+// The first byte may take the whole idle limit (the programmer at work); a reply
+// that then comes at the line's pace, or in an adapter's bursts, is whole.
+TEST_F(LinkSerialLine, AReplyAfterALongPauseAtTheLinesPaceIsWhole)
 {
     ASSERT_TRUE(OpenPort());
-    line->Deliver(std::string(200, 'A'), 1, MsFromTicks(8));
-    std::string text;
+    std::string reply = "IR0000" + std::string(128, 'F') + "0000";
+    line->Deliver(reply.substr(0, 70), MsFromTicks(80));
+    line->Deliver(reply.substr(70) + "\r\n", MsFromTicks(80) + 40);
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
-    EXPECT_GE(TicksSince(start), 9u * (SerialReplyLongest + 2));
-    EXPECT_LE(TicksSince(start), 9u * (SerialReplyLongest + 2) + 10);
+    std::string text;
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    EXPECT_EQ(text, reply);
+    EXPECT_GE(TicksSince(start), 80u);
 }
 
 // An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about a
@@ -242,6 +280,37 @@ TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
     EXPECT_EQ(text, "IOVEL10");
 }
 
+// Once the program is stopping, every read lasts about a second at most (the
+// closing exchange of the stopped operation too), whatever the line does, and
+// what it cut off is no reply.
+TEST_F(LinkSerialLine, WhileStoppingEveryReadEndsWithinASecond)
+{
+    ASSERT_TRUE(OpenPort());
+    link.Line.SetInterruptSource([] { return 1u; });
+    line->Deliver("IOVEL10\r\n", 300);
+    std::string reply;
+    EXPECT_TRUE(link.Line.ReadLine(1, reply, 90)) << "a reply within the second is still taken";
+    EXPECT_EQ(reply, "IOVEL10");
+    struct Peer {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Peer peers[] = {
+        {"silent", [] {}},
+        {"a byte every 0.3 s", [&] { line->Deliver(std::string(100, 'U'), 1, 300); }},
+    };
+    for (const Peer& peer : peers) {
+        SCOPED_TRACE(peer.name);
+        peer.start();
+        std::string text;
+        uint64_t start = clock.NowMs();
+        EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+        EXPECT_EQ(text, "");
+        EXPECT_LE(TicksSince(start), SerialInterruptGraceTicks + 2);
+    }
+    link.Line.SetInterruptSource(nullptr);
+}
+
 TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
 {
     ASSERT_TRUE(OpenPort());
@@ -253,42 +322,33 @@ TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
     EXPECT_LE(TicksSince(start), 11u);
 }
 
-TEST_F(LinkSerialLine, SlowBytesWithinTheLimitMakeOneLineHoweverLongItTakes)
-{
-    ASSERT_TRUE(OpenPort());
-    std::string bytes = "IR0000FFFFFFFFFFFFFFFFFFFF\r\n";
-    line->Deliver(bytes, 100, MsFromTicks(6)); // 6 ticks between bytes, limit 9
-    uint64_t start = clock.NowMs();
-    std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
-    EXPECT_EQ(text, "IR0000FFFFFFFFFFFFFFFFFFFF");
-    EXPECT_GT(TicksSince(start), 100u) << "the whole line took far longer than the limit";
-}
-
-TEST_F(LinkSerialLine, AGapLongerThanTheLimitEndsTheLine)
+TEST_F(LinkSerialLine, AGapLongerThanTheLimitEndsTheLineWithoutAReply)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("AB", 1);
     line->Deliver("C\r\n", MsFromTicks(12));
     std::string text;
     EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
-    EXPECT_EQ(text, "AB");
+    EXPECT_EQ(text, "");
 }
 
-TEST_F(LinkSerialLine, TheWaitForALineEndsPartnerIsBoundedByTheLimit)
+// A lone line end after which the line falls quiet ends the line as its pair
+// would, once the reply's time is up: every exchange takes it the same way.
+TEST_F(LinkSerialLine, ALoneLineEndThenQuietEndsTheLineAfterTheRepliesTime)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("OK\r", 1);
     uint64_t start = clock.NowMs();
     std::string text;
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
     EXPECT_EQ(text, "OK");
-    EXPECT_LE(TicksSince(start), 92u);
-    // A partner that comes late, but within the limit, still completes the line.
+    EXPECT_LE(TicksSince(start), SerialReplyRestTicks + 2);
+    // A partner that comes late, but in the reply's time, is taken with it.
     line->Deliver("OK\r", 1);
     line->Deliver("\n", MsFromTicks(5));
     EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
     EXPECT_EQ(text, "OK");
+    EXPECT_EQ(link.Line.InputCount(1), 0u);
 }
 
 TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndReportsEightyHex)
@@ -336,15 +396,17 @@ TEST_F(LinkSerialLine, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
     EXPECT_TRUE(line->destroyed) << "closing releases the device";
 }
 
-TEST_F(LinkSerialLine, AHungUpLineIsSilentAndRecordsALineError)
+// A device that hung up (an adapter pulled out, the simulator gone) sends nothing
+// more: the read ends at once.
+TEST_F(LinkSerialLine, AHungUpLineEndsTheReadAtOnceAndRecordsALineError)
 {
     ASSERT_TRUE(OpenPort());
     line->hungUp = true;
     std::string text;
     uint64_t start = clock.NowMs();
     EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
-    EXPECT_GT(TicksSince(start), 90u) << "silent for the idle limit, not an instant failure";
-    EXPECT_LE(TicksSince(start), 92u);
+    EXPECT_LE(TicksSince(start), 1u);
+    EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::LineLost);
     uint8_t byte = 0;
     EXPECT_EQ(link.Line.Driver().Take(0, byte), SerialStatus::TimedOut | SerialStatus::LineError)
         << "a take without deadline on a dead line must not wait for ever";
