@@ -3,6 +3,8 @@
 #include "link/SerialTrace.h"
 #include "tests/link/LinkFixture.h"
 
+#include <thread>
+
 namespace {
 
 class LinkSerialTrace : public LinkTest {
@@ -73,6 +75,61 @@ TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
     std::fclose(mirror);
     EXPECT_EQ(ReadWholeFile(mirrorPath), ReadWholeFile(tracePath));
     EXPECT_EQ(ReadWholeFile(tracePath), "0.000000 COM1 -> OS030105\\r\\n\n");
+}
+
+// Each line names the port as the user gave it, and says why a read without a
+// line end ended: the trace of a gang tells its ports apart.
+TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
+{
+    ASSERT_TRUE(OpenPort(1));
+    link.Line.SetPortName(1, "ttyUSB0");
+    link.Line.SendLine(1, "OT00A3");
+    line->Deliver(std::string(400, 'U'), 1);
+    std::string text;
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
+    link.Line.FlushInput(1);
+    line->Deliver("IOV", 1, 100);
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+
+    std::vector<std::string> lines;
+    std::istringstream in(ReadWholeFile(tracePath));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l.substr(l.find(' ') + 1));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "ttyUSB0 -> OT00A3\\r\\n");
+    EXPECT_EQ(lines[1], "ttyUSB0 <- " + std::string(255, 'U') + " (cut: 277 characters without a line end)");
+    EXPECT_EQ(lines[2], "ttyUSB0 <- IOV (cut: the rest did not follow within 0.5 s)");
+}
+
+// Links on threads of their own write whole lines into one trace.
+TEST(SerialTrace, LinesFromSeveralThreadsStayWhole)
+{
+    LinkTestDirectory scratch;
+    std::string path = scratch.Path() + "/gang.trace";
+    SerialTrace trace;
+    std::string error;
+    ASSERT_TRUE(trace.OpenFile(path, error)) << error;
+    const std::string payload(120, 'x');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&trace, &payload, t] {
+            std::string name = "sim#" + std::to_string(t + 1);
+            for (int i = 0; i < 200; ++i)
+                trace.Sent(name, payload);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    trace.Stop();
+    std::istringstream in(ReadWholeFile(path));
+    int count = 0;
+    for (std::string l; std::getline(in, l); ++count) {
+        std::istringstream fields(l);
+        std::string stamp, port, arrow, text;
+        fields >> stamp >> port >> arrow >> text;
+        EXPECT_EQ(port.rfind("sim#", 0), 0u) << l;
+        EXPECT_EQ(text, payload) << l;
+    }
+    EXPECT_EQ(count, 800);
 }
 
 TEST(SerialTrace, EscapesControlCharactersBackslashesAndHighBytes)
