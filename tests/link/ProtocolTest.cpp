@@ -21,6 +21,8 @@ protected:
                 it->second.erase(it->second.begin());
             if (reply.rfind("(partial)", 0) == 0)
                 line->Deliver(reply.substr(9), 1); // no line end: the read runs into its limit
+            else if (reply.rfind("(cr)", 0) == 0)
+                line->Deliver(reply.substr(4) + "\r", 1); // a lone CR, then quiet
             else if (reply != "(silent)")
                 line->Reply(reply);
         };
@@ -237,6 +239,35 @@ TEST_F(LinkProtocol, AnIncompleteSignatureReplyAsksToTryAgain)
     user.answers = {CmYes};
     EXPECT_EQ(Identify(link), 64);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
+}
+
+// A reply ended by a lone CR is a reply in the identification as in every other
+// exchange; one without any line end is none, and a version reply with junk
+// before "IOVEL" is not the version.
+TEST_F(LinkProtocol, IdentifyTakesLineEndsAsEveryExchangeDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> version, signature;
+        int blocks;
+        std::vector<std::string> messages;
+    };
+    const std::string tryAgain = "No communication.\rTry again ?";
+    const Case cases[] = {
+        {"lone CRs", {"(cr)IOVEL10"}, {"(cr)IS1E51FF"}, 64, {}},
+        {"a version without line end", {"(partial)IOVEL10", "IOVEL10"}, {"IS1E51FF"}, 64, {tryAgain}},
+        {"junk before the version", {"xIOVEL10", "IOVEL10"}, {"IS1E51FF"}, 64, {tryAgain}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user.messages.clear();
+        Script({{"OT", c.version}, {"OS03", c.signature}});
+        ASSERT_TRUE(OpenPort());
+        user.answers = {CmYes};
+        EXPECT_EQ(Identify(link), c.blocks);
+        EXPECT_EQ(user.MessageTexts(), c.messages);
+        link.Line.Close(1);
+    }
 }
 
 TEST_F(LinkProtocol, TheStartUpLineCheckWaitsNineTicks)
