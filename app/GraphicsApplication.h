@@ -11,8 +11,8 @@
 // write "Cannot initialize graphics on this hardware" to standard output and end
 // the process with exit code 1.
 //
-// The window's close button and SIGTERM/SIGINT arrive as the key Alt-X (the event
-// driver queues it) and are answered exactly as the user's Alt-X.
+// The window's close button and SIGTERM/SIGINT/SIGHUP arrive as the key Alt-X (the
+// event driver queues it) and are answered exactly as the user's Alt-X.
 #pragma once
 
 #include "app/Application.h"

@@ -48,8 +48,10 @@ public:
     void GetEvent(Event& event) override;
     // Below the help keys: the loops of moving a window and of editing fetch here.
     void GetRawEvent(Event& event) override;
-    // True from a signal (SIGTERM, SIGINT) or the window's close button on: every
-    // loop is then ended and the program ends as after Alt-X, with exit code 1.
+    // True from a signal (SIGTERM, SIGINT, SIGHUP) or the window's close button on:
+    // every loop is then ended (an operation after its block, see
+    // GuiUserInterface::StopRequested) and the program ends as after Alt-X, with
+    // exit code 1.
     static bool Ending();
     std::unique_ptr<MenuBar> InitMenuBar() override;
     std::unique_ptr<StatusLine> InitStatusLine() override;

@@ -127,6 +127,8 @@ void Verify()
     uint16_t started = ScanNotStarted;
     if (CompareWithBuffer(ProgramLink(), true, started) || started != 0)
         return;
+    if (User().StopRequested())
+        return; // stopped for the program's end: nobody is there to read the list
     Rect bounds = ResultBounds();
     bounds.BX = DifferencesRight;
     ShowResult(bounds, StrDifferencesTitle, DifferenceListName, Window::HasClose, 0);

@@ -17,6 +17,24 @@ bool Acknowledged(LinkContext& link, const std::string& reply)
 // The choice "None" of the Auto dialog sends no lock step.
 int NoneIndex(bool group51) { return group51 ? 3 : 2; }
 
+// One pass of Auto: erase, program, verify, lock. A failing step ends the pass,
+// as each later step needs the earlier ones; so does a stop request, after which
+// nothing is sent that cannot be taken back.
+void AutoPass(LinkContext& link, int choice, bool group51)
+{
+    UserInterface& user = link.User();
+    uint16_t mark = 0;
+    if (user.StopRequested() || !EraseProcessor(link, false))
+        return;
+    if (user.StopRequested() || !ProgramProcessor(link))
+        return;
+    if (user.StopRequested() || !CompareWithBuffer(link, false, mark))
+        return;
+    if (user.StopRequested() || choice == NoneIndex(group51))
+        return;
+    SetLockBits(link, choice);
+}
+
 } // namespace
 
 bool EraseProcessor(LinkContext& link, bool verbose)
@@ -26,6 +44,8 @@ bool EraseProcessor(LinkContext& link, bool verbose)
         return false;
     if (verbose && user.MessageBox(user.Text(LinkText::EraseQuestion), MfConfirmYesNo) != CmYes)
         return false;
+    if (user.StopRequested())
+        return false; // asked during the identification: the chip stays as it is
     std::string reply;
     Exchange(link, "OZ" + link.Chip.Param(), reply, LimitExchange);
     if (reply.empty()) {
@@ -45,6 +65,10 @@ bool SetLockBits(LinkContext& link, int index)
     user.OpenWaitNotice(user.Text(LinkText::SettingLockBits));
     bool done = true;
     for (int step = 1; step <= index + 1; ++step) {
+        if (user.StopRequested()) {
+            done = false; // no further step once the program is being ended
+            break;
+        }
         std::string reply;
         Exchange(link, "OL" + link.Chip.Param() + NumberToHex(static_cast<uint32_t>(step), 2), reply, LimitExchange);
         if (!Acknowledged(link, reply)) {
@@ -82,9 +106,6 @@ void AutoSequence(LinkContext& link)
     if (choice < 0)
         return;
     do {
-        // A failing step ends the pass: each later step needs the earlier ones.
-        uint16_t mark = 0;
-        if (EraseProcessor(link, false) && ProgramProcessor(link) && CompareWithBuffer(link, false, mark) && choice != NoneIndex(group51))
-            SetLockBits(link, choice);
-    } while (user.MessageBox(user.Text(LinkText::AutoRepeat), MfConfirmYesNo) == CmYes);
+        AutoPass(link, choice, group51);
+    } while (!user.StopRequested() && user.MessageBox(user.Text(LinkText::AutoRepeat), MfConfirmYesNo) == CmYes);
 }

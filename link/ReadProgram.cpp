@@ -48,6 +48,13 @@ bool Interrupted(LinkContext& link, OperationProgress& progress, int messageStri
     return true;
 }
 
+// Before each block: the program is being ended, so the block under way was the
+// last one; nobody is there to be told.
+bool Stopping(LinkContext& link)
+{
+    return link.User().StopRequested();
+}
+
 } // namespace
 
 bool ReadProcessor(LinkContext& link, std::span<uint8_t> target)
@@ -62,7 +69,7 @@ bool ReadProcessor(LinkContext& link, std::span<uint8_t> target)
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (!ReadBlock(reader, i, target) || Interrupted(link, progress, LinkText::ReadingInterrupted)) {
+        if (Stopping(link) || !ReadBlock(reader, i, target) || Interrupted(link, progress, LinkText::ReadingInterrupted)) {
             done = false;
             break;
         }
@@ -82,7 +89,7 @@ bool ProgramProcessor(LinkContext& link)
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (!WriteBlock(link, i) || Interrupted(link, progress, LinkText::ProgrammingInterrupted)) {
+        if (Stopping(link) || !WriteBlock(link, i) || Interrupted(link, progress, LinkText::ProgrammingInterrupted)) {
             done = false;
             break;
         }

@@ -88,7 +88,8 @@ bool ScanProcessor(LinkContext& link, ScanMode mode, uint16_t& startedMark)
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (ScanBlock(scan, i) == BlockOutcome::Stop) {
+        // The program is being ended: the block under way was the last one.
+        if (link.User().StopRequested() || ScanBlock(scan, i) == BlockOutcome::Stop) {
             done = false;
             break;
         }

@@ -40,6 +40,16 @@ LockLayout LayoutFor(UserInterface::LockDialog kind)
     }
 }
 
+// The answer of a user who takes none of a box's offers.
+uint16_t DeclinedAnswer(uint16_t flags)
+{
+    if (flags & MfCancelButton)
+        return CmCancel;
+    if (flags & MfNoButton)
+        return CmNo;
+    return CmOK;
+}
+
 } // namespace
 
 std::string GuiUserInterface::Text(int number)
@@ -47,8 +57,12 @@ std::string GuiUserInterface::Text(int number)
     return number < 0 ? std::string() : GetString(static_cast<uint32_t>(number));
 }
 
+// Whoever ends the program is not there to answer: a box would wait to be
+// cancelled by the end, and "Try again ?" must not send the block once more.
 uint16_t GuiUserInterface::MessageBox(const std::string& text, uint16_t flags)
 {
+    if (StopRequested())
+        return DeclinedAnswer(flags);
     return ::MessageBox(text, flags);
 }
 
@@ -87,6 +101,12 @@ bool GuiUserInterface::EscPressed()
     return Events().RemoveKey(KbEsc);
 }
 
+bool GuiUserInterface::StopRequested()
+{
+    Events().InputPending(); // polls the display: its close button becomes a quit request
+    return Events().QuitRequested() != QuitReason::None;
+}
+
 std::unique_ptr<Dialog> GuiUserInterface::BuildLockDialog(LockDialog kind)
 {
     const LockLayout layout = LayoutFor(kind);
@@ -102,7 +122,7 @@ std::unique_ptr<Dialog> GuiUserInterface::BuildLockDialog(LockDialog kind)
 int GuiUserInterface::ChooseLockBits(LockDialog kind)
 {
     Group* host = DialogHost();
-    if (!host)
+    if (!host || StopRequested())
         return -1;
     const std::unique_ptr<Dialog> dialog = BuildLockDialog(kind);
     auto* choices = dynamic_cast<RadioButtons*>(dialog->Current);

@@ -47,6 +47,11 @@ public:
 
     // True once when Esc was pressed since the last call (operations poll it).
     virtual bool EscPressed() = 0;
+    // True while the program is being ended from outside (a signal, the window
+    // closed). The operations look at it between blocks and Auto between its
+    // steps: they stop there, and nothing irreversible (an erase, a lock step)
+    // is sent after it. A front end that cannot be ended so keeps the default.
+    virtual bool StopRequested() { return false; }
 
     // The lock-bit dialog: returns the 0-based index of the choice, or -1 when the
     // user left it without OK. The choices depend on the processor group and on

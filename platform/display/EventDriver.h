@@ -97,7 +97,7 @@ public:
     // one pixel per mickey; 4 moves two). Positions from the window (InjectMouse)
     // follow the OS pointer and are not scaled.
     void InjectMouseMotion(int dxMickeys, int dyMickeys);
-    // Asks the program to end (window closed, SIGTERM/SIGINT): sets the reason and
+    // Asks the program to end (window closed, SIGTERM, SIGINT, SIGHUP): sets the reason and
     // queues Alt-X (0x2D00), which the application answers as the user's Alt-X.
     void RequestQuit(QuitReason reason);
     QuitReason QuitRequested() const;

@@ -1,10 +1,11 @@
 // Start and stop of the platform as a whole.
 //
-// SIGINT and SIGTERM: the handler only writes the signal number into a pipe; a
-// watcher thread turns it into a quit request (Alt-X queued, QuitReason::Signal)
-// that the application answers by ending every loop and cleaning up. A second
-// signal (timeout sends two) changes nothing; a third ends the program at once,
-// for a program that no longer answers.
+// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from closed):
+// the handler only writes the signal number into a pipe; a watcher thread turns it
+// into a quit request (Alt-X queued, QuitReason::Signal) that the application
+// answers by ending every loop and cleaning up. A second signal (timeout sends
+// two) changes nothing; a third ends the program at once, for a program that no
+// longer answers.
 #include "platform/display/Platform.h"
 
 #include "platform/display/Display.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int QuitSignals[] = {SIGINT, SIGTERM};
+constexpr int QuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct PlatformState {
     bool Running = false;

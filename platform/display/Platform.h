@@ -1,7 +1,8 @@
 // Start and stop of the platform as a whole: the display VEL52_DISPLAY names (the
 // SDL window by default, "headless" for none), its hook into the graphics layer,
-// the event driver's wait and input, the speaker, SIGINT/SIGTERM as quit requests,
-// and VEL52_SCREENSHOT=FILE.png written at the end. Stop runs at exit as well.
+// the event driver's wait and input, the speaker, SIGINT/SIGTERM/SIGHUP as quit
+// requests, and VEL52_SCREENSHOT=FILE.png written at the end. Stop runs at exit
+// as well.
 #pragma once
 
 class Display;

@@ -45,7 +45,7 @@ int SdlDisplay::ScaleToFit(int width, int height, int spaceWidth, int spaceHeigh
 
 SdlDisplay::SdlDisplay() : forcedScale_(ScaleFromEnvironment())
 {
-    // The platform turns SIGINT and SIGTERM into quit requests itself.
+    // The platform turns SIGINT, SIGTERM and SIGHUP into quit requests itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface in the X server's own memory, not a GL texture: SDL must
     // not put a renderer behind it (that would load libGL and, without a GPU, the

@@ -31,11 +31,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -176,6 +178,14 @@ protected:
     // the exit code as Run does.
     int RunAndSignal(int signal) { return Start({}, signal); }
 
+    // When set, a signal also waits for this to hold once the program is up (an
+    // operation has reached the point the simulator's log shows), for at most
+    // SignalWaitLimitMs.
+    std::function<bool()> SignalWhen;
+    static constexpr int SignalWaitLimitMs = 20000;
+    // From the first signal to the program's end, after a run that sent one.
+    std::chrono::milliseconds SignalToEnd{0};
+
     // `signals` of them in a row (timeout sends two).
     // `settleMs` after it is up (a fault that takes time to show).
     int Start(std::vector<std::string> arguments, int signal, int signals = 1, int settleMs = 300)
@@ -213,11 +223,16 @@ protected:
             // Up means its first screen is on, shown by the status line's first hint.
             for (int i = 0; i < 200 && !Exists("BUFFER.TMP"); ++i)
                 usleep(50000);
+            for (int i = 0; i < SignalWaitLimitMs / 20 && SignalWhen && !SignalWhen(); ++i)
+                usleep(20000);
             usleep(static_cast<useconds_t>(settleMs) * 1000);
             for (int i = 0; i < signals; ++i)
                 kill(pid, signal);
         }
+        const auto signalled = std::chrono::steady_clock::now();
         const int code = Wait(pid);
+        if (signal != 0)
+            SignalToEnd = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         // A sanitizer build of the program reports its findings there.
         const std::string errors = File("stderr.txt");
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;

@@ -411,7 +411,7 @@ protected:
         lockDir = scratch.Path() + "/lock";
         std::filesystem::create_directory(lockDir);
         setenv("VEL52_LOCK_DIR", lockDir.c_str(), 1);
-        lockFile = lockDir + "/LCK.." + path.substr(path.rfind('/') + 1);
+        lockFile = lockDir + "/LCK..pts_" + path.substr(path.rfind('/') + 1); // /dev/pts/N locks as LCK..pts_N
     }
     void TearDown() override
     {

@@ -755,3 +755,81 @@ TEST_F(LinkOperations, EscDuringABlankCheckStopsAfterTheBlockWithItsProgressStep
     EXPECT_EQ(CommandTexts().back(), "OT");
     EXPECT_FALSE(user.progressOpen);
 }
+
+namespace {
+
+// A user who asks the program to end as soon as stopWhen holds: the program's end
+// arriving while an operation or a step of Auto runs.
+class StoppingUser : public ScriptedUser {
+public:
+    using ScriptedUser::ScriptedUser;
+    std::function<bool()> stopWhen;
+    bool StopRequested() override { return stopWhen && stopWhen(); }
+};
+
+struct AutoStopCase {
+    const char* name;
+    const char* during; // the command kind of the step under way
+    int count;          // how many of them were sent when the stop came
+    size_t writes, reads, lockSteps;
+};
+
+class LinkStopRequest : public LinkOperations, public ::testing::WithParamInterface<AutoStopCase> {
+protected:
+    void SetUp() override
+    {
+        LinkOperations::SetUp();
+        UseLinkTexts(stopping);
+        link.SetUser(&stopping);
+    }
+
+    size_t Sent(const std::string& kind) const
+    {
+        const std::vector<std::string> texts = CommandTexts();
+        return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(kind, 0) == 0; }));
+    }
+
+    StoppingUser stopping{false};
+};
+
+// Each step starts only when no stop was asked for, and a block operation ends
+// before its next block: nothing that cannot be taken back follows the stop, no
+// interruption is announced and the repeat question is not asked.
+TEST_P(LinkStopRequest, NoStepFollowsAStopRequest)
+{
+    const AutoStopCase& c = GetParam();
+    UseSimulator("AT89C51");
+    TheBuffer().fill(0x42);
+    stopping.answers = {CmYes};
+    stopping.lockChoices = {2}; // "All bits": three lock steps
+    stopping.stopWhen = [this, &c] { return Sent(c.during) >= static_cast<size_t>(c.count); };
+    AutoSequence(link);
+    EXPECT_EQ(Sent("OZ"), 1u) << "one erase, before the stop";
+    EXPECT_EQ(Sent("OW"), c.writes);
+    EXPECT_EQ(Sent("OR"), c.reads);
+    EXPECT_EQ(Sent("OL"), c.lockSteps);
+    EXPECT_EQ(stopping.MessageTexts(), std::vector<std::string>{"Are you sure to erase, write\r and verify ?"});
+    EXPECT_FALSE(stopping.progressOpen);
+    EXPECT_FALSE(stopping.waitOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStopRequest,
+    ::testing::Values(
+        AutoStopCase{"DuringTheErase", "OZ", 1, 0, 0, 0},
+        AutoStopCase{"DuringProgramming", "OW", 5, 5, 0, 0},
+        AutoStopCase{"DuringTheVerify", "OR", 5, 64, 5, 0},
+        AutoStopCase{"DuringTheFirstLockStep", "OL", 1, 64, 64, 1}),
+    [](const ::testing::TestParamInfo<AutoStopCase>& info) { return info.param.name; });
+
+// A stop closes the block operation with its closing exchange, as any other end.
+TEST_F(LinkStopRequest, AStoppedProgrammingStillClosesTheExchange)
+{
+    UseSimulator("AT89C51");
+    stopping.stopWhen = [this] { return Sent("OW") >= 3; };
+    EXPECT_FALSE(ProgramProcessor(link));
+    EXPECT_EQ(Sent("OW"), 3u);
+    EXPECT_EQ(CommandTexts().back(), "OT");
+    EXPECT_TRUE(stopping.messages.empty());
+}
+
+} // namespace

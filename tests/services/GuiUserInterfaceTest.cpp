@@ -1,6 +1,7 @@
 // The program's user interface for the chip operations and the file loaders: the
-// lock-bit dialog of the lock command and of Auto, Esc between blocks, and the
-// numbered texts, message box and busy windows reached through it.
+// lock-bit dialog of the lock command and of Auto, Esc between blocks, the stop
+// the program's end asks for, and the numbered texts, message box and busy
+// windows reached through it.
 #include "tests/support/ControlsFixture.h"
 
 #include "kit/Button.h"
@@ -152,6 +153,40 @@ TEST_F(GuiUserInterfaceTest, TextsBoxesAndBusyWindowsAreTheKits)
     ui.CloseWaitNotice();
     EXPECT_EQ(CurrentWaitNotice(), nullptr);
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
+}
+
+// Once the program is asked to end (the window closed, a signal), the operations
+// are told to stop, and no question waits for an answer nobody will give: each
+// gets the answer that takes none of its offers, at once.
+TEST_F(GuiUserInterfaceTest, WhileTheProgramEndsNoBoxOrDialogWaits)
+{
+    EXPECT_FALSE(ui.StopRequested());
+    Events().RequestQuit(QuitReason::WindowClosed);
+    EXPECT_TRUE(ui.StopRequested());
+    Events().RequestQuit(QuitReason::Signal);
+    EXPECT_TRUE(ui.StopRequested());
+    bool inputAsked = false;
+    Root.Step([&] { inputAsked = true; }); // only a box or dialog asks for input
+    struct Case {
+        uint16_t flags;
+        uint16_t answer;
+    };
+    const Case cases[] = {
+        {MfErrorYesNo, CmNo}, // "No communication.\rTry again ?"
+        {MfConfirmYesNo, CmNo},
+        {MfConfirmation | MfYesNoCancel, CmCancel},
+        {MfConfirmation | MfOKCancel, CmCancel},
+        {MfWarningOK, CmOK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui.MessageBox("Question", c.flags), c.answer) << std::hex << c.flags;
+    EXPECT_EQ(ui.ChooseLockBits(LockDialog::Auto51), -1);
+    EXPECT_FALSE(inputAsked);
+    uint16_t code = 0;
+    uint8_t shift = 0;
+    ASSERT_TRUE(Events().PeekKey(code, shift));
+    EXPECT_EQ(code, KbAltX) << "the end's Alt-X stays for the application's loop";
+    EXPECT_EQ(TheDesktop->Count(), 0);
 }
 
 } // namespace
