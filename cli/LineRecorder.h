@@ -47,6 +47,7 @@ public:
     bool Configure(const SerialLineSettings& settings) override { return inner_->Configure(settings); }
     void DiscardInput() override { inner_->DiscardInput(); }
     std::string Name() const override { return inner_->Name(); }
+    bool LowLatency() const override { return inner_->LowLatency(); }
 
 private:
     std::unique_ptr<SerialDevice> inner_;

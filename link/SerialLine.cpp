@@ -181,7 +181,13 @@ bool SerialLine::Open(int port, int baudIndex, uint16_t inputSize, uint16_t outp
         return false;
     }
     driver_.SetLineParams(slot, LineParams::Make(baudIndex));
-    return driver_.Open(slot, 0, inputSize, outputSize) == SerialStatus::Done;
+    if (driver_.Open(slot, 0, inputSize, outputSize) != SerialStatus::Done)
+        return false;
+    // Whether a USB adapter runs at the line's pace is the first thing a
+    // trace of a slow line must tell.
+    if (std::string detail = driver_.LastOpenDetail(slot); !detail.empty())
+        TheSerialTrace().Opened(PortName(port), detail);
+    return true;
 }
 
 void SerialLine::Close(int port)

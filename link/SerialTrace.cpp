@@ -64,6 +64,12 @@ void SerialTrace::Received(std::string_view port, std::string_view line, SerialR
         Write(port, "<-", line, EndNote(end));
 }
 
+void SerialTrace::Opened(std::string_view port, std::string_view detail)
+{
+    if (Active())
+        Write(port, "--", "opened " + std::string(detail), nullptr);
+}
+
 const char* SerialTrace::EndNote(SerialReadEnd end)
 {
     switch (end) {

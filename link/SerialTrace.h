@@ -53,6 +53,9 @@ public:
     // The hooks of the line layer.
     void Sent(std::string_view port, std::string_view line);
     void Received(std::string_view port, std::string_view line, SerialReadEnd end);
+    // What the port's open found, between sent and received lines:
+    //   0.000000 ttyUSB0 -- opened /dev/ttyUSB0: low latency on
+    void Opened(std::string_view port, std::string_view detail);
     // What a received line's trace says after it ("(incomplete: silence)");
     // nullptr for a complete line.
     static const char* EndNote(SerialReadEnd end);

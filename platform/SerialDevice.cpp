@@ -2,6 +2,7 @@
 #include "platform/SerialDevice.h"
 
 #include "platform/Clock.h"
+#include "platform/SerialInfoCalls.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -123,7 +126,12 @@ void SetRawNow(int fd)
 // The lock file convention of the serial programs on this system:
 //
 //   /run/lock/LCK..ttyUSB0    the holder's PID as ten characters, right-aligned,
-//                             and a line end ("      4242\n")
+//   /run/lock/LCK..pts_5      and a line end ("      4242\n")
+//
+// The name is that of the device node, whatever link led to it: its path below
+// /dev with '_' for '/' (a node elsewhere goes by its last component). So a
+// /dev/serial/by-id link meets the lock a terminal program took on ttyUSB0, and
+// two links called alike in two folders lock their own devices, not each other.
 //
 // A lock with a live PID means the port is busy, also for root (TIOCEXCL does not
 // stop root). A lock whose PID is gone is stale and taken over. A directory that
@@ -151,10 +159,25 @@ public:
         return dir && *dir ? dir : "/run/lock";
     }
 
+    static std::string FileName(const std::string& devicePath)
+    {
+        std::string node = NodePath(devicePath);
+        std::string name;
+        if (node.rfind("/dev/", 0) == 0) {
+            name = node.substr(5);
+            std::replace(name.begin(), name.end(), '/', '_');
+        } else {
+            name = node.substr(node.rfind('/') + 1);
+        }
+        return "LCK.." + name;
+    }
+
+    // The lock file this lock took or found taken.
+    const std::string& Path() const { return path_; }
+
     Result Take(const std::string& devicePath, pid_t& holder)
     {
-        std::string base = devicePath.substr(devicePath.rfind('/') + 1);
-        path_ = Directory() + "/LCK.." + base;
+        path_ = Directory() + "/" + FileName(devicePath);
         for (int attempt = 0; attempt < 2; ++attempt) {
             int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd >= 0) {
@@ -189,6 +212,14 @@ public:
     }
 
 private:
+    // The device node behind links and relative paths; the path itself when it
+    // cannot be resolved (the open that follows says why).
+    static std::string NodePath(const std::string& path)
+    {
+        std::unique_ptr<char, decltype(&std::free)> node(::realpath(path.c_str(), nullptr), &std::free);
+        return node ? std::string(node.get()) : path;
+    }
+
     static pid_t HolderOf(const std::string& path)
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -212,6 +243,70 @@ private:
     bool held_ = false;
 };
 
+// The driver's low-latency setting (ASYNC_LOW_LATENCY). Without it a USB adapter
+// holds what it receives until its latency timer runs out (16 ms on FTDI chips),
+// so every reply of the programmer waits that long and an 8 KB read takes a fifth
+// longer than its characters need. The setting belongs to the port and outlives
+// our descriptor, so the close takes back what the open changed, and only that:
+// other flags someone set meanwhile stay. It is one of the flags an ordinary user
+// of the port may change.
+class LowLatencySetting {
+public:
+    enum class State : uint8_t { Absent, On, Refused };
+
+    LowLatencySetting() = default;
+    LowLatencySetting(const LowLatencySetting&) = delete;
+    LowLatencySetting& operator=(const LowLatencySetting&) = delete;
+
+    static constexpr int Flag = ASYNC_LOW_LATENCY;
+
+    void Ask(int fd, SerialInfoCalls& driver)
+    {
+        serial_struct info{};
+        if (driver.Get(fd, info) != 0) {
+            state_ = State::Absent; // a pseudo-terminal, or a driver without it
+            return;
+        }
+        state_ = State::On;
+        if (info.flags & Flag)
+            return;
+        info.flags |= Flag;
+        if (driver.Set(fd, info) != 0) {
+            error_ = errno;
+            state_ = State::Refused;
+            return;
+        }
+        changedBy_ = &driver;
+    }
+
+    void Restore(int fd)
+    {
+        SerialInfoCalls* driver = std::exchange(changedBy_, nullptr);
+        serial_struct info{};
+        if (!driver || driver->Get(fd, info) != 0 || !(info.flags & Flag))
+            return;
+        info.flags &= ~Flag;
+        driver->Set(fd, info);
+    }
+
+    bool On() const { return state_ == State::On; }
+
+    std::string Text() const
+    {
+        switch (state_) {
+        case State::On: return "low latency on";
+        case State::Refused: return SystemText("low latency refused", error_);
+        case State::Absent: break;
+        }
+        return "no low-latency setting";
+    }
+
+private:
+    State state_ = State::Absent;
+    int error_ = 0;
+    SerialInfoCalls* changedBy_ = nullptr; // set while the flag is ours to take back
+};
+
 // A terminal device or a pty master. One class for both: they differ only in
 // how they are opened and in the child process a simulator line owns.
 class TtyDevice final : public SerialDevice {
@@ -223,6 +318,12 @@ public:
     void SetChild(pid_t pid) { child_ = pid; }
     void SetTerminalLines(bool terminal) { terminal_ = terminal; }
     void SetLock(UucpLock lock) { lock_ = std::move(lock); }
+    // Asks the driver for low latency; the answer in words, for the open detail.
+    std::string AskLowLatency(SerialInfoCalls& driver)
+    {
+        lowLatency_.Ask(fd_, driver);
+        return lowLatency_.Text();
+    }
 
     size_t Read(uint8_t* data, size_t size) override
     {
@@ -328,6 +429,7 @@ public:
     }
 
     std::string Name() const override { return name_; }
+    bool LowLatency() const override { return lowLatency_.On(); }
 
 private:
     void Shut()
@@ -339,6 +441,7 @@ private:
                 ::ioctl(fd_, TIOCNXCL);
                 if (haveSaved_)
                     tcsetattr(fd_, TCSANOW, &saved_);
+                lowLatency_.Restore(fd_);
             }
             ::close(fd_); // releases the flock too
             fd_ = -1;
@@ -379,6 +482,7 @@ private:
     termios saved_{};
     pid_t child_ = -1;
     UucpLock lock_;
+    LowLatencySetting lowLatency_;
 };
 
 SerialOpenResult Failure(SerialOpenError error, std::string detail)
@@ -410,6 +514,11 @@ uint32_t SerialDevice::VirtualWaitGrace() { return virtualGraceMs; }
 
 SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
 {
+    return OpenTerminal(path, SerialInfoCalls::System());
+}
+
+SerialOpenResult SerialDevice::OpenTerminal(const std::string& path, SerialInfoCalls& driver)
+{
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
@@ -432,7 +541,7 @@ SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
     if (lock.Take(path, holder) == UucpLock::Result::Busy) {
         ::close(fd);
         return Failure(SerialOpenError::Busy,
-            path + ": locked by process " + std::to_string(holder) + " (" + UucpLock::Directory() + ")");
+            path + ": locked by process " + std::to_string(holder) + " (" + lock.Path() + ")");
     }
     ::ioctl(fd, TIOCEXCL);
     termios saved{};
@@ -442,12 +551,14 @@ SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
     device->SetTerminalLines(true);
     if (haveSaved)
         device->SetSavedSettings(saved);
+    std::string latency = device->AskLowLatency(driver);
     if (!device->Configure(SerialLineSettings{})) {
         int error = errno;
         return Failure(SerialOpenError::Failed, SystemText(path + ": cannot set 19200 8N1", error));
     }
     SerialOpenResult result;
     result.Device = std::move(device);
+    result.Detail = path + ": " + latency;
     return result;
 }
 

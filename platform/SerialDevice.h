@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class SerialInfoCalls;
+
 // How the line is driven: the system always asks for 19200 baud, 8N1.
 struct SerialLineSettings {
     uint32_t Baud = 19200;
@@ -70,10 +72,21 @@ public:
     // Drops whatever has arrived and not been read yet.
     virtual void DiscardInput() = 0;
     virtual std::string Name() const = 0;
+    // True when the port's driver hands received bytes over as they come rather
+    // than in bursts (a USB adapter's latency timer): the line then runs at its
+    // speed. A pseudo-terminal has no such setting and answers false.
+    virtual bool LowLatency() const { return false; }
 
-    // Opens a terminal device: O_NONBLOCK | O_NOCTTY, TIOCEXCL and an exclusive
-    // flock, raw 19200 8N1, CLOCAL, no flow control, DTR and RTS raised.
+    // Opens a terminal device: O_NONBLOCK | O_NOCTTY, TIOCEXCL, an exclusive
+    // flock and the lock file LCK..NAME of the device node the path leads to
+    // (NAME: its path below /dev with '_' for '/', as in LCK..pts_5), raw 19200
+    // 8N1, CLOCAL, no flow control, DTR and RTS raised, and the driver's low
+    // latency asked for (given back at the close). The open detail of a
+    // success says whether the low latency is on.
     static SerialOpenResult OpenTerminal(const std::string& path);
+    // The same through other calls for the driver's settings (tests); `driver`
+    // must outlive the device, whose close gives the setting back through it.
+    static SerialOpenResult OpenTerminal(const std::string& path, SerialInfoCalls& driver);
     // Starts `program` on a new pseudo-terminal, handing it the slave side as file
     // descriptor 3 ("--fd 3" comes first among its arguments), and returns the
     // master side. Closing the device hangs up the line and reaps the program.

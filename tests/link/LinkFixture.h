@@ -108,6 +108,7 @@ protected:
                 return result;
             }
             result.Device = std::make_unique<FakeSerialDevice>(line);
+            result.Detail = openDetail;
             return result;
         });
         link.Port = 1;
@@ -172,4 +173,5 @@ protected:
     int opens = 0;
     int openedSlot = -1;
     SerialOpenError openError = SerialOpenError::None;
+    std::string openDetail; // what a successful open says of the device
 };

@@ -77,12 +77,14 @@ TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
     EXPECT_EQ(ReadWholeFile(tracePath), "0.000000 COM1 -> OS030105\\r\\n\n");
 }
 
-// Each line names the port as the user gave it, and says why a read without a
-// line end ended: the trace of a gang tells its ports apart.
+// Each line names the port as the user gave it, the open says what it found of
+// the device, and a read without a line end says why it ended: the trace of a
+// gang tells its ports apart.
 TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
 {
-    ASSERT_TRUE(OpenPort(1));
     link.Line.SetPortName(1, "ttyUSB0");
+    openDetail = "/dev/ttyUSB0: low latency on";
+    ASSERT_TRUE(OpenPort(1));
     link.Line.SendLine(1, "OT00A3");
     line->Deliver(std::string(400, 'U'), 1);
     std::string text;
@@ -95,10 +97,11 @@ TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
     std::istringstream in(ReadWholeFile(tracePath));
     for (std::string l; std::getline(in, l);)
         lines.push_back(l.substr(l.find(' ') + 1));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "ttyUSB0 -> OT00A3\\r\\n");
-    EXPECT_EQ(lines[1], "ttyUSB0 <- " + std::string(255, 'U') + " (cut: 277 characters without a line end)");
-    EXPECT_EQ(lines[2], "ttyUSB0 <- IOV (cut: the rest did not follow within 0.5 s)");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "ttyUSB0 -- opened /dev/ttyUSB0: low latency on") << "whether the adapter runs at the line's pace";
+    EXPECT_EQ(lines[1], "ttyUSB0 -> OT00A3\\r\\n");
+    EXPECT_EQ(lines[2], "ttyUSB0 <- " + std::string(255, 'U') + " (cut: 277 characters without a line end)");
+    EXPECT_EQ(lines[3], "ttyUSB0 <- IOV (cut: the rest did not follow within 0.5 s)");
 }
 
 // Links on threads of their own write whole lines into one trace.
