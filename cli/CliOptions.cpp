@@ -55,6 +55,7 @@ Options:
                          proves the erase of the rest); a file named "image" is
                          -v image or --verify ./image
   -y, --yes              go on when the signature differs from the chip named
+                         (an empty socket, FF FF FF, is refused all the same)
   -q, --quiet            no progress output
       --trace FILE       write every line sent to and received from the
                          programmer into FILE, with a timestamp (seconds since
@@ -79,7 +80,9 @@ Production:
       --auto-detect      wait for the next chip by its signature (polled about
                          three times a second): it starts when the socket goes
                          from empty or another chip to the chip named (implies
-                         --repeat)
+                         --repeat). A change counts once it has lasted: three
+                         polls in a row, 0.3 s apart, see it (keep the socket
+                         empty for a second); a damaged reply counts for neither
       --serial ADDR:START[:STEP]
                          write a serial number into each chip at ADDR (hex), the
                          first START, then every STEP on (default 1); refused
@@ -129,11 +132,14 @@ Exit codes:
        write)
   3    no communication (the port cannot be opened, no answer, or a reply that
        cannot be understood)
-  4    wrong programmer version, or signature mismatch without --yes
+  4    wrong programmer version, signature mismatch without --yes, or no chip
+       in the socket (with --yes too)
   5    verify differences, or chip not blank
   6    the programmer reported an error
-  130  interrupted by Ctrl-C (the closing exchange is still sent, the port released);
-       143 by SIGTERM, 129 by SIGHUP, in the same order
+  130  interrupted by Ctrl-C (the closing exchange is still sent, the port
+       released, no file of -r left); 143 by SIGTERM, 129 by SIGHUP, 141 when
+       the reader of standard output or error goes away (a closed pipe), in the
+       same order
 
 Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
 (the simulator, default vel52-sim beside vel52-cli, else on PATH),

@@ -153,6 +153,9 @@ ExitCode ImageFile::SaveToStandardOutput(TerminalUserInterface& ui, const Buffer
         : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
     if (WriteAll(STDOUT_FILENO, text))
         return ExitCode::Success;
+    // A reader that went away (`| head -c 100`) is a stop, not a file error.
+    if (ui.Interrupted())
+        return ExitCode::Interrupted;
     ui.Error(Shown + ": " + ui.TextUtf8(LinkText::CannotWriteFile));
     return ExitCode::File;
 }

@@ -13,6 +13,8 @@
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,13 @@
 namespace {
 
 constexpr int CliPort = 1; // the line layer's port number; the device is ours to choose
+
+// Exactly `digits` hex digits, capital or small.
+bool IsHex(const std::string& text, size_t digits)
+{
+    return text.size() == digits &&
+        std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
 
 std::vector<std::string> CrLfLines(const std::string& text)
 {
@@ -68,6 +77,9 @@ OperationSequence::OperationSequence(SharedRun& shared, TerminalUserInterface& u
       portNumber_(portNumber), link_(chipBuffer_, &ui)
 {
     link_.Chip.Select(*chip_);
+    // --yes goes on with another chip, never with none: a socket that reads FF FF FF
+    // would take a write of anything and read back blank.
+    link_.RefuseEmptySocket = true;
     // -e and -w have asked for the erase already.
     ui_.PreAnswer(LinkText::EraseQuestion, CmYes);
     if (options_.Yes)
@@ -378,7 +390,12 @@ ExitCode OperationSequence::ReadChip()
 {
     BufferImage image;
     ExitCode code = ReadAndSum(image);
-    return code != ExitCode::Success ? code : shared_.ReadFile().Save(ui_, image, link_.Chip.FlashSize());
+    if (code != ExitCode::Success)
+        return code;
+    // A stop that came with the last block still means: leave no file behind.
+    if (ui_.Interrupted())
+        return ExitCode::Interrupted;
+    return shared_.ReadFile().Save(ui_, image, link_.Chip.FlashSize());
 }
 
 ExitCode OperationSequence::ChecksumChip()
@@ -387,11 +404,14 @@ ExitCode OperationSequence::ChecksumChip()
     return ReadAndSum(image);
 }
 
+//   IS mm dd vv    the signature reply: manufacturer, device, voltage byte (hex)
 OperationSequence::Socket OperationSequence::Look()
 {
     std::string reply;
-    if (!Exchange(link_, "OS" + link_.Chip.Param(), reply, LimitLineCheck) || ReplyAt(reply, 2) != 'S')
+    if (!Exchange(link_, "OS" + link_.Chip.Param(), reply, LimitLineCheck))
         return Socket::NoAnswer;
+    if (ReplyAt(reply, 2) != 'S' || !IsHex(ReplyField(reply, 3, 6), 6))
+        return Socket::Unreadable;
     std::string code = ReplyField(reply, 3, 4);
     if (code == "FFFF")
         return Socket::Empty;
@@ -448,6 +468,9 @@ std::string OperationSequence::SignatureText(const std::string& reply) const
 
 std::string OperationSequence::Detail(int number) const
 {
+    if (number == CliText::NoChip)
+        return std::string("The signature reads FF FF FF, as an empty socket does: put the ") + chip_->Name +
+            " in (--yes does not go on without a chip).";
     // The two questions have one text: the command tells which it was.
     if ((number == LinkText::NoCommunicationBlock || number == LinkText::NoCommunication) && lines_)
         return BlockDetail();

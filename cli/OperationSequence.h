@@ -41,8 +41,9 @@ public:
     // The operations on the chip in the socket; `record` gets their results.
     ExitCode Chip(ChipRecord& record);
 
-    // What the socket holds, by one signature exchange that asks nothing.
-    enum class Socket : uint8_t { Expected, Other, Empty, NoAnswer };
+    // What the socket holds, by one signature exchange that asks nothing:
+    // Unreadable when a reply came but is no signature (damaged on the line).
+    enum class Socket : uint8_t { Expected, Other, Empty, Unreadable, NoAnswer };
     Socket Look();
     const std::string& PortShown() const { return port_.Shown(); }
 

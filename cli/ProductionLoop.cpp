@@ -14,12 +14,30 @@ namespace {
 
 // A few signature exchanges a second: quick enough for a hand at the socket.
 constexpr auto PollInterval = std::chrono::milliseconds(300);
+// A change of the socket counts once this many polls in a row have seen it: one
+// reply damaged on the line, or a chip rocking in its socket, is no new chip.
+// The programmer is given up when it stays silent as long.
+constexpr int AgreeingPolls = 3;
 
 std::string SecondsText(double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
+}
+
+// Whether one poll saw what a watch waits for.
+bool Shows(OperationSequence::Socket socket, bool wantExpected)
+{
+    using Socket = OperationSequence::Socket;
+    switch (socket) {
+    case Socket::Expected: return wantExpected;
+    case Socket::Other:
+    case Socket::Empty: return !wantExpected;
+    case Socket::Unreadable:
+    case Socket::NoAnswer: break;
+    }
+    return false;
 }
 
 } // namespace
@@ -132,21 +150,27 @@ bool ProductionLoop::NextChip()
 }
 
 // Polls the socket until the chip named is there (wantExpected) or until it is
-// not (taken out, or another chip); ends early on Ctrl-C or a silent programmer.
+// not (taken out, or another chip), each for AgreeingPolls polls in a row; a
+// poll without a readable reply counts for neither and starts the run again.
+// Ends early on Ctrl-C or a programmer that has gone silent.
 bool ProductionLoop::Watch(bool wantExpected)
 {
     if (wantExpected)
         ui_.Note("Waiting for the next " + std::string(shared_.Chip().Name) + " in the socket (Ctrl-C to stop)");
+    int agreeing = 0;
+    int silent = 0;
     for (;;) {
         if (ui_.Interrupted())
             return false;
         OperationSequence::Socket socket = sequence_.Look();
-        if (socket == OperationSequence::Socket::NoAnswer) {
+        silent = socket == OperationSequence::Socket::NoAnswer ? silent + 1 : 0;
+        if (silent >= AgreeingPolls) {
             ui_.Error("the programmer on " + sequence_.PortShown() + " stopped answering while waiting for the next chip");
             stopped_ = true;
             return false;
         }
-        if ((socket == OperationSequence::Socket::Expected) == wantExpected)
+        agreeing = Shows(socket, wantExpected) ? agreeing + 1 : 0;
+        if (agreeing >= AgreeingPolls)
             return true;
         std::this_thread::sleep_for(PollInterval);
     }

@@ -1,9 +1,9 @@
 // The chips of one port, one after the other: each run through the operation
 // sequence, logged, and (with --repeat) given a result line, then the wait for
 // the next chip: Enter on a terminal, or with --auto-detect the socket watched
-// until the chip there is taken out and the next one of the type put in. The
-// tally gives the summary and the exit code: 0 when every chip passed, else the
-// code of the first that failed.
+// until the chip there is taken out and the next one of the type put in, each
+// change seen in a few polls in a row. The tally gives the summary and the exit
+// code: 0 when every chip passed, else the code of the first that failed.
 #pragma once
 
 #include "cli/ExitCode.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr int KnownTexts[] = {
     LinkText::NoAnswer, LinkText::Erased, LinkText::LockBitsSet, LinkText::CannotWriteFile, CliText::CannotFindFile,
     CliText::InvalidHexFormat, CliText::BeyondBuffer,
 };
+
+// What an operation says when a reply did not come. After a stop the line's
+// reads end early, on purpose: these then tell of the stop, not of the line.
+constexpr int LostReplyTexts[] = {LinkText::NoCommunication, LinkText::NoCommunicationBlock, LinkText::NoAnswer};
 
 constexpr size_t TitleWidth = 11; // "Programming": the bars of one run line up
 
@@ -81,6 +86,8 @@ std::string TerminalUserInterface::Text(int number) { return io_.Text ? io_.Text
 
 int TerminalUserInterface::Identify(const std::string& text)
 {
+    if (text == LinkWords::NoChip)
+        return CliText::NoChip;
     for (int number : KnownTexts) {
         std::string known = Text(number);
         if (!known.empty() && text == known)
@@ -103,11 +110,12 @@ uint16_t TerminalUserInterface::MessageBox(const std::string& text, uint16_t fla
         CompleteProgress();
     EndBarLine();
     shown_.insert(number);
+    bool unseen = SaidByTheStop(number);
     uint16_t answer = CmOK;
     if (flags & MfYesNoCancel) {
-        answer = Answer(number, text, flags);
+        answer = unseen ? Refusal(flags) : Answer(number, text, flags);
     } else {
-        if (!muted_.count(number))
+        if (!muted_.count(number) && !unseen)
             PrintMessage(flags, text, {});
         if (!(flags & MfOKButton) && (flags & MfCancelButton))
             answer = CmCancel;
@@ -116,9 +124,16 @@ uint16_t TerminalUserInterface::MessageBox(const std::string& text, uint16_t fla
     return answer;
 }
 
+bool TerminalUserInterface::SaidByTheStop(int number) const
+{
+    return Interrupted() && std::find(std::begin(LostReplyTexts), std::end(LostReplyTexts), number) != std::end(LostReplyTexts);
+}
+
+uint16_t TerminalUserInterface::Refusal(uint16_t flags) { return (flags & MfNoButton) ? CmNo : CmCancel; }
+
 uint16_t TerminalUserInterface::Answer(int number, const std::string& text, uint16_t flags)
 {
-    uint16_t refusal = (flags & MfNoButton) ? CmNo : CmCancel;
+    uint16_t refusal = Refusal(flags);
     std::string no = Word(CliText::No, "No");
     auto pre = preAnswers_.find(number);
     if (pre != preAnswers_.end()) {
@@ -166,6 +181,9 @@ void TerminalUserInterface::Classify(int number, uint16_t answer)
     case LinkText::CannotVerifyType:
         if (answer != CmYes)
             Fail(ExitCode::WrongProgrammer);
+        break;
+    case CliText::NoChip:
+        Fail(ExitCode::WrongProgrammer);
         break;
     case CliText::ProgrammerError:
         Fail(ExitCode::ProgrammerError);

@@ -2,7 +2,8 @@
 // program's own messages on standard error (CR as a line break, converted to
 // UTF-8), questions answered by the command line's options, asked only when
 // standard input is a terminal, progress as a bar on a terminal or as plain
-// "NN%" lines elsewhere, and Ctrl-C seen as Esc.
+// "NN%" lines elsewhere, and Ctrl-C seen as Esc. After a stop nothing more is
+// asked, and the line's lost replies are not shown: the run reports the stop.
 //
 // Everything shown during one step (one call of a chip operation or a loader) is
 // also looked at for why the step failed, so the run can end with the exit code
@@ -49,6 +50,8 @@ inline constexpr int BeyondBuffer = 13062;
 inline constexpr int CheckingHex = 13065;
 // Stands for every programmer error message (13100-13107 and codes beyond).
 inline constexpr int ProgrammerError = -1;
+// The identification's refusal of an empty socket (a text of the line layer's own).
+inline constexpr int NoChip = -2;
 } // namespace CliText
 
 class TerminalUserInterface final : public UserInterface {
@@ -108,6 +111,8 @@ public:
 
 private:
     int Identify(const std::string& text);
+    bool SaidByTheStop(int number) const;
+    static uint16_t Refusal(uint16_t flags);
     uint16_t Answer(int number, const std::string& text, uint16_t flags);
     void Classify(int number, uint16_t answer);
     void Print(const std::string& prefix, const std::string& utf8Text);

@@ -59,7 +59,7 @@ public:
         StartTicks(idleMark_);
         idleMarkMs_ = TheClock().NowMs();
         if (interrupts_ != 0)
-            NoteInterrupt(); // stopping already: this read is short
+            NoteInterrupt(SerialStoppingReadTicks); // stopping already: this read is short
     }
 
     // The idle timer starts again; the first call also starts the rest's bound.
@@ -78,8 +78,8 @@ public:
     SerialReadEnd Exceeded()
     {
         if (!interrupted_ && line_.InterruptCountNow() != interrupts_)
-            NoteInterrupt();
-        if (interrupted_ && ElapsedTicks(interruptMark_) > SerialInterruptGraceTicks)
+            NoteInterrupt(SerialInterruptGraceTicks);
+        if (interrupted_ && ElapsedTicks(interruptMark_) > grace_)
             return SerialReadEnd::Interrupted;
         if (begun_ && ElapsedTicks(restMark_) > SerialReplyRestTicks)
             return SerialReadEnd::TooSlow;
@@ -97,16 +97,17 @@ public:
         if (begun_)
             deadline = std::min(deadline, restMarkMs_ + MsFromTicks(SerialReplyRestTicks + 1));
         if (interrupted_)
-            deadline = std::min(deadline, interruptMarkMs_ + MsFromTicks(SerialInterruptGraceTicks + 1));
+            deadline = std::min(deadline, interruptMarkMs_ + MsFromTicks(static_cast<uint64_t>(grace_) + 1));
         return deadline;
     }
 
     int Port() const { return port_; }
 
 private:
-    void NoteInterrupt()
+    void NoteInterrupt(uint32_t grace)
     {
         interrupted_ = true;
+        grace_ = grace;
         StartTicks(interruptMark_);
         interruptMarkMs_ = TheClock().NowMs();
     }
@@ -121,6 +122,7 @@ private:
     uint32_t restMark_ = 0;
     uint64_t restMarkMs_ = 0;
     bool interrupted_ = false;
+    uint32_t grace_ = 0;
     uint32_t interruptMark_ = 0;
     uint64_t interruptMarkMs_ = 0;
 };

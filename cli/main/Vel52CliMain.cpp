@@ -86,6 +86,10 @@ int main(int argc, char** argv)
         SetUser(&ui);
         ProductionRun run(options, ui, io, resultsOnError ? std::cerr : std::cout);
         code = run.Run();
+        // Said once, whatever the operation said before: which stop ended the
+        // run (the exit status tells it too, as 128 + the signal).
+        if (code == ExitCode::Interrupted)
+            ui.Warning("the run was interrupted by " + Terminal::InterruptName());
         SetUser(nullptr);
     }
     Terminal::ReleaseInterrupt();

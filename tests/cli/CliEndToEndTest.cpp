@@ -2,12 +2,14 @@
 // programmer simulator on a pseudo-terminal.
 #include "tests/cli/CliFixture.h"
 
+#include "tests/cli/DrippingPeer.h"
 #include "cli/ImageChecksum.h"
 #include "config/Config.h"
 #include "buffer/HexFile.h"
 #include "link/Protocol.h"
 
 #include <algorithm>
+#include <atomic>
 #include <poll.h>
 #include <sys/file.h>
 
@@ -455,6 +457,111 @@ TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
     EXPECT_EQ(log.back(), "OT00A3 -> IOVEL10") << "the closing exchange";
     EXPECT_LT(CountCommands("OR"), 128);
     EXPECT_GE(CountCommands("OR"), 13);
+}
+
+// A stop ends a run within two seconds whatever the line does. On a line that
+// drips a byte every 0.3 s and never ends a reply, Ctrl-C, SIGTERM, SIGHUP or
+// the reader of the output going away (`2>&1 | head` done) in the middle of a
+// read: the read stops, the closing exchange still goes out, the run names the
+// stop (not the replies the stop cut short), leaves no file and no lock, and
+// ends with 128 + the signal.
+TEST_F(CliEndToEnd, AStopOnADrippingLineEndsTheRunWithinTwoSeconds)
+{
+    struct Case {
+        int Signal;
+        const char* Named; // nullptr: standard error is the pipe that closed
+    };
+    const Case cases[] = {
+        {SIGINT, "Ctrl-C (SIGINT)"},
+        {SIGTERM, "SIGTERM"},
+        {SIGHUP, "SIGHUP"},
+        {SIGPIPE, nullptr},
+    };
+    std::filesystem::create_directory(Path("lock"));
+    env["VEL52_LOCK_DIR"] = Path("lock");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sigabbrev_np(c.Signal));
+        std::atomic<pid_t> pid{-1};
+        std::atomic<int> reader{-1}; // the output pipe's reading end
+        std::atomic<bool> locked{false};
+        clitest::DrippingPeer peer(
+            [&] {
+                locked = !std::filesystem::is_empty(Path("lock"));
+                if (c.Signal == SIGPIPE) {
+                    ::close(reader.exchange(-1));
+                    return;
+                }
+                pid.wait(-1);
+                if (pid > 0)
+                    ::kill(pid, c.Signal);
+            },
+            "IS1E52FF");
+        ASSERT_FALSE(peer.Device().empty());
+        std::vector<std::string> arguments{"-c", "AT89C52", "-P", peer.Device(), "-r", "out.hex"};
+        if (c.Signal == SIGPIPE) {
+            int output[2];
+            ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+            reader = output[0];
+            arguments.push_back("--verbose");
+            pid = Start(arguments, output[1], output[1]);
+            ::close(output[1]);
+        } else {
+            pid = Start(arguments);
+        }
+        pid.notify_all();
+        ASSERT_GT(pid, 0);
+        std::optional<int> status = WaitAtMost(pid, std::chrono::seconds(30));
+        auto ended = std::chrono::steady_clock::now();
+        int left = reader.exchange(-1);
+        if (left >= 0)
+            ::close(left);
+        ASSERT_TRUE(status) << "still running 30 s later";
+        ASSERT_TRUE(peer.DripStart()) << "the read never began";
+        EXPECT_LT(ended - *peer.DripStart(), std::chrono::seconds(2));
+        EXPECT_EQ(*status, 128 + c.Signal);
+        if (c.Named) {
+            std::string err = ReadFile(dir + "/.err");
+            EXPECT_TRUE(Contains(err, std::string("Warning: the run was interrupted by ") + c.Named)) << err;
+            EXPECT_FALSE(Contains(err, "No communication")) << err;
+            EXPECT_FALSE(Contains(err, "Invalid block address")) << err;
+        }
+        EXPECT_FALSE(Exists("out.hex"));
+        EXPECT_TRUE(locked) << "the run held the port's lock";
+        EXPECT_TRUE(std::filesystem::is_empty(Path("lock"))) << "the lock is left";
+        std::vector<std::string> commands = peer.Commands();
+        auto read = std::find_if(
+            commands.begin(), commands.end(), [](const std::string& command) { return command.rfind("OR", 0) == 0; });
+        ASSERT_NE(read, commands.end());
+        EXPECT_NE(std::find(read, commands.end(), FrameCommand("OT")), commands.end()) << "the closing exchange";
+    }
+}
+
+// -y goes on with another chip, never with none: a socket that reads FF FF FF is
+// refused as no chip, whatever -y says, before anything is read or written.
+TEST_F(CliEndToEnd, AnEmptySocketIsRefusedAlsoWithYes)
+{
+    std::filesystem::create_directory(Path("lock"));
+    env["VEL52_LOCK_DIR"] = Path("lock");
+    std::string fifo = Path("control");
+    std::string device = StartOwnSimulator("--fast --log " + logPath + " --control " + fifo);
+    ASSERT_FALSE(device.empty());
+    Control(fifo, "remove");
+    WriteFile("prog.bin", Pattern(256));
+    for (const std::vector<std::string>& operation : {std::vector<std::string>{"-b"}, {"-r", "out.bin"}, {"-w", "prog.bin"}}) {
+        SCOPED_TRACE(operation[0]);
+        std::vector<std::string> arguments{"-c", "AT89C51", "-P", device, "-y"};
+        arguments.insert(arguments.end(), operation.begin(), operation.end());
+        CliRun run = Run(arguments);
+        EXPECT_EQ(run.Status, 4) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "The signature reads FF FF FF, as an empty socket does: put the AT89C51 in "
+                                      "(--yes does not go on without a chip).\nError: No chip in the socket.\n"))
+            << run.Err;
+        EXPECT_FALSE(Contains(run.Err, "Continue anyway")) << run.Err;
+        EXPECT_FALSE(Contains(run.Err, "Processor is blank.")) << run.Err;
+        EXPECT_FALSE(Exists("out.bin"));
+        EXPECT_TRUE(std::filesystem::is_empty(Path("lock")));
+    }
+    EXPECT_EQ(CountCommands("OR") + CountCommands("OW") + CountCommands("OZ"), 0) << "nothing read, written or erased";
 }
 
 // --- images through pipes and standard input, told by their content ---------------------------

@@ -1,14 +1,17 @@
 // Running the built vel52-cli against vel52-sim: each test gets a directory of
 // its own (the program's working directory, with TEMP inside it), the simulator
-// started by "-P sim" in fast mode with a command log, standard input from
-// /dev/null, and standard output and error caught.
+// started by "-P sim" in fast mode with a command log (or on a terminal of its
+// own, for a run that opens a real device), standard input from /dev/null, and
+// standard output and error caught.
 #pragma once
 
 #include "buffer/Buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +20,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +53,10 @@ protected:
     }
     void TearDown() override
     {
+        if (ownSimulator > 0) {
+            ::kill(ownSimulator, SIGTERM);
+            Wait(ownSimulator);
+        }
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -73,8 +83,9 @@ protected:
         return variables;
     }
 
-    // Starts the program; standard error goes to `errFd` when given, else to a file.
-    pid_t Start(const std::vector<std::string>& arguments, int errFd = -1)
+    // Starts the program; standard error (output) goes to `errFd` (`outFd`) when
+    // given, else to a file.
+    pid_t Start(const std::vector<std::string>& arguments, int errFd = -1, int outFd = -1)
     {
         std::vector<std::string> words{CliPath};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -96,7 +107,10 @@ protected:
             posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
         else
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, (dir + "/.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, errFd, 2);
         else
@@ -126,6 +140,69 @@ protected:
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    // Wait, for a run that may hang: killed once `bound` has passed (nullopt).
+    static std::optional<int> WaitAtMost(pid_t pid, std::chrono::milliseconds bound)
+    {
+        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        pollfd entry{pidfd, POLLIN, 0};
+        bool ended = pidfd >= 0 && ::poll(&entry, 1, static_cast<int>(bound.count())) > 0;
+        if (pidfd >= 0)
+            ::close(pidfd);
+        if (!ended)
+            ::kill(pid, SIGKILL);
+        int status = Wait(pid);
+        return ended ? std::optional<int>(status) : std::nullopt;
+    }
+
+    // The simulator on a pseudo-terminal of its own, as a bench runs it beside
+    // the program ("vel52-sim ARGS"): the terminal's path, which the program
+    // opens (and locks) as it would a real port. Ended with the test.
+    std::string StartOwnSimulator(const std::string& arguments)
+    {
+        std::vector<std::string> words{SimPath};
+        std::istringstream split(arguments);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return {};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        int rc = posix_spawn(&ownSimulator, SimPath.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string path;
+        char c = 0;
+        while (rc == 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            path += c;
+        ::close(out[0]);
+        return path;
+    }
+
+    // One line to the simulator's --control pipe, taken in once its log says so.
+    void Control(const std::string& fifo, const std::string& line)
+    {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << fifo;
+        std::string text = line + "\n";
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+        const std::string taken = "(control: " + line + ")";
+        for (int i = 0; i < 300; ++i) {
+            std::vector<std::string> log = Log();
+            if (std::find(log.begin(), log.end(), taken) != log.end())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "the simulator did not take " << line;
     }
 
     // Runs vel52-cli and sends it `signal` once its progress has passed 10%: its
@@ -239,4 +316,5 @@ protected:
     bool fast = true;                       // the simulator's --fast
     std::optional<std::string> input;       // standard input through a pipe, else /dev/null
     std::map<std::string, std::string> env; // more environment
+    pid_t ownSimulator = -1;                // StartOwnSimulator's
 };

@@ -195,24 +195,82 @@ TEST_F(Production, TheLoopWaitsForTheChipToBeTakenOutAndTheNextPutIn)
         ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
         ::close(fd);
     };
+    // A change counts once three polls 0.3 s apart have seen it: each state is
+    // held longer than that.
+    const auto held = std::chrono::milliseconds(1500);
     ASSERT_EQ(waitFor(1), 1u) << "the chip in the socket is programmed at once";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(held);
     EXPECT_EQ(chipsLogged(), 1u) << "the same chip is not programmed again";
     say("remove");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(held);
     say("insert AT89C51 blank"); // another chip: not the one wanted
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(held);
     EXPECT_EQ(chipsLogged(), 1u);
     say("insert AT89C52 blank");
     ASSERT_EQ(waitFor(2), 2u);
     say("remove");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // a poll sees the empty socket
+    std::this_thread::sleep_for(held); // the polls see the empty socket
     say("insert AT89C52 blank");
     ASSERT_EQ(waitFor(3), 3u);
     EXPECT_EQ(Wait(pid), 0) << ReadFile(dir + "/.err");
     std::string err = ReadFile(dir + "/.err");
     EXPECT_TRUE(Contains(err, "Chip 3: passed")) << err;
     EXPECT_TRUE(Contains(err, "Summary: 3 chips: 3 passed, 0 failed")) << err;
+}
+
+// One poll that reads wrong while the loop waits (a bit error on the line, a chip
+// rocking in its socket) is no new chip: the chip still in the socket is not
+// programmed again. A reply damaged past reading, and one whose flipped bit
+// reads as another chip's signature (1E 41), each come once among the polls
+// after the first chip; the run is then stopped while it waits.
+TEST_F(Production, OneBadPollIsNoNewChip)
+{
+    WriteFile("small.bin", Pattern(64));
+    const std::vector<std::string> arguments{"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--auto-detect",
+        "--serial", "F00:100", "--log", "log.jsonl"};
+    // A first chip alone: the replies before the loop's first poll after it.
+    std::vector<std::string> once = arguments;
+    once.insert(once.end(), {"--count", "1"});
+    CliRun run = Run(once);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> firstChip = Log();
+    long replyBytes = 0; // with their line ends, as --flip-byte counts them
+    for (const std::string& line : firstChip)
+        replyBytes += static_cast<long>(line.size() - line.find(" -> ") - 4 + 2);
+    const long poll = static_cast<long>(firstChip.size()) + 2; // the second poll after the chip
+    const long pollStart = replyBytes + 10;                    // where that poll's reply IS1E51FF begins
+    struct Case {
+        const char* Name;
+        std::string Fault;
+    };
+    const Case cases[] = {
+        {"damaged", "--damage-reply " + std::to_string(poll)},
+        {"another chip's signature", "--flip-byte " + std::to_string(pollStart + 5)}, // 5 -> 4: device 41h
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(Path("log.jsonl"));
+        std::filesystem::remove(logPath); // the case before's
+        simArgs = c.Fault;
+        std::vector<std::string> twice = arguments;
+        twice.insert(twice.end(), {"--count", "2"});
+        pid_t pid = Start(twice);
+        ASSERT_GT(pid, 0);
+        // Six polls after the bad one: a loop that took it for a change has
+        // programmed the chip again by then.
+        for (int i = 0; i < 1000 && Log().size() < static_cast<size_t>(poll + 6); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(Log().size(), static_cast<size_t>(poll + 6));
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(Wait(pid), 0);
+        std::string err = ReadFile(dir + "/.err");
+        std::vector<std::string> chips = Lines(ReadFile(Path("log.jsonl")));
+        ASSERT_EQ(chips.size(), 1u) << err;
+        EXPECT_EQ(NumberField(chips[0], "serial"), 100);
+        EXPECT_EQ(CountCommands("OZ"), 1) << "one chip erased";
+        EXPECT_TRUE(Contains(err, "Chip 1: passed, serial 100")) << err;
+        EXPECT_FALSE(Contains(err, "Chip 2")) << err;
+    }
 }
 
 TEST_F(Production, RepeatWithoutATerminalNeedsAWayToWait)

@@ -142,6 +142,26 @@ TEST_F(TerminalUi, OnATerminalTheUserAnswers)
     EXPECT_EQ(typed.size(), 1u);
 }
 
+// After a stop the line's reads end early, so the replies they miss are the
+// stop's doing: not shown, not asked about on a terminal either; what did come
+// (a reply that is wrong, the operation's own word) still is.
+TEST_F(TerminalUi, AfterAStopTheRepliesItCutShortAreNotShown)
+{
+    TerminalUserInterface ui(Io(false, true), false);
+    interrupts = 1;
+    typed = {"y"};
+    ui.BeginStep();
+    EXPECT_EQ(ui.MessageBox(Text(13020), MfErrorYesNo), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
+    EXPECT_EQ(ui.MessageBox(Text(13042), MfWarningOK), CmOK);
+    EXPECT_EQ(typed.size(), 1u) << "nothing asked";
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(ui.StepShowedAnything());
+    ui.MessageBox(Text(13035), MfErrorOK);
+    ui.MessageBox(Text(13023), MfWarningOK);
+    EXPECT_EQ(out.str(), "Error: Invalid block address.\nWarning: Reading interrupted !\n");
+}
+
 TEST_F(TerminalUi, TheMessagesOfAStepSayWhyItFailed)
 {
     struct Case {
@@ -156,6 +176,7 @@ TEST_F(TerminalUi, TheMessagesOfAStepSayWhyItFailed)
         {Text(13035), MfErrorOK, ExitCode::NoCommunication},
         {Text(13010), MfErrorOK, ExitCode::WrongProgrammer},
         {Text(13040), MfConfirmYesNo, ExitCode::WrongProgrammer},
+        {LinkWords::NoChip, MfErrorOK, ExitCode::WrongProgrammer},
         {Text(13102), MfErrorOK, ExitCode::ProgrammerError},
         {Text(13106) + "0041.\r(Processor not blank)", MfErrorOK, ExitCode::ProgrammerError},
         {"Programmer :\rError 0A.", MfErrorOK, ExitCode::ProgrammerError},

@@ -259,8 +259,8 @@ TEST_F(LinkSerialLine, AReplyAfterALongPauseAtTheLinesPaceIsWhole)
     EXPECT_GE(TicksSince(start), 80u);
 }
 
-// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about a
-// second later; a reply that comes within that second is still taken.
+// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about half
+// a second later; a reply that comes within that time is still taken.
 TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
 {
     ASSERT_TRUE(OpenPort());
@@ -306,7 +306,7 @@ TEST_F(LinkSerialLine, WhileStoppingEveryReadEndsWithinASecond)
         uint64_t start = clock.NowMs();
         EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
         EXPECT_EQ(text, "");
-        EXPECT_LE(TicksSince(start), SerialInterruptGraceTicks + 2);
+        EXPECT_LE(TicksSince(start), SerialStoppingReadTicks + 2);
     }
     link.Line.SetInterruptSource(nullptr);
 }
