@@ -51,7 +51,7 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
     return all;
 }
 
-enum class Result { ReadFile, ChipMatches, ChipBlank, None };
+enum class Result { ReadFile, ChipMatches, ChipWritten, ChipBlank, None };
 
 struct Operation {
     const char* Name;
@@ -67,6 +67,9 @@ const std::vector<Operation>& Operations()
         {"read", {"-r", "out.bin"}, true, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ReadFile},
         {"program", {"-w", "image.bin"}, false,
             Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}, {Ot, Os}, Blocks(Or), {Ot}}), Result::ChipMatches},
+        // Without a verify only the acknowledgements tell that the chip took the image.
+        {"program-unverified", {"-w", "image.bin", "--no-verify"}, false,
+            Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}}), Result::ChipWritten},
         {"verify", {"-v", "image.bin"}, true, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ChipMatches},
         {"blank", {"-b"}, false, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ChipBlank},
         {"erase", {"-e"}, true, {Ot, Os, Oz}, Result::None},
@@ -232,6 +235,15 @@ void ExpectSound(const Cell& cell)
     }
     if (op.Check == Result::ReadFile && cell.Status != 0) {
         EXPECT_FALSE(fs::exists(cell.Dir / "out.bin")) << "a file from a failed read";
+    }
+    // Success without a verify: the programmer acknowledged every block (a
+    // flood or a part reply is no acknowledgement).
+    if (op.Check == Result::ChipWritten && cell.Status == 0) {
+        std::istringstream log(ReadFile(cell.Dir / "sim.log"));
+        int acknowledged = 0;
+        for (std::string line; std::getline(log, line);)
+            acknowledged += line.rfind("OW", 0) == 0 && line.find(" -> IO") != std::string::npos;
+        EXPECT_EQ(acknowledged, ChipSize / 64) << "exit 0 with blocks never written";
     }
     // The chip equals the file or is blank: "differences" or "not blank" would be wrong.
     if (op.Check == Result::ChipMatches || op.Check == Result::ChipBlank) {
