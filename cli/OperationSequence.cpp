@@ -100,6 +100,7 @@ OperationSequence::~OperationSequence()
 ExitCode OperationSequence::OpenLine()
 {
     port_ = PortChoice::From(portOption_, portNumber_);
+    link_.Line.SetPortName(CliPort, port_.TraceName() + traceSuffix_);
     lines_ = std::make_shared<RecordedLines>();
     link_.Line.Driver().SetDeviceOpener([this](int) {
         SerialOpenResult opened = port_.Open(chip_->Name);

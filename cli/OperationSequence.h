@@ -36,6 +36,9 @@ public:
     OperationSequence(const OperationSequence&) = delete;
     OperationSequence& operator=(const OperationSequence&) = delete;
 
+    // What the serial trace adds to the port's name: a gang's "#2" for the
+    // second of two ports given alike.
+    void SetTraceSuffix(std::string suffix) { traceSuffix_ = std::move(suffix); }
     ExitCode OpenLine();
     void CloseLine();
     // The operations on the chip in the socket; `record` gets their results.
@@ -84,6 +87,7 @@ private:
     const ProcessorType* chip_ = nullptr;
     std::string portOption_;
     int portNumber_;
+    std::string traceSuffix_;
 
     // What this chip gets: the image with its serial number, when it has one.
     BufferImage chipImage_{};

@@ -46,10 +46,12 @@ PortChoice PortChoice::FromOption(const std::string& option)
     if (option == "sim") {
         choice.kind_ = Kind::Simulator;
         choice.shown_ = "the programmer simulator";
+        choice.trace_ = option;
         return choice;
     }
     choice.path_ = DevicePathOf(option);
     choice.shown_ = choice.path_;
+    choice.trace_ = option.rfind("/dev/", 0) == 0 ? option.substr(5) : option;
     return choice;
 }
 
@@ -58,6 +60,7 @@ PortChoice PortChoice::FromComPort(int port, const std::string& origin)
     PortChoice choice;
     std::string path = SerialDriver::DevicePath(port - 1);
     std::string name = "COM" + std::to_string(port);
+    choice.trace_ = name;
     if (path == "sim") {
         choice.kind_ = Kind::Simulator;
         choice.shown_ = name + " (the programmer simulator" + (origin.empty() ? "" : ", " + origin) + ")";

@@ -21,6 +21,9 @@ public:
     const std::string& Path() const { return path_; } // the device (empty for the simulator)
     // How the port is named in messages: "/dev/ttyUSB0", "COM2 (/dev/ttyS1, configured in VEL52.CFG)".
     const std::string& Shown() const { return shown_; }
+    // How the serial trace names the port: as the user gave it, without /dev/
+    // ("ttyUSB0", "sim", "COM2").
+    const std::string& TraceName() const { return trace_; }
 
     // Opens the device, or starts the simulator with the chip named in its socket
     // ($VEL52_SIM_ARGS, then $VEL52_SIM_ARGS_<number>, follow and win), as the serial driver's opener would.
@@ -37,5 +40,6 @@ private:
     Kind kind_ = Kind::Device;
     std::string path_;
     std::string shown_;
+    std::string trace_;
     int number_ = 1;
 };

@@ -72,6 +72,7 @@ struct PortRun {
 void RunPort(SharedRun& shared, const std::string& port, int number, ProductionLoop::Wait wait, PortRun& run)
 {
     OperationSequence sequence(shared, run.Ui, run.Results, port, number);
+    sequence.SetTraceSuffix(run.Tag.substr(std::min(port.size(), run.Tag.size()))); // "#2" of a repeated name
     run.Code = sequence.OpenLine();
     if (run.Code != ExitCode::Success)
         return;

@@ -70,6 +70,9 @@ public:
     void SetProgress(int percent) override;
     void CloseProgress() override;
     bool EscPressed() override;
+    // After Ctrl-C (SIGTERM, SIGHUP, a closed pipe) no further step begins: no
+    // lock step after a stop, whatever the sequence still had to do.
+    bool StopRequested() override { return Interrupted(); }
     int ChooseLockBits(LockDialog) override { return -1; } // the command line chose
 
     // --- the command line's answers ----------------------------------------------

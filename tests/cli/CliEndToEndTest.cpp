@@ -536,6 +536,29 @@ TEST_F(CliEndToEnd, AStopOnADrippingLineEndsTheRunWithinTwoSeconds)
     }
 }
 
+// Without a stop, a line that drips (a byte every 0.3 s) or dribbles (one every
+// 4 s, inside the idle limit) gives no reply within seconds per request, and
+// the run ends with exit 3 in seconds, not minutes, leaving nothing behind.
+TEST_F(CliEndToEnd, ADrippingOrDribblingLineEndsTheRunWithThreeInSeconds)
+{
+    std::filesystem::create_directory(Path("lock"));
+    env["VEL52_LOCK_DIR"] = Path("lock");
+    for (auto interval : {std::chrono::milliseconds(300), std::chrono::milliseconds(4000)}) {
+        SCOPED_TRACE(std::to_string(interval.count()) + " ms between bytes");
+        clitest::DrippingPeer peer(nullptr, "IS1E52FF", interval);
+        ASSERT_FALSE(peer.Device().empty());
+        auto started = std::chrono::steady_clock::now();
+        pid_t pid = Start({"-c", "AT89C52", "-P", peer.Device(), "-r", "out.hex"});
+        ASSERT_GT(pid, 0);
+        std::optional<int> status = WaitAtMost(pid, std::chrono::seconds(30));
+        ASSERT_TRUE(status) << "still running 30 s later";
+        EXPECT_EQ(*status, 3) << ReadFile(dir + "/.err");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+        EXPECT_FALSE(Exists("out.hex"));
+        EXPECT_TRUE(std::filesystem::is_empty(Path("lock"))) << "the lock is left";
+    }
+}
+
 // -y goes on with another chip, never with none: a socket that reads FF FF FF is
 // refused as no chip, whatever -y says, before anything is read or written.
 TEST_F(CliEndToEnd, AnEmptySocketIsRefusedAlsoWithYes)
@@ -738,7 +761,7 @@ TEST_F(CliEndToEnd, TraceRecordsEveryLineAndVerboseMirrorsItOnStandardError)
     EXPECT_EQ(run.Err, trace);
     std::vector<std::string> lines = LinesOf(trace);
     ASSERT_EQ(lines.size(), 4u) << trace;
-    const char* expected[] = {" COM1 -> OT00A3\\r\\n", " COM1 <- IOVEL10", " COM1 -> ", " COM1 <- IS1E51FF"};
+    const char* expected[] = {" sim -> OT00A3\\r\\n", " sim <- IOVEL10", " sim -> ", " sim <- IS1E51FF"};
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
 }

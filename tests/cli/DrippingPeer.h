@@ -1,7 +1,7 @@
 // A programmer gone wrong on a pseudo-terminal, for the runs a stop must end
 // whatever the line does: it answers the identification (OT, OS) as the
 // programmer does, and from the first other command on it drips: one 'U' at
-// once and then every 0.3 s, never a line end, whatever else it is sent (a
+// once and then every 0.3 s (or as asked), never a line end, whatever else it is sent (a
 // noisy or floating line, a wrong device). When the drip begins it calls the
 // test's hook, so a signal or a closed pipe comes while a block is read.
 #pragma once
@@ -25,8 +25,10 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto DripInterval = std::chrono::milliseconds(300);
 
-    // `signature` is the reply to OS ("IS1E52FF": an AT89C52 at 12 V).
-    DrippingPeer(std::function<void()> onDrip, std::string signature) : onDrip_(std::move(onDrip)), signature_(std::move(signature))
+    // `signature` is the reply to OS ("IS1E52FF": an AT89C52 at 12 V); `interval`
+    // the time between two drops.
+    DrippingPeer(std::function<void()> onDrip, std::string signature, std::chrono::milliseconds interval = DripInterval)
+        : onDrip_(std::move(onDrip)), signature_(std::move(signature)), interval_(interval)
     {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
@@ -138,7 +140,7 @@ private:
     void Drip()
     {
         Send("U");
-        nextDrip_ = Clock::now() + DripInterval;
+        nextDrip_ = Clock::now() + interval_;
     }
 
     // The line's buffer may be full once the program stopped reading: what does
@@ -147,6 +149,7 @@ private:
 
     std::function<void()> onDrip_;
     std::string signature_;
+    std::chrono::milliseconds interval_;
     int master_ = -1;
     int slave_ = -1;
     int wake_[2] = {-1, -1};

@@ -304,3 +304,33 @@ TEST_F(Production, AGangOfFourFinishesOnTheThreeSoundPortsWhenOneFails)
     for (const char* tag : {"sim#1: passed", "sim#2: passed", "sim#4: passed", "sim#3: FAILED"})
         EXPECT_TRUE(Contains(run.Err, std::string("Summary ") + tag)) << run.Err;
 }
+
+// A programmer that floods the line (a wrong device on that port) fails its chip
+// even without a verify: a flood is no acknowledgement. Its record keeps the
+// number it spent, and every line of the shared trace names its own port.
+TEST_F(Production, AFloodingPortOfAGangFailsItsChipAndTheTraceTellsThePortsApart)
+{
+    WriteFile("prog.bin", Pattern(1000));
+    env["VEL52_SIM_ARGS_2"] = "--flood-after 8";
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim,sim,sim", "-q", "-w", "prog.bin", "--no-verify", "--serial", "FF0:1",
+        "--log", "log.jsonl", "--trace", Path("gang.trace")});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    std::map<std::string, long long> exits;
+    for (const std::string& line : Lines(ReadFile(Path("log.jsonl")))) {
+        exits[StringField(line, "port")] = NumberField(line, "exit_code");
+        if (StringField(line, "port") == "sim#2")
+            EXPECT_GT(NumberField(line, "serial"), 0) << "the failed chip keeps its number: " << line;
+    }
+    EXPECT_EQ(exits, (std::map<std::string, long long>{{"sim#1", 0}, {"sim#2", 3}, {"sim#3", 0}}));
+    EXPECT_TRUE(Contains(run.Err, "Summary sim#2: FAILED")) << run.Err;
+    std::map<std::string, int> linesOf;
+    for (const std::string& line : Lines(ReadFile(Path("gang.trace")))) {
+        std::istringstream fields(line);
+        std::string stamp, port;
+        fields >> stamp >> port;
+        ++linesOf[port];
+    }
+    EXPECT_EQ(linesOf.size(), 3u);
+    for (const char* port : {"sim#1", "sim#2", "sim#3"})
+        EXPECT_GT(linesOf[port], 0) << port;
+}
