@@ -269,7 +269,10 @@ TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
     EXPECT_EQ(log[6], "OT00A3 -> (silent)") << "the closing exchange";
 }
 
-TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
+// A line that hangs up mid-read (an adapter pulled out) is no reply at once; Yes
+// to "Try again ?" opens the port anew (here: a new simulator) and asks for the
+// same block again.
+TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionAndTryAgainReopens)
 {
     StartSimulator("--disconnect-after 5"); // gone after the reply to block 2
     user.answers = {CmYes, CmNo};
@@ -278,6 +281,9 @@ TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionNotAHang)
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
     EXPECT_LT(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
     EXPECT_NE(link.Line.Driver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
+    std::vector<std::string> again = Commands(); // the log of the simulator the reopen started
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.front(), FrameCommand("OR03" + NumberToHex(3 * 64, 4))) << "the block the line lost, asked again";
     link.Line.Close(1);
     EXPECT_TRUE(link.Line.Open(1)) << "the next open starts afresh";
     EXPECT_EQ(Identify(link), 64);
