@@ -318,8 +318,9 @@ TEST_F(Production, AFloodingPortOfAGangFailsItsChipAndTheTraceTellsThePortsApart
     std::map<std::string, long long> exits;
     for (const std::string& line : Lines(ReadFile(Path("log.jsonl")))) {
         exits[StringField(line, "port")] = NumberField(line, "exit_code");
-        if (StringField(line, "port") == "sim#2")
+        if (StringField(line, "port") == "sim#2") {
             EXPECT_GT(NumberField(line, "serial"), 0) << "the failed chip keeps its number: " << line;
+        }
     }
     EXPECT_EQ(exits, (std::map<std::string, long long>{{"sim#1", 0}, {"sim#2", 3}, {"sim#3", 0}}));
     EXPECT_TRUE(Contains(run.Err, "Summary sim#2: FAILED")) << run.Err;
