@@ -3,6 +3,7 @@
 
 #include "buffer/AddressRange.h"
 #include "buffer/AtomicFile.h"
+#include "buffer/OverlapCheck.h"
 #include "buffer/TextLineReader.h"
 #include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,7 @@ constexpr int DataRecord = 0x00;
 constexpr int EndRecord = 0x01;
 constexpr int SegmentRecord = 0x02; // base = value * 16
 constexpr int LinearRecord = 0x04;  // base = value * 65536
+constexpr int FirstUnknownRecord = 0x06; // 03 and 05 are start addresses
 constexpr int BaseRecordCount = 2;  // a base record carries one 16-bit value
 constexpr int MinRecordLength = 9; // ":" count address type, before the checksum
 
@@ -190,6 +195,116 @@ void LoadCheckedText(std::string_view text, std::optional<uint32_t>* firstBeyond
         User().MessageBox(User().Text(BeyondBufferString), MfInformationOK);
 }
 
+// The detailed check. Its verdict on each line must stay that of RecordIsValid
+// (the fuzz target compares them); it only looks further to name the cause.
+
+std::string TwoDigits(uint32_t value)
+{
+    std::string text;
+    AppendHexDigits(text, value, 2);
+    return text;
+}
+
+std::string DigitCause(char c)
+{
+    if (c >= 'a' && c <= 'f')
+        return "lower-case hex digit";
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+        return std::string("not a hex digit '") + c + "'";
+    return "not a hex digit (byte " + TwoDigits(byte) + "h)";
+}
+
+// What is wrong with the shape of the record: its characters and its length.
+std::string ShapeCause(std::string_view line, bool tooLong)
+{
+    if (tooLong)
+        return "line longer than " + std::to_string(HexMaxLineLength) + " characters";
+    if (line.empty())
+        return "empty line";
+    if (line[0] != ':')
+        return "no ':' at the start";
+    for (char c : line.substr(1))
+        if (CapitalHexDigitValue(c) < 0)
+            return DigitCause(c);
+    if (line.size() < CountAt + 2)
+        return "record too short";
+    size_t expected = 2 * static_cast<size_t>(PairValue(line, CountAt)) + 11;
+    if (line.size() != expected)
+        return line.size() < expected ? "record too short for its count" : "record longer than its count";
+    return {};
+}
+
+// What is wrong with a record of the right shape; empty when nothing is.
+std::string ContentCause(std::string_view line)
+{
+    const size_t checksumAt = line.size() - 2;
+    unsigned sum = 0;
+    for (size_t i = CountAt; i < checksumAt; i += 2)
+        sum += static_cast<unsigned>(PairValue(line, i));
+    unsigned given = static_cast<unsigned>(PairValue(line, checksumAt)), right = (0u - sum) & 0xFF;
+    if (given != right)
+        return "checksum " + TwoDigits(given) + ", expected " + TwoDigits(right);
+    int count = PairValue(line, CountAt), type = PairValue(line, TypeAt);
+    if (count == 0 && type != EndRecord)
+        return "empty record of type " + TwoDigits(static_cast<uint32_t>(type)) + ": only the end record (01) has no data";
+    if ((type == SegmentRecord || type == LinearRecord) && count != BaseRecordCount)
+        return "type " + TwoDigits(static_cast<uint32_t>(type)) + " record of count " +
+            TwoDigits(static_cast<uint32_t>(count)) + ", expected 02";
+    return {};
+}
+
+// The command line's rules beyond the format check, on records that passed it:
+// the base records are followed to place the data for the overlap check.
+class StrictHexRules {
+public:
+    explicit StrictHexRules(const RecordStrictness& strict) : strict_(strict)
+    {
+        if (strict.OverlapsRefused)
+            overlaps_.emplace();
+    }
+
+    std::string Cause(std::string_view line, int number)
+    {
+        int type = PairValue(line, TypeAt);
+        if (strict_.UnknownTypesRefused && type >= FirstUnknownRecord)
+            return "unknown record type " + TwoDigits(static_cast<uint32_t>(type));
+        if (type == SegmentRecord || type == LinearRecord) {
+            uint32_t value = static_cast<uint32_t>(PairValue(line, DataAt) * 256 + PairValue(line, DataAt + 2));
+            base_ = type == SegmentRecord ? value << 4 : value << 16;
+        }
+        if (type != DataRecord || !overlaps_)
+            return {};
+        return OverlapCause(line, number);
+    }
+
+private:
+    std::string OverlapCause(std::string_view line, int number)
+    {
+        int count = PairValue(line, CountAt);
+        uint32_t offset = static_cast<uint32_t>(PairValue(line, AddressAt) * 256 + PairValue(line, AddressAt + 2));
+        overlaps_->BeginRecord(number);
+        for (int k = 0; k < count; ++k) {
+            uint64_t address = uint64_t{base_} + ((offset + static_cast<uint32_t>(k)) & 0xFFFF);
+            overlaps_->Add(address, static_cast<uint8_t>(PairValue(line, DataAt + 2 * static_cast<size_t>(k))));
+        }
+        std::string cause;
+        overlaps_->EndRecord(cause);
+        return cause;
+    }
+
+    const RecordStrictness& strict_;
+    std::optional<OverlapCheck> overlaps_;
+    uint32_t base_ = 0;
+};
+
+uint16_t Refuse(RecordProblem& problem, int line, std::string cause)
+{
+    problem.Line = line;
+    problem.Cause = std::move(cause);
+    return HexBadFormat;
+}
+
 void AppendRecord(std::string& out, const BufferImage& image, int address, int count)
 {
     out += ':';
@@ -210,13 +325,36 @@ void AppendRecord(std::string& out, const BufferImage& image, int address, int c
 
 uint16_t CheckHexText(std::string_view text)
 {
-    TextLineReader reader(text);
+    TextLineReader reader(SkipByteOrderMark(text));
     return CheckLines(reader);
+}
+
+uint16_t CheckHexTextDetailed(std::string_view text, const RecordStrictness& strict, RecordProblem& problem)
+{
+    problem = {};
+    TextLineReader reader(SkipByteOrderMark(text));
+    StrictHexRules rules(strict);
+    std::string_view line;
+    bool tooLong;
+    int number = 0;
+    while (reader.Next(line, tooLong) == TextLineReader::Status::Line) {
+        ++number;
+        std::string cause = ShapeCause(line, tooLong);
+        if (cause.empty())
+            cause = ContentCause(line);
+        if (cause.empty())
+            cause = rules.Cause(line, number);
+        if (!cause.empty())
+            return Refuse(problem, number, std::move(cause));
+        if (PairValue(line, CountAt) == 0) // the end record, the check's last line
+            return reader.AtEnd() ? 0 : Refuse(problem, number + 1, "line after the end record");
+    }
+    return strict.EndRequired ? Refuse(problem, number + 1, "no end record: the file stops early") : 0;
 }
 
 uint16_t LoadHexText(std::string_view text, BufferImage& image, std::optional<uint32_t>* firstBeyond)
 {
-    TextLineReader reader(text);
+    TextLineReader reader(SkipByteOrderMark(text));
     return LoadLines(reader, image, firstBeyond);
 }
 

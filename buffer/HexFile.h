@@ -7,7 +7,8 @@
 //   and last the end record ":00000001FF".
 //
 // Read: lines of at most 255 characters ending in CR LF, CR or LF; the file ends at
-// its physical end or at a Ctrl-Z. Every line must be a record: ":" then capital
+// its physical end or at a Ctrl-Z; a UTF-8 byte order mark before the first line is
+// skipped (buffer/RecordCheck.h). Every line must be a record: ":" then capital
 // hex digits only, length exactly 2 * count + 11, pairs summing to 0 mod 256. A
 // record of count 0 must be of type 01 and must be the last thing in the file.
 // Data records (type 00) are loaded at base + their address (the 16-bit address
@@ -16,12 +17,18 @@
 // those two must carry exactly two bytes. Other types are accepted and ignored.
 // Data that land at 2000h or above are dropped and reported.
 //
+// The command line checks more strictly (RecordStrictness, buffer/RecordCheck.h):
+// the end record must be there, records giving an address of the buffer
+// different bytes are refused, and so are types 06 and above (03 and 05, start
+// addresses, are still ignored).
+//
 // A file is read once, whole, and at most HexMaxFileBytes long (more text than
 // any valid file for 64 KB of addresses): the check and the load work on that
 // one text. Only regular files are read; the open never blocks.
 #pragma once
 
 #include "buffer/Buffer.h"
+#include "buffer/RecordCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,5 +78,11 @@ uint16_t LoadHexRecords(const std::string& fileName);
 // The same rules on text in memory (the file readers use them).
 uint16_t CheckHexText(std::string_view text);
 uint16_t LoadHexText(std::string_view text, BufferImage& image, std::optional<uint32_t>* firstBeyond = nullptr);
+// The check of CheckHexText, telling where and why it refuses: 0, or HexBadFormat
+// with the first problem's line and cause ("checksum 3F, expected 41", "lower-case
+// hex digit", "no end record: the file stops early", "writes 0040h-004Fh over line
+// 3 with other data"). With LenientRecords it accepts exactly what CheckHexText
+// accepts; `problem` is cleared when the text passes.
+uint16_t CheckHexTextDetailed(std::string_view text, const RecordStrictness& strict, RecordProblem& problem);
 // The file SaveHex writes for image[first..last] (0 <= first <= last <= 1FFFh).
 std::string HexText(const BufferImage& image, int first, int last);

@@ -10,9 +10,13 @@
 //    padding's last record must check and load as the input alone does;
 //  - a text the check accepts loads exactly what a plain reference reading of its
 //    records gives, and the buffer changes nowhere else;
+//  - the detailed check gives the plain check's verdict when lenient, accepts
+//    under the strict rules only what the plain check accepts, and names a line
+//    and a cause for what it refuses;
 //  - whatever the text holds, loading never leaves the buffer (ASan watches).
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
+#include "buffer/RecordCheck.h"
 #include "userport/UserInterface.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/WholeFile.h"
@@ -130,6 +134,18 @@ void ReferenceLoad(std::string text, BufferImage& image)
     }
 }
 
+// The detailed check against the plain one's verdict.
+void CheckDetailed(std::string_view text, uint16_t check)
+{
+    RecordProblem problem;
+    const uint16_t lenient = CheckHexTextDetailed(text, LenientRecords, problem);
+    if (lenient != check || (lenient != 0) != (problem.Line >= 1) || (lenient != 0) == problem.Cause.empty())
+        std::abort();
+    const uint16_t strict = CheckHexTextDetailed(text, StrictRecords, problem);
+    if ((strict == 0 && check != 0) || (strict != 0) != (problem.Line >= 1) || (strict != 0) == problem.Cause.empty())
+        std::abort();
+}
+
 // The file lies in a directory of the target's own, in memory, removed at exit.
 const std::string& FileName()
 {
@@ -166,7 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // takes the input alone.
     const bool padded = size && data[0] == 0;
     const int choice = padded && size > 1 ? data[1] >> 6 : 0;
-    const std::string_view input(reinterpret_cast<const char*>(data) + (padded ? 1 : 0), size - (padded ? 1 : 0));
+    std::string_view input(reinterpret_cast<const char*>(data) + (padded ? 1 : 0), size - (padded ? 1 : 0));
+    // A byte order mark counts only at the start of the text: behind the padding
+    // it would not, so the padded text leaves it out.
+    while (padded && SkipByteOrderMark(input).size() != input.size())
+        input = SkipByteOrderMark(input);
 
     // Kept from input to input: the readers clear it and keep its room, so the
     // padded text costs no fresh 128 KB allocation each time.
@@ -200,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint16_t check = CheckHexText(seen);
     if (padded && check != CheckHexText(input))
         std::abort();
+    CheckDetailed(seen, check);
 
     const BufferImage& start = StartImage();
     TheBuffer() = start;
@@ -212,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (check == 0) {
         BufferImage reference = start;
-        ReferenceLoad(std::string(input), reference);
+        ReferenceLoad(std::string(SkipByteOrderMark(input)), reference);
         if (TheBuffer() != reference)
             std::abort();
     }

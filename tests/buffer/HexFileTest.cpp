@@ -58,6 +58,21 @@ TEST_P(HexCheckTest, FormatRules)
     EXPECT_EQ(CheckHexText(GetParam().text), GetParam().flags);
 }
 
+// The command line's detailed check, without its strict rules, refuses exactly
+// what the window program refuses, and says where.
+TEST_P(HexCheckTest, LenientDetailedCheckAgrees)
+{
+    RecordProblem problem{99, "stale"};
+    EXPECT_EQ(CheckHexTextDetailed(GetParam().text, LenientRecords, problem), GetParam().flags);
+    if (GetParam().flags) {
+        EXPECT_GE(problem.Line, 1);
+        EXPECT_FALSE(problem.Cause.empty());
+    } else {
+        EXPECT_EQ(problem.Line, 0);
+        EXPECT_EQ(problem.Cause, "");
+    }
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, HexCheckTest, ::testing::Values(
     CheckCase{"RecordAndEnd", Record01020304 + "\r\n" + End + "\r\n", 0},
@@ -99,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexCheckTest, ::testing::Values(
     CheckCase{"Line257Characters", DataRecord(123, 0x100, 0x5A) + "\r\n" + End + "\r\n", HexBadFormat},
     CheckCase{"Line521Characters", DataRecord(255, 0, 0x01) + "\r\n", HexBadFormat},
     CheckCase{"AThousandCharactersWithoutLineEnd", ":" + std::string(1000, '0'), HexBadFormat},
-    CheckCase{"NulByte", std::string(":04000000010203\0" "04F2\r\n", 22), HexBadFormat}),
+    CheckCase{"NulByte", std::string(":04000000010203\0" "04F2\r\n", 22), HexBadFormat},
+    CheckCase{"ByteOrderMarkFirst", "\xEF\xBB\xBF" + Record01020304 + "\r\n" + End + "\r\n", 0},
+    CheckCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", 0},
+    CheckCase{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" + Record01020304 + "\r\n", HexBadFormat},
+    CheckCase{"ByteOrderMarkOnTheSecondLine", Record01020304 + "\r\n\xEF\xBB\xBF" + End + "\r\n", HexBadFormat},
+    CheckCase{"HalfAByteOrderMark", "\xEF\xBB" + Record01020304 + "\r\n", HexBadFormat}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -123,6 +143,25 @@ TEST_F(HexLoadTest, RecordStoresItsBytesAndNothingElse)
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(user.waitNotices, std::vector<std::string>{user.Text(13065)});
     EXPECT_FALSE(user.waitOpen);
+}
+
+// Editors on some systems put a byte order mark before the first colon: the
+// window program and the command line's text load it like any other file.
+TEST_F(HexLoadTest, ByteOrderMarkBeforeTheFirstRecordIsSkipped)
+{
+    const std::string text = "\xEF\xBB\xBF" + Record01020304 + "\r\n" + End + "\r\n";
+    ASSERT_TRUE(LoadHex(File(text)));
+    EXPECT_EQ(TheBuffer()[0], 0x01);
+    EXPECT_EQ(TheBuffer()[3], 0x04);
+    EXPECT_EQ(TheBuffer()[4], 0xFF);
+    EXPECT_TRUE(user.messages.empty());
+    EraseBuffer();
+    ASSERT_TRUE(LoadHexFromText(text));
+    EXPECT_EQ(TheBuffer()[3], 0x04);
+    EXPECT_EQ(CheckHexFile(File(text)), 0);
+    EraseBuffer();
+    EXPECT_EQ(LoadHexRecords(File(text)), 0);
+    EXPECT_EQ(TheBuffer()[0], 0x01);
 }
 
 TEST_F(HexLoadTest, LoadKeepsBytesTheFileDoesNotSupply)
