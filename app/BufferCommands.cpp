@@ -5,6 +5,7 @@
 #include "config/Config.h"
 #include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
+#include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
@@ -38,6 +39,10 @@ constexpr uint32_t StrRangeTitle = 23000;        // "Input :"
 // The range dialog's own words (the string list has no numbers for them).
 constexpr const char* FromText = "Od adresy (hex): ";
 constexpr const char* ToText = "Do adresy (hex): ";
+// What a command that could not rewrite BUFFER.TMP left undone (neither has a
+// number in the string list).
+constexpr const char* NotLoadedText = "Cannot write BUFFER.TMP.\rThe file was not loaded.";
+constexpr const char* NotFilledText = "Cannot write BUFFER.TMP.\rThe buffer was not filled.";
 
 constexpr int FillDigits = 2;
 constexpr int AddressDigits = 4;
@@ -60,6 +65,19 @@ Rect CentredOnScreen(int width, int height)
 bool AcceptLoadAddress(const std::string& text)
 {
     return CheckLoadAddress(HexFieldValue(text));
+}
+
+// BUFFER.TMP rewritten from the buffer a command has just changed. The buffer is
+// what the window shows and what Program sends: when the dump cannot be written,
+// the buffer gets `previous` back, which BUFFER.TMP and the window still hold, and
+// the message says what was not done.
+bool KeepChangedBuffer(const BufferImage& previous, const char* notDone)
+{
+    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
+        return true;
+    TheBuffer() = previous;
+    MessageBox(notDone, MfErrorOK);
+    return false;
 }
 
 // A new buffer window over BUFFER.TMP at its place on the desktop.
@@ -114,10 +132,9 @@ void LoadChosenFile(FileDialog& dialog, bool hex)
     }
 
     const std::string name = dialog.GetFileName();
+    const BufferImage previous = TheBuffer();
     const bool loaded = hex ? LoadHex(name) : LoadBinary(name, address);
-    // A dump that cannot be written is reported; the window then is not shown
-    // over the old one as if it were the buffer.
-    if (!loaded || !ListingWindow::WriteBufferDump())
+    if (!loaded || !KeepChangedBuffer(previous, NotLoadedText))
         return;
 
     if (ListingWindow* window = Services().BufferWindow())
@@ -129,6 +146,15 @@ void LoadChosenFile(FileDialog& dialog, bool hex)
 // Save, steps after the file dialog's OK.
 void SaveChosenRange(FileDialog& dialog, bool hex)
 {
+    const std::string name = WithDefaultExtension(dialog.GetFileName(), hex ? HexExtension : BinaryExtension);
+    // A FIFO would hold the save until someone reads it; a device, a socket or a
+    // directory takes no file. Each is refused with the save's own message before
+    // anything is asked or written.
+    if (IsSpecialFile(name)) {
+        MessageBox(GetString(StrCannotWrite), MfErrorOK);
+        return;
+    }
+
     std::string firstText = "0000";
     // No processor selected: FlashSize is 0 and the proposal is FFFF, which the
     // range dialog then refuses until the user gives a range inside the buffer.
@@ -140,7 +166,6 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     if (!CheckSaveRange(first, last))
         return;
 
-    const std::string name = WithDefaultExtension(dialog.GetFileName(), hex ? HexExtension : BinaryExtension);
     // A link is asked about like a file, also one that leads nowhere (yet).
     const bool taken = FileExists(name) || IsSymbolicLink(name);
     if (taken && MessageBox(GetString(StrOverwrite), MfWarningYesNo) != CmYes)
@@ -286,13 +311,16 @@ void FillBufferCommand()
     std::string text = "00";
     if (AskHex(GetString(StrFillPrompt), text, FillDigits) != CmOK)
         return;
+    const BufferImage previous = TheBuffer();
     TheBuffer().fill(static_cast<uint8_t>(HexFieldValue(text) & 0xFF));
-    if (ListingWindow* window = Services().BufferWindow())
-        CloseBufferWindow(window);
     // Without the preference the buffer stays unshown; the next show rewrites
     // BUFFER.TMP.
+    if (Config.BufferAlwaysShown && !KeepChangedBuffer(previous, NotFilledText))
+        return;
+    if (ListingWindow* window = Services().BufferWindow())
+        CloseBufferWindow(window);
     if (Config.BufferAlwaysShown)
-        ShowBufferCommand();
+        OpenBufferWindow(GetString(StrBufferTitle));
 }
 
 void ShowBufferCommand()

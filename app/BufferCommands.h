@@ -68,11 +68,15 @@ std::string FileWindowTitle(const std::string& path);
 // A save name gets the extension when its file name (after the last "/") has no dot.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
-// 1002 CmOpenBinary (hex false) and 1003 CmOpenHex (hex true).
+// 1002 CmOpenBinary (hex false) and 1003 CmOpenHex (hex true). The loaded file
+// stays in the buffer only when BUFFER.TMP could be rewritten from it; otherwise
+// the buffer, BUFFER.TMP and the window keep the old contents, and the user is
+// told that the file was not loaded.
 void OpenBufferCommand(bool hex);
 // 1004 CmSaveBinary and 1005 CmSaveHex.
 void SaveBufferCommand(bool hex);
-// 1015 CmFillBuffer.
+// 1015 CmFillBuffer. With BufferAlwaysShown the fill, like an open, stands only
+// once BUFFER.TMP shows it.
 void FillBufferCommand();
-// 1016 CmShowBuffer; also the start-up and the fill show the buffer with it.
+// 1016 CmShowBuffer; also the start-up shows the buffer with it.
 void ShowBufferCommand();

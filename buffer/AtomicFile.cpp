@@ -68,8 +68,13 @@ bool AtomicFile::AskRetry(int error) const
 
 bool AtomicFile::Fail(const char* what, int error)
 {
+    return Fail(std::string(what) + ": " + std::strerror(error));
+}
+
+bool AtomicFile::Fail(const std::string& reason)
+{
     if (!failed_)
-        error_ = std::string(what) + ": " + std::strerror(error);
+        error_ = reason;
     failed_ = true;
     return false;
 }
@@ -86,7 +91,11 @@ bool AtomicFile::Open()
     bool exists = ::stat(path_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return Fail("open", EISDIR);
-    // A device or a pipe cannot be replaced by a rename, and a rename would split
+    // Never opened: a FIFO's open fails without a reader and its writes wait on
+    // one; a socket cannot be opened at all.
+    if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return Fail(std::string("open: ") + (S_ISFIFO(st.st_mode) ? "a FIFO" : "a socket") + ", not a file");
+    // A device cannot be replaced by a rename, and a rename would split
     // a file with other hard links from them: those are written in place.
     if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
         return OpenInPlace(S_ISREG(st.st_mode));
@@ -126,7 +135,7 @@ bool AtomicFile::Open()
     return Fail("create", EEXIST);
 }
 
-// Writing the target itself. The open never blocks (a FIFO without a reader
+// Writing the target itself. The open never blocks (a device that is not ready
 // fails at once); a regular file keeps its contents until Commit cuts it to the
 // new length and flushes it.
 bool AtomicFile::OpenInPlace(bool regular)
@@ -136,9 +145,16 @@ bool AtomicFile::OpenInPlace(bool regular)
     while (fd_ < 0 && (errno == EINTR || AskRetry(errno)));
     if (fd_ < 0)
         return Fail("open", errno);
+    // A FIFO put at the name since Open looked is not written to.
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return Fail("open: not a file");
+    }
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0)
-        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK); // the writes may wait for a reader
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK); // the writes may wait for the device
     inPlace_ = true;
     regularInPlace_ = regular;
     return true;
@@ -215,4 +231,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents)
 {
     AtomicFile file(path);
     return file.Open() && file.Write(contents) && file.Commit();
+}
+
+bool IsSpecialFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }

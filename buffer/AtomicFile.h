@@ -11,11 +11,11 @@
 // replacement keeps the old file's mode (and owner, where allowed).
 // A symbolic link is followed: the file it points to is replaced (or created, for
 // a dangling link) and the link stays; a loop of links is replaced. Written in
-// place instead, the new contents flushed: a target that is not a regular file
-// (a device, a pipe: opened without blocking), a file with other hard links
-// (which would be split off), and a file whose directory takes no temporary
-// file. In place the old contents cannot be kept whole if a write fails. A
-// directory is refused.
+// place instead, the new contents flushed: a device (opened without blocking), a
+// file with other hard links (which would be split off), and a file whose
+// directory takes no temporary file. In place the old contents cannot be kept
+// whole if a write fails. A directory, a FIFO and a socket are refused without
+// being opened: a FIFO's open fails without a reader, and its writes wait on one.
 #pragma once
 
 #include <string>
@@ -44,6 +44,7 @@ public:
 
 private:
     bool Fail(const char* what, int error);
+    bool Fail(const std::string& reason);
     bool AskRetry(int error) const; // the system-error function's answer: retry?
     bool OpenInPlace(bool regular);
 
@@ -59,3 +60,8 @@ private:
 
 // Open + Write + Commit in one call.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
+
+// True when the name, a link followed, stands for something other than a regular
+// file: a directory, a FIFO, a device or a socket. A save of the user's data takes
+// none of them. False for a regular file and for a name with nothing behind it yet.
+bool IsSpecialFile(const std::string& path);

@@ -4,40 +4,31 @@
 #include "buffer/DumpFile.h"
 #include "platform/Paths.h"
 
-#include <cerrno>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 bool WorkDirectory::Create(std::string& error)
 {
     std::error_code code;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path candidate = fs::absolute(fs::path(TempDir()), code) / ("vel52-cli-" + RandomFileName());
-        if (code)
-            break;
-        // Private from the start: no moment in which others may enter it.
-        if (::mkdir(candidate.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue; // the name is taken: another one
-            code = std::error_code(errno, std::generic_category());
-            break;
-        }
-        path_ = candidate;
-        return true;
+    // By its full path: the list's name must hold wherever the run's working
+    // directory is.
+    std::string parent = fs::absolute(fs::path(TempDir()), code).string();
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    if (!code) {
+        directory_.emplace(Prefix, parent);
+        if (directory_->Valid())
+            return true;
+        code = std::error_code(directory_->Error(), std::generic_category());
+        directory_.reset();
     }
-    error = fs::path(TempDir()).string() + ": " + (code ? code.message() : "no free name");
+    error = fs::path(TempDir()).string() + ": " + code.message();
     return false;
 }
 
-std::string WorkDirectory::DifferenceFile() const { return (path_ / DifferenceListName).string(); }
-
-WorkDirectory::~WorkDirectory()
+std::string WorkDirectory::DifferenceFile() const
 {
-    if (path_.empty())
-        return;
-    std::error_code ignored;
-    // Only what the run put there: COMP.TMP and the directory itself.
-    fs::remove(path_ / DifferenceListName, ignored);
-    fs::remove(path_, ignored);
+    return directory_ ? directory_->File(DifferenceListName) : std::string();
 }

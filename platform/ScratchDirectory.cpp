@@ -69,13 +69,16 @@ void RemoveLeftBehind(const std::string& parent, const std::string& prefix)
 
 } // namespace
 
-ScratchDirectory::ScratchDirectory(const std::string& prefix, Place place)
+ScratchDirectory::ScratchDirectory(const std::string& prefix, Place place) : ScratchDirectory(prefix, Parent(place)) {}
+
+ScratchDirectory::ScratchDirectory(const std::string& prefix, const std::string& parent)
 {
-    const std::string parent = Parent(place);
     RemoveLeftBehind(parent, prefix);
     std::string pattern = parent + "/" + prefix + "-" + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(pattern.data()))
         path_ = std::move(pattern);
+    else
+        error_ = errno;
 }
 
 ScratchDirectory::~ScratchDirectory()

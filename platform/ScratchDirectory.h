@@ -1,6 +1,7 @@
 // A private directory for short-lived files, removed with everything in it when
 // the object goes: tests and fuzz targets work in one so that a run leaves nothing
-// behind, whatever it wrote and wherever it failed.
+// behind, whatever it wrote and wherever it failed, and vel52-cli keeps its list
+// of differences in one.
 //
 //     ScratchDirectory scratch("vel52-config", ScratchDirectory::Place::Memory);
 //     {
@@ -23,11 +24,16 @@ public:
     // of this prefix whose process is gone (a crash leaves its own behind).
     // Valid() tells whether that worked.
     explicit ScratchDirectory(const std::string& prefix, Place place = Place::Temporary);
+    // The same in the directory `parent`, for a program with a temporary
+    // directory of its own choosing.
+    ScratchDirectory(const std::string& prefix, const std::string& parent);
     ~ScratchDirectory(); // removes the directory and all in it; links are not followed
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     bool Valid() const { return !path_.empty(); }
+    // Why the directory could not be created (an errno), 0 when it was.
+    int Error() const { return error_; }
     const std::string& Path() const { return path_; }
     // PATH/NAME.
     std::string File(const std::string& name) const { return path_ + "/" + name; }
@@ -49,4 +55,5 @@ public:
 
 private:
     std::string path_;
+    int error_ = 0;
 };

@@ -34,6 +34,16 @@ constexpr std::array<const char*, 16> ErrorTexts = {
 constexpr int DeviceAccessError = 14;
 constexpr const char* RetryText = "Retry ?";
 
+// Whether a retry can mend the failure. A read-only file system (and a locked
+// card is mounted as one) stays so until it is mounted again, which no answer in
+// the box brings about: it is the file's failure, and the operation's own file
+// message tells it. A missing medium, a device that is not ready, a read or
+// write fault and a full disk can be put right while the box waits.
+bool RetryCanMend(int code)
+{
+    return code != SystemErrorCode::WriteProtected;
+}
+
 } // namespace
 
 CriticalErrorBox::CriticalErrorBox(const std::string& message)
@@ -84,7 +94,7 @@ std::string CriticalErrorMessage(int code, int drive)
 
 int CriticalError(int code, int drive)
 {
-    if (FailSystemErrors())
+    if (FailSystemErrors() || !RetryCanMend(code))
         return SystemErrorFail;
     CriticalErrorBox box(CriticalErrorMessage(code, drive));
     // The desktop runs it, or the application while there is none (the dialog host).

@@ -1,9 +1,10 @@
 // The critical error handler: the answer to the file layer's system-error hook. A
-// write-protected medium, a drive that is not ready, a read or write fault: the user
-// sees the error in words with the drive letter and "Retry ?", and chooses Yes (try
-// the operation again) or No / Esc (let it fail, so that the program's own message
-// follows). The application installs CriticalError as the system-error function
-// once its event drivers run.
+// drive that is not ready, a read or write fault, a full disk: the user sees the
+// error in words with the drive letter and "Retry ?", and chooses Yes (try the
+// operation again) or No / Esc (let it fail, so that the program's own message
+// follows). A read-only file system gets no box, only the program's message. The
+// application installs CriticalError as the system-error function once its event
+// drivers run.
 #pragma once
 
 #include "services/MessageBox.h"
@@ -31,5 +32,6 @@ public:
 std::string CriticalErrorMessage(int code, int drive);
 
 // The system-error function: 0 retry, 1 fail. It fails at once, showing nothing,
-// when the platform's fail-all flag is set.
+// when the platform's fail-all flag is set, and for a write-protected medium (a
+// read-only file system), which the failed operation reports as a file error.
 int CriticalError(int code, int drive);

@@ -12,7 +12,15 @@
 #include "kit/InputLine.h"
 #include "services/FileDialog.h"
 #include "services/FileList.h"
+#include "platform/SystemError.h"
+#include "tests/app/FullDisk.h"
+#include "tests/app/OrdinaryUser.h"
 #include "windows/TextViewer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 namespace {
 
@@ -625,6 +633,216 @@ TEST_F(SaveBufferTest, CancelWritesNothing)
     Root.Key(KbEsc);
     SaveBufferCommand(false);
     EXPECT_FALSE(Exists("prog.bin"));
+}
+
+// --- a dump that cannot be written ------------------------------------------------------
+
+// The buffer is what the window shows and what Program sends: an open or a fill
+// whose BUFFER.TMP cannot be written leaves the buffer, the dump and the window
+// as they were.
+class FullDiskTest : public BufferCommandsTest {
+protected:
+    // The buffer window over an old buffer that no file to be loaded holds.
+    ListingWindow* ShowOldBuffer()
+    {
+        for (int i = 0; i < BufferSize; ++i)
+            TheBuffer()[static_cast<size_t>(i)] = static_cast<uint8_t>(0xA0 ^ (i >> 4));
+        ShowBufferCommand();
+        return App.Buffer;
+    }
+
+    // The names in the working directory.
+    static std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The window, BUFFER.TMP and the buffer still show `before`, under `title`;
+    // the working directory holds what it held (`names`).
+    void ExpectUnchanged(ListingWindow* window, const BufferImage& before, const std::string& dump,
+                         const std::string& title, const std::vector<std::string>& names)
+    {
+        EXPECT_TRUE(TheBuffer() == before) << "a Program now would send other bytes than the window shows";
+        EXPECT_EQ(ReadFile(BufferDumpName), dump) << "the old dump is intact";
+        ASSERT_EQ(App.Buffer, window);
+        EXPECT_EQ(TheDesktop->WindowCount(), 1);
+        EXPECT_EQ(window->Title, title);
+        EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(before.data(), 0));
+        EXPECT_EQ(window->Viewer->Lines->GetLine(512), DumpLine(before.data() + 0x1FF0, 0x1FF0));
+        EXPECT_EQ(Names(), names) << "no temporary file is left behind";
+    }
+};
+
+TEST_F(FullDiskTest, AnOpenWhoseDumpCannotBeWrittenLoadsNothing)
+{
+    struct Case {
+        bool hex;
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {false, "new.bin", Bytes(BufferSize, 0x40)},
+        {true, "new.hex", ":0400000001020304F2\r\n:00000001FF\r\n"},
+    };
+    for (const Case& c : cases)
+        WriteFile(c.name, c.contents);
+    ASSERT_TRUE(SaveConfig()); // an open keeps its mask there, whatever else fails
+    ListingWindow* window = ShowOldBuffer();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages.clear();
+        const BufferImage before = TheBuffer();
+        const std::string dump = ReadFile(BufferDumpName);
+        const std::vector<std::string> names = Names();
+        ChooseFile(c.name);
+        if (!c.hex) {
+            Type("0000");
+            Root.Key(KbEnter);
+        }
+        AnswerMessage();
+        {
+            FullDisk full;
+            ASSERT_TRUE(full.Active);
+            OpenBufferCommand(c.hex);
+        }
+        EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write BUFFER.TMP.\rThe file was not loaded."});
+        EXPECT_EQ(MessageTitles.back(), "Error");
+        ExpectUnchanged(window, before, dump, "B U F F E R", names);
+    }
+
+    // With room again the same file loads.
+    ChooseFile("new.hex");
+    OpenBufferCommand(true);
+    EXPECT_EQ(TheBuffer()[0], 0x01);
+    EXPECT_EQ(FirstLine(BufferDumpName).substr(0, 18), "0000  01 02 03 04 ");
+    EXPECT_EQ(window->Title, FileWindowTitle(InWorkDir("new.hex")));
+}
+
+TEST_F(FullDiskTest, AFillWhoseDumpCannotBeWrittenFillsNothing)
+{
+    Config.BufferAlwaysShown = true;
+    ListingWindow* window = ShowOldBuffer();
+    ASSERT_NE(window, nullptr);
+    const BufferImage before = TheBuffer();
+    const std::string dump = ReadFile(BufferDumpName);
+    const std::vector<std::string> names = Names();
+    Type("A5");
+    Root.Key(KbEnter);
+    AnswerMessage();
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.Active);
+        FillBufferCommand();
+    }
+    EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write BUFFER.TMP.\rThe buffer was not filled."});
+    EXPECT_EQ(MessageTitles.back(), "Error");
+    ExpectUnchanged(window, before, dump, "B U F F E R", names);
+}
+
+// --- saves onto what is no file to write ------------------------------------------------
+
+// The save's own message says it could not write; no critical-error box asks
+// about a drive, and nothing reaches the special file.
+class SaveTargetTest : public BufferCommandsTest {
+protected:
+    void SetUp() override
+    {
+        BufferCommandsTest::SetUp();
+        SetFailSystemErrors(false);
+        SetSystemErrorFunction([this](int code, int) {
+            Asked.push_back(code);
+            return SystemErrorFail;
+        });
+        SelectProcessor(0x11);
+    }
+    void TearDown() override
+    {
+        SetSystemErrorFunction(nullptr);
+        BufferCommandsTest::TearDown();
+    }
+
+    std::vector<int> Asked; // the codes the critical-error function was asked about
+};
+
+TEST_F(SaveTargetTest, ASpecialFileIsRefusedAtOnceAndGetsNothing)
+{
+    ASSERT_EQ(::mkfifo("prog.bin", 0600), 0);
+    ASSERT_EQ(::mkfifo("prog.hex", 0600), 0);
+    std::filesystem::create_symlink("prog.hex", "link.hex");
+    std::filesystem::create_symlink("/dev/null", "null.bin");
+    // Readers wait at both: a save that opened a FIFO would get through to them.
+    const int binReader = ::open("prog.bin", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int hexReader = ::open("prog.hex", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(binReader, 0);
+    ASSERT_GE(hexReader, 0);
+    struct Case {
+        bool hex;
+        const char* name;
+    };
+    const Case cases[] = {{false, "prog.bin"}, {true, "prog.hex"}, {true, "link.hex"}, {false, "null.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages.clear();
+        ChooseFile(c.name, "*.*");
+        AnswerMessage();
+        const auto start = std::chrono::steady_clock::now();
+        SaveBufferCommand(c.hex);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write to file."});
+        EXPECT_EQ(MessageTitles.back(), "Error");
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(binReader, &byte, 1), 0) << "nothing was written to the FIFO";
+    EXPECT_EQ(::read(hexReader, &byte, 1), 0) << "nothing was written through the link";
+    ::close(binReader);
+    ::close(hexReader);
+    EXPECT_TRUE(std::filesystem::is_fifo("prog.bin"));
+    EXPECT_TRUE(std::filesystem::is_symlink("link.hex"));
+    EXPECT_TRUE(std::filesystem::is_symlink("null.bin"));
+    EXPECT_TRUE(Asked.empty()) << "a critical-error box was asked for";
+}
+
+TEST_F(SaveTargetTest, AReadOnlyDirectoryGetsTheFileMessage)
+{
+    std::filesystem::create_directory("locked");
+    WriteFile("locked/old.bin", "old");
+    ::chmod("locked/old.bin", 0444);
+    ::chmod("locked", 0555);
+    struct Case {
+        bool hex;
+        const char* name;
+        bool exists;
+    };
+    const Case cases[] = {{false, "locked/new.bin", false}, {true, "locked/new.hex", false}, {false, "locked/old.bin", true}};
+    {
+        OrdinaryUser user({"locked", "locked/old.bin"});
+        ASSERT_TRUE(user.Active);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Messages.clear();
+            ChooseFile(c.name, "*.*");
+            AcceptRange();
+            if (c.exists)
+                AnswerMessage('y');
+            AnswerMessage();
+            SaveBufferCommand(c.hex);
+            ASSERT_FALSE(Messages.empty());
+            EXPECT_EQ(Messages.back(), "Cannot write to file.");
+            EXPECT_EQ(MessageTitles.back(), "Error");
+        }
+    }
+    ::chmod("locked", 0755);
+    EXPECT_EQ(ReadFile("locked/old.bin"), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("locked"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.bin"});
+    EXPECT_TRUE(Asked.empty()) << "a critical-error box was asked for";
 }
 
 } // namespace

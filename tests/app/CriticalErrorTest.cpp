@@ -268,4 +268,36 @@ TEST_F(CriticalErrorBoxTest, FailAllShowsNoBox)
     EXPECT_LE(App->IdleAfterScript, 1) << "nothing waited for an answer";
 }
 
+// --- what gets a box ---------------------------------------------------------------------
+
+// A box asks only where a retry can mend the failure. A read-only file system
+// stays so whatever the user answers: the failed operation's own file message
+// says it, at once.
+TEST_F(CriticalErrorBoxTest, OnlyWhatARetryCanMendGetsABox)
+{
+    struct Case {
+        int code;
+        bool box;
+    };
+    const Case cases[] = {
+        {SystemErrorCode::WriteProtected, false},
+        {SystemErrorCode::NotReady, true},
+        {SystemErrorCode::WriteFault, true},
+        {SystemErrorCode::ReadFault, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        NewApp();
+        int answer = -1;
+        bool shown = false;
+        App->Step([&] { answer = CriticalError(c.code, 0); });
+        App->Step([&] { shown = dynamic_cast<CriticalErrorBox*>(::TopView) != nullptr; });
+        if (c.box)
+            App->Key('n');
+        RunApp();
+        EXPECT_EQ(shown, c.box);
+        EXPECT_EQ(answer, SystemErrorFail);
+    }
+}
+
 } // namespace

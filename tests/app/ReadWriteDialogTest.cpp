@@ -10,7 +10,9 @@
 #include "kit/Desktop.h"
 #include "kit/RadioButtons.h"
 #include "link/Protocol.h"
+#include "tests/app/FullDisk.h"
 #include "windows/ListingWindow.h"
+#include "windows/TextViewer.h"
 
 #include <memory>
 
@@ -245,6 +247,36 @@ TEST_F(ReadWrite, EraseAsksFirstAndThenErases)
     ReadWriteCommand();
     EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure to erase ?", "Processor erased."}));
     EXPECT_EQ(Only(SimCommands(), "OZ"), (std::vector<std::string>{FrameCommand("OZ03")}));
+}
+
+// --- a dump that cannot be written ------------------------------------------------------
+
+// The chip is read into an area of its own: a BUFFER.TMP that cannot be rewritten
+// leaves the buffer, the dump and the window with the old contents, so a Program
+// afterwards sends what the window shows.
+TEST_F(ReadWrite, AReadWhoseDumpCannotBeWrittenLeavesTheBufferAsItWas)
+{
+    TheBuffer().fill(0xAA);
+    ListingWindow* window = ShowBuffer();
+    const std::string dumpBefore = ReadFile(BufferDumpName);
+    const std::string titleBefore = window->Title;
+    StartSimulator("AT89C2051", "--image " + WriteImage(Pattern(2048)));
+    Root.Key('r');
+    Root.Key(KbEnter);
+    AnswerMessage();
+    Root.Key(KbEsc);
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.Active);
+        ReadWriteCommand();
+    }
+    EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write to file."});
+    EXPECT_EQ(Only(SimCommands(), "OR").size(), 32u) << "the whole chip was read";
+    EXPECT_TRUE(std::all_of(TheBuffer().begin(), TheBuffer().end(), [](uint8_t b) { return b == 0xAA; }));
+    EXPECT_EQ(ReadFile(BufferDumpName), dumpBefore);
+    EXPECT_EQ(TheProgramState().BufferWindow(), window);
+    EXPECT_EQ(window->Title, titleBefore);
+    EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(TheBuffer().data(), 0));
 }
 
 } // namespace

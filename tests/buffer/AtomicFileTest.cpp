@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -317,6 +318,50 @@ TEST_F(AtomicFileTest, AFifoWithoutAReaderFailsAtOnce)
 {
     ASSERT_EQ(::mkfifo(Path("FIFO").c_str(), 0600), 0);
     EXPECT_FALSE(WriteFileAtomically(Path("FIFO"), "new"));
+}
+
+// --- special files ------------------------------------------------------------------------
+
+// A FIFO is never opened, also while a reader waits at it: the save fails at once
+// with the reason, and the reader gets nothing.
+TEST_F(AtomicFileTest, AFifoWithAReaderIsNeverWritten)
+{
+    ASSERT_EQ(::mkfifo(Path("FIFO").c_str(), 0600), 0);
+    std::filesystem::create_symlink("FIFO", Path("link"));
+    const int reader = ::open(Path("FIFO").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const char* name : {"FIFO", "link"}) {
+        AtomicFile file(Path(name));
+        EXPECT_FALSE(file.Open()) << name;
+        EXPECT_EQ(file.Error(), "open: a FIFO, not a file") << name;
+        EXPECT_FALSE(SaveHex(Path(name), 0, 15)) << name;
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got something";
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("FIFO")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"FIFO", "link"}));
+}
+
+TEST_F(AtomicFileTest, SpecialFilesAreToldApart)
+{
+    WriteWholeFile(Path("file"), "x");
+    std::filesystem::create_directory(Path("dir"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("file", Path("to-file"));
+    std::filesystem::create_symlink("fifo", Path("to-fifo"));
+    std::filesystem::create_symlink("nowhere", Path("dangling"));
+    struct Case {
+        std::string path;
+        bool special;
+    };
+    const Case cases[] = {
+        {Path("file"), false},    {Path("to-file"), false}, {Path("dangling"), false},
+        {Path("missing"), false}, {Path("dir"), true},      {Path("fifo"), true},
+        {Path("to-fifo"), true},  {"/dev/null", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSpecialFile(c.path), c.special) << c.path;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,4 +99,23 @@ TEST(ScratchDirectory, RemovesWhatAProcessThatIsGoneLeftBehind)
     EXPECT_TRUE(fs::exists(alive));
     EXPECT_TRUE(fs::exists(other));
     EXPECT_FALSE(fs::exists(made));
+}
+
+// A program with a temporary directory of its own choosing gets the directory
+// there, or the reason it could not be made.
+TEST(ScratchDirectory, InAGivenDirectoryOrWhyNot)
+{
+    ScratchDirectory parent("vel52-scratch-parent");
+    ASSERT_TRUE(parent.Valid());
+    {
+        ScratchDirectory scratch("vel52-given", parent.Path());
+        ASSERT_TRUE(scratch.Valid());
+        EXPECT_EQ(scratch.Error(), 0);
+        EXPECT_EQ(fs::path(scratch.Path()).parent_path(), fs::path(parent.Path()));
+        EXPECT_EQ(fs::path(scratch.Path()).filename().string().rfind("vel52-given-" + std::to_string(::getpid()) + "-", 0), 0u);
+    }
+    ScratchDirectory nowhere("vel52-given", parent.File("missing"));
+    EXPECT_FALSE(nowhere.Valid());
+    EXPECT_EQ(nowhere.Error(), ENOENT);
+    EXPECT_TRUE(fs::is_empty(parent.Path()));
 }
