@@ -17,9 +17,10 @@ bool BlockExchange(LinkContext& link, const std::string& commandText, std::strin
 
 bool AskTryAgain(LinkContext& link)
 {
+    std::string problem;
     do {
-        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunicationBlock), MfErrorYesNo) != CmYes)
+        if (link.User().MessageBox(TryAgainQuestion(link, LinkText::NoCommunicationBlock, problem), MfErrorYesNo) != CmYes)
             return false;
-    } while (!PortReady(link));
+    } while (!PortReady(link, problem));
     return true;
 }

@@ -11,5 +11,6 @@ class LinkContext;
 // False when the user gave up.
 bool BlockExchange(LinkContext& link, const std::string& commandText, std::string& reply);
 // "No communication.\rTry again ?" for a block; a Yes opens the port again when
-// its device hung up (and asks again when it cannot be). False: the user gave up.
+// its device hung up (and asks again, with the reason, when it cannot be).
+// False: the user gave up.
 bool AskTryAgain(LinkContext& link);

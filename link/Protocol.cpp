@@ -17,8 +17,9 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 } // namespace
 
-bool PortReady(LinkContext& link)
+bool PortReady(LinkContext& link, std::string& problem)
 {
+    problem.clear();
     SerialLine& line = link.Line;
     int port = link.Port;
     if (line.IsOpen(port) && !line.LineLost(port))
@@ -28,8 +29,15 @@ bool PortReady(LinkContext& link)
     line.Close(port);
     if (line.Open(port))
         return true;
-    link.User().MessageBox(line.OpenProblem(port), MfErrorOK);
+    problem = line.OpenProblem(port);
     return false;
+}
+
+std::string TryAgainQuestion(LinkContext& link, int questionString, const std::string& problem)
+{
+    if (problem.empty())
+        return link.User().Text(questionString);
+    return problem + "\rTry again ?";
 }
 
 namespace {
@@ -40,7 +48,8 @@ bool VersionExchange(LinkContext& link, int limit, std::string& reply)
 {
     for (;;) {
         reply.clear();
-        if (PortReady(link)) {
+        std::string problem;
+        if (PortReady(link, problem)) {
             link.Line.FlushInput(link.Port);
             link.Line.FlushOutput(link.Port);
             Exchange(link, "OT", reply, limit);
@@ -48,7 +57,7 @@ bool VersionExchange(LinkContext& link, int limit, std::string& reply)
             if (StartsWith(reply, "IOVEL"))
                 return true;
         }
-        if (link.User().MessageBox(link.User().Text(LinkText::NoCommunication), MfErrorYesNo) != CmYes)
+        if (link.User().MessageBox(TryAgainQuestion(link, LinkText::NoCommunication, problem), MfErrorYesNo) != CmYes)
             return false;
     }
 }

@@ -70,9 +70,13 @@ bool Exchange(LinkContext& link, const std::string& commandText, std::string& re
 int Identify(LinkContext& link);
 // A port that is not open (busy at start, since freed) or whose device hung up
 // (and may be back) is opened again when the link may, so that "Try again" can
-// succeed. True when it is usable; else the user has been told why it is not,
-// or the question that follows says there is no answer.
-bool PortReady(LinkContext& link);
+// succeed. True when it is usable; else `problem` says why it cannot be opened
+// (empty when the link keeps its line as it is).
+bool PortReady(LinkContext& link, std::string& problem);
+// "Try again ?" after no answer: the numbered question, or the reason the port
+// cannot be opened with the question, in one box ("COM2: device busy.\r
+// Another program uses it.\rTry again ?").
+std::string TryAgainQuestion(LinkContext& link, int questionString, const std::string& problem);
 // After block operations, whatever their outcome: "OT", its reply, CheckReply.
 void ClosingExchange(LinkContext& link);
 // The start-up line check: the version exchange with limit 9 until "IOVEL"

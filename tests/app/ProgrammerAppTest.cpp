@@ -187,10 +187,9 @@ TEST_F(Program, TheToolbarShowsTheCommandStatesBehindTheStartUpQuestion)
 {
     Config.KeepProcessor = false;
     Config.CheckLine = true; // no programmer: the question comes
-    Step([this] { EXPECT_EQ(TopMessage(), "COM2: no such device.\rIs the adapter plugged in ?"); });
-    Key(KbEnter); // why the port cannot be used comes first
     Step([this] {
-        EXPECT_EQ(TopMessage(), "No communication.\rTry again ?");
+        // Why the port cannot be used and the question, in one box.
+        EXPECT_EQ(TopMessage(), "COM2: no such device.\rIs the adapter plugged in ?\rTry again ?");
         EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ShowButton));
         EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ReadWriteButton));
         EXPECT_FALSE(ButtonShowsPlainFace(ProgrammerApp::SaveButton));
@@ -383,12 +382,13 @@ TEST_F(Program, AltXInAnOpenMenuEndsWithoutTheQuestion)
 TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
 {
     Config.CheckLine = true; // COM2 leads nowhere
-    Answer();
+    Answer('y');
     Answer('n');
     EXPECT_EQ(Run(), 0);
-    // Why the port cannot be used comes first, then the question.
-    EXPECT_EQ(Messages, (std::vector<std::string>{"COM2: no such device.\rIs the adapter plugged in ?",
-                            "No communication.\rTry again ?"}));
+    // Why the port cannot be used and the question, in one box; Yes tries to
+    // open the port again, which still leads nowhere.
+    EXPECT_EQ(Messages, (std::vector<std::string>{"COM2: no such device.\rIs the adapter plugged in ?\rTry again ?",
+                            "COM2: no such device.\rIs the adapter plugged in ?\rTry again ?"}));
 }
 
 // A port that could not be opened at start (busy, unplugged) is opened again by the

@@ -833,3 +833,32 @@ TEST_F(LinkStopRequest, AStoppedProgrammingStillClosesTheExchange)
 }
 
 } // namespace
+
+// An adapter pulled out in the middle of a read: Yes to "Try again ?" opens the
+// port anew; when that fails, the reason and the question come in one box, and
+// once the device is back the same block is asked for again.
+TEST_F(LinkOperations, TryAgainAfterAHangUpReopensThePortAndSaysWhyItCannot)
+{
+    UseSimulator("AT89C51", [this](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+        if (n != BlockCommand(3))
+            return reply;
+        line->hungUp = true;
+        openError = SerialOpenError::NoSuchDevice;
+        return std::nullopt;
+    });
+    int opensBefore = 0;
+    user.answerHook = [&](const std::string& text, uint16_t) -> uint16_t {
+        if (text.find("plugged in") != std::string::npos) { // plugged in again before this Yes
+            line->hungUp = false;
+            openError = SerialOpenError::None;
+            opensBefore = opens;
+        }
+        return CmYes;
+    };
+    EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
+    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?",
+                                       "COM1: no such device.\rIs the adapter plugged in ?\rTry again ?"}));
+    EXPECT_EQ(opens, opensBefore + 1) << "the port opened anew";
+    std::vector<int> addresses = BlockAddresses("OR");
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), 3 * 64), 2) << "block 3 asked for again";
+}
