@@ -3,6 +3,7 @@
 
 #include "link/SerialTrace.h"
 #include "platform/Clock.h"
+#include "platform/DeviceAccess.h"
 #include "platform/Utility.h"
 
 #include <algorithm>
@@ -19,6 +20,23 @@ constexpr uint64_t InterruptLookMs = 50;
 
 int SlotOf(int port) { return port - 1; }
 bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
+
+// What opens a device closed to us, for a message box (lines of at most 31
+// characters): the group to join, a new login, or no group at all.
+std::string PermissionAdvice(const std::string& path)
+{
+    DeviceAccess access = DeviceAccess::Of(path);
+    std::string group = access.Group().empty() ? "dialout" : access.Group();
+    switch (access.What()) {
+    case DeviceAccess::Remedy::JoinGroup:
+        return "Join the group " + group + " and\rlog in again.";
+    case DeviceAccess::Remedy::LogInAgain:
+        return "You joined the group " + group + "\rafter this login:\rlog out and in again.";
+    case DeviceAccess::Remedy::NoGroupHelps:
+        break;
+    }
+    return "Only its owner may open it:\rno group helps. Ask for\raccess to the device.";
+}
 
 // How many of the bytes are neither CR nor LF, from the start.
 size_t TextRunLength(const uint8_t* bytes, size_t length)
@@ -247,7 +265,7 @@ std::string SerialLine::OpenProblem(int port) const
     case SerialOpenError::NoSuchDevice:
         return name + "no such device.\rIs the adapter plugged in ?";
     case SerialOpenError::PermissionDenied:
-        return name + "permission denied.\rJoin the group dialout and\rlog in again.";
+        return name + "permission denied.\r" + PermissionAdvice(SerialDriver::DevicePath(SlotOf(port)));
     case SerialOpenError::Busy:
         return name + "device busy.\rAnother program uses it.";
     case SerialOpenError::NotATerminal:
