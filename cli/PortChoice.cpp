@@ -6,20 +6,16 @@
 #include "platform/TextCase.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
 constexpr int DefaultComPort = 2; // the configuration's default
 
-// "ttyUSB0" is taken as /dev/ttyUSB0 unless the working directory has that name.
+// A bare name is a device in /dev ("ttyUSB0" is /dev/ttyUSB0, whatever the
+// working directory holds); a path has a '/' ("./ttyUSB0" for a file here).
 std::string DevicePathOf(const std::string& option)
 {
-    std::error_code ignored;
-    if (option.find('/') == std::string::npos && !std::filesystem::exists(option, ignored) &&
-        std::filesystem::exists("/dev/" + option, ignored))
-        return "/dev/" + option;
-    return option;
+    return option.find('/') == std::string::npos ? "/dev/" + option : option;
 }
 
 } // namespace
