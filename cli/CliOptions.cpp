@@ -47,13 +47,29 @@ Options:
       --no-erase         -w programs without erasing first
       --no-verify        -w does not verify what it programmed
   -a, --address HEX      load address of a binary FILE (default 0000)
-  -f, --format hex|bin   file format; without it, see "Formats" below. Intel HEX
-                         is written in records of 16 bytes, binary as the chip's
-                         bytes.
+  -f, --format hex|bin|srec
+                         file format; without it, see "Formats" below. Intel HEX
+                         is written in records of 16 bytes, Motorola S-records
+                         (S19) in records of 32, binary as the chip's bytes.
+      --force-binary     program an object file's own bytes as a binary image
+                         (an ELF, OMF-51 or archive file is refused without it)
+      --no-eof-ok        take an Intel HEX or S-record image without its end
+                         record (without it such a file is refused: it may
+                         have been cut short)
       --verify=image     the verify of -w and -v compares only the blocks the
                          image holds (by default the whole chip, which also
                          proves the erase of the rest); a file named "image" is
-                         -v image or --verify ./image
+                         -v image or --verify ./image. It proves nothing past
+                         the image: a chip whose erase did not take there (a
+                         weak chip) passes with old bytes behind the image
+      --verify=image,blank-rest
+                         compare the blocks the image holds and blank-check the
+                         rest of the chip: a rest that is not blank fails (exit
+                         5) with its first byte named. The safe choice for
+                         production, as the default is: both prove the image
+                         and the erase and read every block, so they take about
+                         as long; --verify=image alone is much faster but only
+                         for chips known to be erased
   -y, --yes              go on when the signature differs from the chip named
                          (an empty socket, FF FF FF, is refused all the same)
   -q, --quiet            no progress output
@@ -86,16 +102,29 @@ Production:
       --serial ADDR:START[:STEP]
                          write a serial number into each chip at ADDR (hex), the
                          first START, then every STEP on (default 1); refused
-                         where the image holds data (a byte other than FFh)
+                         where the image holds data (a byte other than FFh).
+                         A number written FFh in every byte would read as a
+                         chip never numbered, so 65535 (le16, be16) and
+                         4294967295 (le32, be32) are refused, not skipped: each
+                         is the last of its format. A run that reaches it
+                         stops, failing that chip before it is programmed
+                         (exit 2)
       --serial-format le16|be16|le32|be32|bcd8|ascii:N
-                         how the number is written (default le32)
+                         how the number is written (default le32): le16 and
+                         be16 from 0 to 65534, le32 and be32 to 4294967294,
+                         bcd8 to 99999999, ascii:N N digits
       --serial-file FILE keep the next number in FILE across runs: each number is
                          reserved there (durably) before its chip is programmed,
                          never handed out twice; a failed chip's number is spent
       --serial-overwrite write the number over data of the image
       --log FILE         append one JSON line per chip to FILE (time, port, chip,
                          signature, image and CRC-32, serial number, operations
-                         with result and duration, differences, exit code)
+                         with result and duration, differences, exit code). A
+                         line the disk cannot take whole is cut off again and
+                         the chip fails (exit 2); a line a crash left torn is
+                         closed, so each record stays on a line of its own.
+                         FILE and the --serial-file must be regular files (a
+                         named pipe or a device is refused before any chip)
 Every -w, -v and -r shows the CRC-32 and the 16-bit byte sum over the chip's size
 (FFh past the image) on standard output. A write right after an erase leaves out
 the blocks at the image's end that hold only FFh.
@@ -108,15 +137,23 @@ FILE "-" is standard input for -w and -v (one of them), standard output for -r
 (then -f is needed, and the identification and differences go to standard error).
 Pipes work by name too (-w /dev/stdin, -w <(...)): every file is read once, whole.
 
-Formats: -f decides when given. Else a file whose first non-blank character is
-":" is Intel HEX whatever its name; a .hex .ihx .ihex name is Intel HEX; plain
-text (only printable ASCII, tabs and line ends) is refused unless -f bin; anything
-else is binary. Standard input needs -f unless it starts as Intel HEX. -r writes
-by -f, else by extension (.hex .ihx .ihex: Intel HEX, else binary).
+Formats: -f decides when given. Else the content: a file whose first non-blank
+character is ":" is Intel HEX, one that starts with S-records (S0..S9) is Motorola
+S-records, whatever the names (a UTF-8 byte order mark in front is skipped); an ELF
+file is loaded by its segments' physical addresses; other object files (OMF-51,
+archives, sdcc objects and libraries) are refused with how to make an image, also
+under -f bin unless --force-binary. Then the name: .hex .ihx .ihex is Intel HEX,
+.s19 .s28 .s37 .srec .mot S-records. Plain text (only printable ASCII, tabs and
+line ends) is refused; anything else is binary. Standard input needs -f unless
+its content tells. -r writes by -f, else by extension (binary for other names).
+A HEX or S-record image is checked whole first: a record with a wrong checksum, a
+bad digit or a wrong length, a record type the format does not have, records that
+write different data over the same address, and a file without its end record
+(unless --no-eof-ok) are refused, naming the line and the cause.
 
 Files are checked before the programmer is asked anything: a file that cannot be
 read, is empty, is neither a regular file nor a pipe, is larger than 16 MB, is
-plain text, is not valid Intel HEX or holds data beyond the chip's memory (data
+plain text, is not a valid image or holds data beyond the chip's memory (data
 after an extended address record of a non-zero base lie at 10000h or above) is
 refused, naming the first address beyond the chip.
 
@@ -152,7 +189,7 @@ enum class OptionId : unsigned char {
     Chip, Port, Identify, Erase, BlankCheck, Write, Verify, Read, Lock,
     NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
     Trace, Verbose, Version, Checksum, Log, Serial, SerialFormat, SerialFile,
-    SerialOverwrite, Repeat, Count, AutoDetect,
+    SerialOverwrite, Repeat, Count, AutoDetect, ForceBinary, NoEofOk,
 };
 
 struct OptionEntry {
@@ -192,6 +229,8 @@ constexpr OptionEntry OptionTable[] = {
     {0, "repeat", false, OptionId::Repeat},
     {0, "count", true, OptionId::Count},
     {0, "auto-detect", false, OptionId::AutoDetect},
+    {0, "force-binary", false, OptionId::ForceBinary},
+    {0, "no-eof-ok", false, OptionId::NoEofOk},
 };
 
 const OptionEntry* FindShort(char c)
@@ -254,6 +293,15 @@ bool ParseCount(const std::string& text, int& count)
 
 // -P PORT, again or with commas: each port once ("sim" may repeat: every one
 // starts a simulator of its own).
+// COM3, com9, ...: the program has COM1 and COM2 only.
+bool IsOtherComPort(const std::string& port)
+{
+    std::string name = UpperCase(port);
+    if (name.size() < 4 || name.rfind("COM", 0) != 0 || name == "COM1" || name == "COM2")
+        return false;
+    return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool AddPorts(CliOptions& options, const std::string& value, std::string& error)
 {
     size_t start = 0;
@@ -262,6 +310,11 @@ bool AddPorts(CliOptions& options, const std::string& value, std::string& error)
         std::string port = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (port.empty()) {
             error = "-P/--port needs a port name (an empty one in '" + value + "')";
+            return false;
+        }
+        if (IsOtherComPort(port)) {
+            error = "-P " + port + ": the ports are COM1, COM2 or a device (a path such as /dev/ttyUSB0, or ttyUSB0 "
+                                   "for /dev/ttyUSB0; --list-ports lists them)";
             return false;
         }
         if (port != "sim" && std::find(options.Ports.begin(), options.Ports.end(), port) != options.Ports.end()) {
@@ -376,8 +429,10 @@ bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& 
             options.Format = FileFormat::Hex;
         else if (format == "bin")
             options.Format = FileFormat::Binary;
+        else if (format == "srec")
+            options.Format = FileFormat::SRecord;
         else {
-            error = "--format takes hex or bin, not '" + value + "'";
+            error = "--format takes hex, bin or srec, not '" + value + "'";
             return false;
         }
         return true;
@@ -394,6 +449,8 @@ void ApplyFlag(OptionId id, CliOptions& options)
     case OptionId::BlankCheck: options.BlankCheck = true; break;
     case OptionId::NoErase: options.NoErase = true; break;
     case OptionId::NoVerify: options.NoVerify = true; break;
+    case OptionId::ForceBinary: options.ForceBinary = true; break;
+    case OptionId::NoEofOk: options.NoEofOk = true; break;
     case OptionId::Yes: options.Yes = true; break;
     case OptionId::Quiet: options.Quiet = true; break;
     case OptionId::ListPorts: options.ListPorts = true; break;
@@ -453,9 +510,13 @@ private:
         }
         // --verify=image is the scope of the comparison, not a file (that is
         // -v image, or --verify ./image).
-        if (entry->Id == OptionId::Verify && argument.substr(equals == std::string::npos ? 0 : equals) == "=image") {
-            options_.VerifyImageOnly = true;
-            return true;
+        if (entry->Id == OptionId::Verify && equals != std::string::npos) {
+            std::string scope = argument.substr(equals + 1);
+            if (scope == "image" || scope == "image,blank-rest") {
+                options_.VerifyImageOnly = true;
+                options_.VerifyBlankRest = options_.VerifyBlankRest || scope != "image";
+                return true;
+            }
         }
         if (equals != std::string::npos)
             return ApplyValue(*entry, argument.substr(equals + 1), options_, error_);
@@ -516,11 +577,18 @@ bool HasBinaryFile(const CliOptions& options)
 bool ValidateProduction(const CliOptions& options, std::string& error)
 {
     if (options.VerifyImageOnly && !options.Verifies()) {
-        error = "--verify=image shapes the verify of -w or -v FILE";
+        error = std::string(options.VerifyBlankRest ? "--verify=image,blank-rest" : "--verify=image")
+            + " shapes the verify of -w or -v FILE";
         return false;
     }
     if (options.Serial && options.WriteFile.empty()) {
         error = "--serial goes with -w/--write: the number is written with the image";
+        return false;
+    }
+    // A first number no chip can carry would fail the first chip; with
+    // --serial-file the file's number wins, but this one is wrong all the same.
+    if (options.Serial && !options.Layout().Holds(options.Serial->Start, error)) {
+        error = "--serial: the first " + error;
         return false;
     }
     if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite)) {
@@ -563,7 +631,7 @@ bool Validate(CliOptions& options, std::string& error)
         return false;
     }
     if (options.ReadFile == "-" && options.Format == FileFormat::ByExtension) {
-        error = "-r - needs -f hex or -f bin: standard output has no extension to tell the format";
+        error = "-r - needs -f hex, -f bin or -f srec: standard output has no extension to tell the format";
         return false;
     }
     if (options.Address && !HasBinaryFile(options)) {
@@ -601,7 +669,12 @@ FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return FileFormat::Binary;
     std::string extension = LowerCase(fileName.substr(dot));
-    return (extension == ".hex" || extension == ".ihx" || extension == ".ihex") ? FileFormat::Hex : FileFormat::Binary;
+    if (extension == ".hex" || extension == ".ihx" || extension == ".ihex")
+        return FileFormat::Hex;
+    for (const char* srec : {".s19", ".s28", ".s37", ".srec", ".mot"})
+        if (extension == srec)
+            return FileFormat::SRecord;
+    return FileFormat::Binary;
 }
 
 const char* CliUsageText() { return UsageText; }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-enum class FileFormat : unsigned char { ByExtension, Hex, Binary };
+enum class FileFormat : unsigned char { ByExtension, Hex, Binary, SRecord };
 
 // --lock: the lock bits to set. For the 1051/2051 group, which has two lock
 // bits, "2" and "all" both mean both bits.
@@ -36,11 +36,14 @@ struct CliOptions {
     bool NoVerify = false;
     std::optional<int> Address; // load address of a binary file
     FileFormat Format = FileFormat::ByExtension;
+    bool ForceBinary = false; // --force-binary: an object file's own bytes are the image
+    bool NoEofOk = false;     // --no-eof-ok: a HEX or S-record image without its end record
     bool Yes = false;
     bool Quiet = false;
 
     bool Checksum = false;         // --checksum: read the chip, show its checksums
     bool VerifyImageOnly = false;  // --verify=image: compare only the blocks the image holds
+    bool VerifyBlankRest = false;  // --verify=image,blank-rest: and blank-check the blocks past them
     std::string LogFile;           // --log: one JSON line per chip
     std::optional<SerialNumbering> Serial;
     std::optional<SerialFormat> SerialLayout; // --serial-format; empty: le32
@@ -68,7 +71,8 @@ struct CliOptions {
 bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options, std::string& error);
 
 // The format a file is read or written in: the one chosen with -f, else by
-// extension (.hex .ihx .ihex in any case: Intel HEX; anything else: binary).
+// extension (.hex .ihx .ihex in any case: Intel HEX; .s19 .s28 .s37 .srec .mot:
+// Motorola S-records; anything else: binary).
 FileFormat FormatOf(const std::string& fileName, FileFormat chosen);
 
 // The text of --help.

@@ -6,12 +6,17 @@
 #include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"
+#include "buffer/ObjectFile.h"
+#include "buffer/SRecordFile.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -42,6 +47,23 @@ std::optional<uint32_t> BinaryDataBeyond(std::string_view bytes, int address)
     if (found == bytes.end())
         return std::nullopt;
     return static_cast<uint32_t>(address) + static_cast<uint32_t>(found - bytes.begin());
+}
+
+// Why a file that could not be opened cannot be: the system's words ("No such
+// file or directory", "Permission denied"). The open does not block.
+std::string WhyNotOpened(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return "it could not be opened";
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 const char* RefusalOf(WholeFileStatus status)
@@ -81,28 +103,88 @@ ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std
     if (status == WholeFileStatus::Interrupted)
         return ExitCode::Interrupted;
     if (status == WholeFileStatus::CannotOpen) {
-        ui.MessageBox(ui.Text(CliText::CannotFindFile), MfErrorOK);
+        refusal = Standard ? std::string("standard input cannot be read") : WhyNotOpened(Path);
         return ExitCode::File;
     }
-    refusal = status != WholeFileStatus::Read ? RefusalOf(status) : bytes.empty() ? "empty" : "";
+    if (status == WholeFileStatus::NotRegular && !Standard && IsDirectory(Path))
+        refusal = "a directory";
+    else
+        refusal = status != WholeFileStatus::Read ? RefusalOf(status) : bytes.empty() ? "empty" : "";
     return refusal.empty() ? ExitCode::Success : ExitCode::File;
 }
 
 ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const
 {
-    switch (DetectImageFormat(Shown, Chosen, bytes, Standard)) {
+    switch (DetectImageFormat(Shown, {Chosen, ForceBinary}, bytes, Standard)) {
     case ImageFormat::Hex:
-        return LoadHexFromText(bytes, &beyond) ? ExitCode::Success : ExitCode::File;
+        return LoadHexImage(ui, bytes, beyond);
+    case ImageFormat::SRecord:
+        return LoadSRecordImage(ui, bytes, beyond);
+    case ImageFormat::Elf:
+        return LoadElf(ui, bytes, beyond);
     case ImageFormat::Binary:
         beyond = BinaryDataBeyond(bytes, address);
         return LoadBinaryBytes(bytes, address) ? ExitCode::Success : ExitCode::File;
+    case ImageFormat::Object:
+        return RefuseObjectFile(ui, bytes);
     case ImageFormat::Text:
-        ui.Error(Shown + ": plain text, not an image (-f bin programs it as binary all the same)");
+        ui.Error(Shown + ": plain text, not an image: assemble or convert it into Intel HEX, S-records or a binary "
+                         "image first");
         return ExitCode::File;
     case ImageFormat::Untold:
-        ui.Error(Shown + ": not Intel HEX by its content; -f bin or -f hex tells its format");
+        ui.Error(Shown + ": neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its format");
         return ExitCode::File;
     }
+    return ExitCode::File;
+}
+
+RecordStrictness ImageFile::Strictness() const
+{
+    RecordStrictness strict = StrictRecords;
+    strict.EndRequired = !EndRecordOptional;
+    return strict;
+}
+
+// The strict check first, which names the line and the cause; then the
+// program's own loader, whose rules it contains.
+ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+{
+    RecordProblem problem;
+    if (CheckHexTextDetailed(bytes, Strictness(), problem) != 0) {
+        std::string hint = problem.Cause.rfind("no end record", 0) == 0 ? " (--no-eof-ok takes it as it is)" : "";
+        ui.Error(Shown + ": not valid Intel HEX: " + RecordProblemText(problem) + hint);
+        return ExitCode::File;
+    }
+    return LoadHexFromText(bytes, &beyond) ? ExitCode::Success : ExitCode::File;
+}
+
+ExitCode ImageFile::LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+{
+    RecordProblem problem;
+    if (LoadSRecordText(bytes, Strictness(), TheBuffer(), beyond, problem))
+        return ExitCode::Success;
+    TheBuffer().fill(0xFF);
+    ui.Error(Shown + ": not valid S-records: " + RecordProblemText(problem));
+    return ExitCode::File;
+}
+
+ExitCode ImageFile::LoadElf(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+{
+    std::string error;
+    if (LoadElfImage(bytes, TheBuffer(), beyond, error))
+        return ExitCode::Success;
+    ui.Error(Shown + ": an ELF file that cannot be loaded: " + error);
+    return ExitCode::File;
+}
+
+ExitCode ImageFile::RefuseObjectFile(TerminalUserInterface& ui, std::string_view bytes) const
+{
+    ObjectKind kind = DetectObjectFile(SkipByteOrderMark(bytes));
+    if (kind == ObjectKind::Elf)
+        ui.Error(Shown + ": an ELF file, not a binary image: without -f bin its loadable segments are programmed at "
+                         "their physical addresses");
+    else
+        ui.Error(Shown + ": " + ObjectKindHint(kind));
     return ExitCode::File;
 }
 
@@ -148,9 +230,9 @@ ExitCode ImageFile::CheckWritable(TerminalUserInterface& ui) const
 
 ExitCode ImageFile::SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const
 {
-    std::string text = Format == FileFormat::Hex
-        ? HexText(image, 0, size - 1)
-        : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
+    std::string text = Format == FileFormat::Hex       ? HexText(image, 0, size - 1)
+                       : Format == FileFormat::SRecord ? SRecordText(image, 0, size - 1)
+                       : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
     if (WriteAll(STDOUT_FILENO, text))
         return ExitCode::Success;
     // A reader that went away (`| head -c 100`) is a stop, not a file error.
@@ -166,7 +248,9 @@ ExitCode ImageFile::Save(TerminalUserInterface& ui, const BufferImage& image, in
         return SaveToStandardOutput(ui, image, size);
     TheBuffer() = image;
     ui.BeginStep(Shown);
-    bool saved = Format == FileFormat::Hex ? SaveHex(Path, 0, size - 1) : SaveBinary(Path, 0, size - 1);
+    bool saved = Format == FileFormat::Hex       ? SaveHex(Path, 0, size - 1)
+               : Format == FileFormat::SRecord ? SaveSRecords(Path, 0, size - 1)
+                                               : SaveBinary(Path, 0, size - 1);
     ui.EndStep(saved);
     if (saved)
         return ExitCode::Success;

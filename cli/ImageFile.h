@@ -1,13 +1,17 @@
 // The files of a vel52-cli run: loading an image to program or compare with
-// (Intel HEX or binary, told by content as cli/ImageFormat.h says, over a
-// buffer of FFh, with the program's loaders and their messages), checking it
-// fits the chip, and saving what was read. The name "-" is standard input for
+// (Intel HEX, Motorola S-records, ELF or binary, told by content as
+// cli/ImageFormat.h says, over a buffer of FFh), checking it whole and that it
+// fits the chip, and saving what was read. A HEX or S-record image is held to
+// stricter rules than the program's Open: the end record is the only sign that
+// nothing is missing, and records that contradict each other are refused, each
+// with the line and the cause. The name "-" is standard input for
 // an image to load and standard output for one to save.
 #pragma once
 
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "buffer/Buffer.h"
+#include "buffer/RecordCheck.h"
 
 #include <optional>
 #include <string>
@@ -24,6 +28,8 @@ struct ImageFile {
     std::string Path;  // absolute, still right after the run changed directory
     FileFormat Chosen = FileFormat::ByExtension; // -f, for loading
     FileFormat Format = FileFormat::Binary;      // by -f or extension, for saving
+    bool ForceBinary = false;       // --force-binary: an object file's bytes are wanted
+    bool EndRecordOptional = false; // --no-eof-ok
 
     ImageFile() = default;
     enum class Use : unsigned char { Load, Save }; // "-" is standard input or output
@@ -48,5 +54,10 @@ struct ImageFile {
 private:
     ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
     ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const;
+    ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
+    ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
+    ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
+    ExitCode RefuseObjectFile(TerminalUserInterface& ui, std::string_view bytes) const;
+    RecordStrictness Strictness() const;
     ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;
 };

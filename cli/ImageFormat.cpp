@@ -1,6 +1,9 @@
 // Telling an image's format by its content.
 #include "cli/ImageFormat.h"
 
+#include "buffer/RecordCheck.h"
+#include "buffer/SRecordFile.h"
+
 #include <algorithm>
 #include <string>
 
@@ -17,6 +20,22 @@ bool StartsLikeHex(std::string_view bytes)
     return first != bytes.end() && *first == ':';
 }
 
+// What the content alone says; Binary when it says nothing.
+ImageFormat FormatByContent(std::string_view text, bool forceBinary)
+{
+    if (StartsLikeHex(text))
+        return ImageFormat::Hex;
+    if (LooksLikeSRecords(text))
+        return ImageFormat::SRecord;
+    if (forceBinary)
+        return ImageFormat::Binary;
+    switch (DetectObjectFile(text)) {
+    case ObjectKind::None: return ImageFormat::Binary;
+    case ObjectKind::Elf: return ImageFormat::Elf;
+    default: return ImageFormat::Object;
+    }
+}
+
 } // namespace
 
 bool IsPlainText(std::string_view bytes)
@@ -27,17 +46,30 @@ bool IsPlainText(std::string_view bytes)
     });
 }
 
-ImageFormat DetectImageFormat(std::string_view name, FileFormat chosen, std::string_view bytes, bool standardInput)
+ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, std::string_view bytes, bool standardInput)
 {
-    if (chosen == FileFormat::Hex)
+    if (choice.Chosen == FileFormat::Hex)
         return ImageFormat::Hex;
-    if (chosen == FileFormat::Binary)
-        return ImageFormat::Binary;
-    if (StartsLikeHex(bytes))
-        return ImageFormat::Hex;
-    if (!standardInput && FormatOf(std::string(name), FileFormat::ByExtension) == FileFormat::Hex)
-        return ImageFormat::Hex;
-    if (IsPlainText(bytes))
+    if (choice.Chosen == FileFormat::SRecord)
+        return ImageFormat::SRecord;
+    std::string_view text = SkipByteOrderMark(bytes);
+    ImageFormat byContent = FormatByContent(text, choice.ForceBinary);
+    if (choice.Chosen == FileFormat::Binary) {
+        // The bytes as they are, unless they are an object file: its own bytes
+        // are no image (--force-binary says they are wanted all the same).
+        bool objectFile = byContent == ImageFormat::Elf || byContent == ImageFormat::Object;
+        return objectFile ? ImageFormat::Object : ImageFormat::Binary;
+    }
+    if (byContent != ImageFormat::Binary)
+        return byContent;
+    if (!standardInput) {
+        FileFormat byName = FormatOf(std::string(name), FileFormat::ByExtension);
+        if (byName == FileFormat::Hex)
+            return ImageFormat::Hex;
+        if (byName == FileFormat::SRecord)
+            return ImageFormat::SRecord;
+    }
+    if (IsPlainText(text))
         return ImageFormat::Text;
     return standardInput ? ImageFormat::Untold : ImageFormat::Binary;
 }

@@ -3,13 +3,16 @@
 
 #include "cli/ImageChecksum.h"
 #include "cli/ImageExtent.h"
+#include "cli/SerialNumberFile.h"
 #include "cli/SharedRun.h"
 #include "cli/TerminalUserInterface.h"
 #include "buffer/DumpFile.h"
+#include "link/BlockReply.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
+#include "platform/DeviceAccess.h"
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 
@@ -29,6 +32,27 @@ bool IsHex(const std::string& text, size_t digits)
 {
     return text.size() == digits &&
         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// What opens a device closed to this user: the group to join, a new login, or
+// no group at all (a device open to its owner alone).
+std::string PermissionAdvice(const std::string& path)
+{
+    DeviceAccess access = DeviceAccess::Of(path);
+    const std::string& group = access.Group();
+    switch (access.What()) {
+    case DeviceAccess::Remedy::JoinGroup:
+        return path + " belongs to the group " + group + ": join it with\n  sudo usermod -aG " + group +
+            " $USER\nand log in again.";
+    case DeviceAccess::Remedy::LogInAgain:
+        return "You are in the group " + group + " of " + path +
+            ", but this login began before you joined it:\nlog out and in again (or start a shell with: newgrp " + group + ").";
+    case DeviceAccess::Remedy::NoGroupHelps:
+        break;
+    }
+    std::string owner = access.Owner().empty() ? "its owner" : access.Owner();
+    return path + " opens for " + owner + " alone: no group helps. A udev rule can give it to a group\n"
+        "(for example: SUBSYSTEM==\"tty\", GROUP=\"dialout\", MODE=\"0660\"), or run as " + owner + ".";
 }
 
 std::vector<std::string> CrLfLines(const std::string& text)
@@ -99,6 +123,14 @@ OperationSequence::~OperationSequence()
 
 ExitCode OperationSequence::OpenLine()
 {
+    // The serial number file is first read at the first chip's reservation: a
+    // name that cannot be it (a named pipe, a device) is refused before the
+    // programmer is asked anything.
+    std::string error;
+    if (!options_.SerialFile.empty() && !SerialNumberFile::Check(options_.SerialFile, error)) {
+        ui_.Error(error);
+        return ExitCode::File;
+    }
     port_ = PortChoice::From(portOption_, portNumber_);
     link_.Line.SetPortName(CliPort, port_.TraceName() + traceSuffix_);
     lines_ = std::make_shared<RecordedLines>();
@@ -121,7 +153,6 @@ ExitCode OperationSequence::OpenLine()
     ui_.SetHint(LinkText::NoCommunication, "no answer on " + port_.Shown());
     ui_.SetHint(LinkText::NoCommunicationBlock, "no answer on " + port_.Shown());
     if (options_.Verifies()) {
-        std::string error;
         if (!work_.Create(error)) {
             ui_.Error("no private directory for the comparison: " + error);
             return ExitCode::File;
@@ -139,8 +170,7 @@ void OperationSequence::DescribeOpenFailure()
         text += " (" + status.Detail + ")";
     switch (status.Error) {
     case SerialOpenError::PermissionDenied:
-        text += "\nSerial devices belong to the group dialout: join it with\n"
-                "  sudo usermod -aG dialout $USER\nand log in again.";
+        text += "\n" + PermissionAdvice(port_.Path());
         break;
     case SerialOpenError::Busy:
         text += "\nAnother program is using the port: end it and try again.";
@@ -175,6 +205,7 @@ ExitCode OperationSequence::Chip(ChipRecord& record)
     erased_ = false;
     verified_ = false;
     link_.BlockLimit.reset();
+    link_.BlankFrom.reset();
     if (lines_)
         lines_->Forget();
     ExitCode code = Operations();
@@ -338,6 +369,38 @@ ExitCode OperationSequence::WriteChip()
 ExitCode OperationSequence::VerifyChip() { return Compare(shared_.VerifyImage(), shared_.VerifyFile()); }
 
 ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
+{
+    ExitCode code = CompareBlocks(image, file);
+    if (code != ExitCode::Success || !options_.VerifyBlankRest)
+        return code;
+    size_t chipSize = static_cast<size_t>(link_.Chip.FlashSize());
+    int imageBlocks = ImageExtent::BlocksToWrite(image, chipSize);
+    if (imageBlocks >= ImageExtent::BlocksOfChip(chipSize))
+        return code; // the image's blocks are the whole chip: nothing is left
+    if (ui_.Interrupted())
+        return ExitCode::Interrupted;
+    link_.BlankFrom = imageBlocks;
+    code = Timed("blank-check", &OperationSequence::BlankCheckRest);
+    link_.BlankFrom.reset();
+    verified_ = code == ExitCode::Success;
+    return code;
+}
+
+// The rest of the chip past the image's blocks, which --verify=image left out:
+// old bytes there are an erase that did not take.
+ExitCode OperationSequence::BlankCheckRest()
+{
+    ui_.BeginStep();
+    bool blank = BlankCheck(link_, false);
+    ExitCode code = Conclude(blank, ExitCode::Mismatch);
+    if (code == ExitCode::Mismatch) {
+        auto from = static_cast<uint32_t>(*link_.BlankFrom * BlockBytes);
+        ui_.Error("the chip is not blank past the image (from " + NumberToHex(from, 4) + "h): its erase did not take there");
+    }
+    return code;
+}
+
+ExitCode OperationSequence::CompareBlocks(const BufferImage& image, const ImageFile& file)
 {
     chipBuffer_ = image;
     if (options_.VerifyImageOnly)

@@ -59,7 +59,11 @@ private:
     ExitCode BlankCheckChip();
     ExitCode WriteChip();
     ExitCode VerifyChip();
+    // The comparison of -w and -v: the blocks --verify=image chose (every
+    // block without it), then with blank-rest a blank check of the rest.
     ExitCode Compare(const BufferImage& image, const ImageFile& file);
+    ExitCode CompareBlocks(const BufferImage& image, const ImageFile& file);
+    ExitCode BlankCheckRest();
     ExitCode ReadChip();
     ExitCode ChecksumChip();
     ExitCode ReadAndSum(BufferImage& image);

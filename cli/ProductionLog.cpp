@@ -1,11 +1,15 @@
 // The production log's JSON lines.
 #include "cli/ProductionLog.h"
 
+#include "cli/FileKind.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +63,23 @@ void Field(std::string& json, const char* name, const std::string& value)
     json += value;
 }
 
+// The log file held against other processes' appends for one line: its size,
+// the line and, after a short write, the cut back belong together.
+class AppendLock {
+public:
+    explicit AppendLock(int fd) : fd_(fd)
+    {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~AppendLock() { ::flock(fd_, LOCK_UN); }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 ProductionLog::~ProductionLog()
@@ -67,11 +88,22 @@ ProductionLog::~ProductionLog()
         ::close(fd_);
 }
 
+// Read as well as written: the last byte tells whether a crash left a line
+// torn. O_NONBLOCK keeps a named pipe from holding the open until a reader
+// comes (it changes nothing for a regular file), so fstat can refuse it.
 bool ProductionLog::Open(const std::string& path, std::string& error)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    std::string refusal = ::fstat(fd, &info) != 0 ? std::string("cannot look at it: ") + std::strerror(errno)
+                                                  : NotRegularFile(info.st_mode);
+    if (!refusal.empty()) {
+        ::close(fd);
+        error = refusal;
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -89,18 +121,44 @@ bool ProductionLog::Append(const ChipRecord& record, std::string& error)
         error = "the log is not open";
         return false;
     }
-    // One write: O_APPEND places it whole at the end. A regular file takes it at
-    // once; a short write (a full disk) is reported, never completed later in
-    // pieces that could land between another writer's lines.
+    AppendLock hold(fd_);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        error = std::string("cannot write the log: ") + std::strerror(errno);
+        return false;
+    }
+    if (!EndsInLineEnd(info.st_size))
+        line.insert(line.begin(), '\n');
+    return WriteLine(line, info.st_size, error);
+}
+
+// An empty file, or one whose last byte cannot be read, needs no line end in
+// front: a blank line would trouble readers that parse every line.
+bool ProductionLog::EndsInLineEnd(off_t size) const
+{
+    char last = '\n';
+    return size == 0 || ::pread(fd_, &last, 1, size - 1) != 1 || last == '\n';
+}
+
+// One write: O_APPEND places it whole at the end. A regular file takes it at
+// once; a short write (a full disk, the file size limit) is cut off again
+// rather than completed, so no half line is left for the next one to be glued
+// to.
+bool ProductionLog::WriteLine(const std::string& line, off_t sizeBefore, std::string& error)
+{
     ssize_t n;
     do
         n = ::write(fd_, line.data(), line.size());
     while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(line.size())) {
-        error = std::string("cannot write the log: ") + (n < 0 ? std::strerror(errno) : "short write");
-        return false;
-    }
-    return true;
+    if (n == static_cast<ssize_t>(line.size()))
+        return true;
+    error = "cannot write the log: " + (n < 0 ? std::string(std::strerror(errno))
+        : "the file took only " + std::to_string(n) + " of the line's " + std::to_string(line.size())
+            + " bytes (is the disk full?)");
+    if (::ftruncate(fd_, sizeBefore) != 0)
+        error += std::string("; what went in could not be cut off again (") + std::strerror(errno)
+            + "): the next line starts on a line of its own";
+    return false;
 }
 
 std::string ProductionLog::Quote(const std::string& text)

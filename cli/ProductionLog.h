@@ -4,13 +4,18 @@
 //
 // Each line goes out with a single write() on a descriptor opened with O_APPEND,
 // so lines of several threads or processes never mix; a mutex orders this
-// object's own writers.
+// object's own writers, and an flock on the file those of other processes, so
+// that a line the disk could not take whole (a full disk) can be cut off again
+// without touching another writer's line. A line left torn by a crash is
+// closed by the line end the next line then starts with: every record after it
+// stays valid on a line of its own.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // One operation on a chip ("erase", "write", "verify", ...) and how it ended.
@@ -43,10 +48,13 @@ public:
     ProductionLog& operator=(const ProductionLog&) = delete;
 
     // Opens (creates with mode 0644, or appends to) the file; false with the
-    // reason in error. A link planted at the name is not followed.
+    // reason in error. A link planted at the name is not followed, and what is
+    // not a regular file (a named pipe, a device) is refused at once: the open
+    // never waits for a reader.
     bool Open(const std::string& path, std::string& error);
-    // Appends the record as one line; false (with errno's reason in error) when
-    // the line could not be written whole.
+    // Appends the record as one line; false (with the reason in error) when the
+    // line could not be written whole, the file then cut back to the size it
+    // had before.
     bool Append(const ChipRecord& record, std::string& error);
 
     // The record as one JSON object, without the line end.
@@ -59,6 +67,9 @@ public:
     static std::string Now();
 
 private:
+    bool EndsInLineEnd(off_t size) const;
+    bool WriteLine(const std::string& line, off_t sizeBefore, std::string& error);
+
     std::mutex mutex_;
     int fd_ = -1;
 };

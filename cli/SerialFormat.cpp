@@ -33,15 +33,16 @@ std::optional<SerialFormat> SerialFormat::Parse(const std::string& text, std::st
     return std::nullopt;
 }
 
+// One short of all ones for the binary layouts: see the header.
 uint64_t SerialFormat::Largest() const
 {
     switch (kind_) {
     case Kind::Le16:
     case Kind::Be16:
-        return 0xFFFF;
+        return 0xFFFE;
     case Kind::Le32:
     case Kind::Be32:
-        return 0xFFFFFFFF;
+        return 0xFFFFFFFE;
     case Kind::Bcd8:
         return 99999999;
     case Kind::Ascii:
@@ -50,13 +51,25 @@ uint64_t SerialFormat::Largest() const
     return 0;
 }
 
-bool SerialFormat::Encode(uint64_t number, std::vector<uint8_t>& bytes, std::string& error) const
+bool SerialFormat::Holds(uint64_t number, std::string& error) const
 {
-    if (number > Largest()) {
+    if (number <= Largest())
+        return true;
+    bool binary = kind_ != Kind::Ascii && kind_ != Kind::Bcd8;
+    std::string allOnes(2 * static_cast<size_t>(width_), 'F');
+    if (binary && number == Largest() + 1)
+        error = "serial number " + std::to_string(number) + " would be written " + allOnes + "h in " + Name()
+            + ", as a chip never numbered reads: " + Name() + " numbers end at " + std::to_string(Largest());
+    else
         error = "serial number " + std::to_string(number) + " does not fit " + Name() + " (at most "
             + std::to_string(Largest()) + ")";
+    return false;
+}
+
+bool SerialFormat::Encode(uint64_t number, std::vector<uint8_t>& bytes, std::string& error) const
+{
+    if (!Holds(number, error))
         return false;
-    }
     bytes.assign(static_cast<size_t>(width_), 0);
     bool bigEndian = kind_ == Kind::Be16 || kind_ == Kind::Be32;
     if (kind_ == Kind::Ascii || kind_ == Kind::Bcd8) {

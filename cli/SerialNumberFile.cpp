@@ -1,6 +1,7 @@
 // The serial number file: reserve, then program.
 #include "cli/SerialNumberFile.h"
 
+#include "cli/FileKind.h"
 #include "platform/Directory.h"
 #include "platform/WholeFile.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +24,7 @@ std::string Reason(const std::string& what, const std::string& path)
 class FileLock {
 public:
     explicit FileLock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600))
     {
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -47,15 +49,25 @@ SerialNumberFile::SerialNumberFile(std::string path, uint64_t start, uint64_t st
 {
 }
 
-bool SerialNumberFile::ReadNext(uint64_t& next, std::string& error) const
+// O_NONBLOCK: a named pipe at the name would hold a plain open until some
+// writer came; opened at once, fstat tells what it is.
+bool SerialNumberFile::ReadNext(const std::string& path, uint64_t start, uint64_t& next, std::string& error)
 {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
-        next = start_;
+        next = start;
         return true;
     }
-    if (fd < 0) {
-        error = Reason("read", path_);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        error = Reason("read", path);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (std::string refusal = NotRegularFile(info.st_mode); !refusal.empty()) {
+        ::close(fd);
+        error = "--serial-file " + path + ": " + refusal;
         return false;
     }
     char text[64] = {};
@@ -68,11 +80,17 @@ bool SerialNumberFile::ReadNext(uint64_t& next, std::string& error) const
     errno = 0;
     unsigned long long value = content.empty() ? 0 : std::strtoull(content.c_str(), &end, 10);
     if (content.empty() || content.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE) {
-        error = "serial number file " + path_ + " does not hold a number (a decimal number and a line end)";
+        error = "serial number file " + path + " does not hold a number (a decimal number and a line end)";
         return false;
     }
     next = value;
     return true;
+}
+
+bool SerialNumberFile::Check(const std::string& path, std::string& error)
+{
+    uint64_t next = 0;
+    return ReadNext(path, 0, next, error);
 }
 
 // A new file beside the old one, synced, renamed over it, and the directory
@@ -114,10 +132,10 @@ bool SerialNumberFile::Reserve(uint64_t largest, uint64_t& number, std::string& 
         return false;
     }
     uint64_t next = 0;
-    if (!ReadNext(next, error))
+    if (!ReadNext(path_, start_, next, error))
         return false;
     if (next > largest) {
-        error = "serial number " + std::to_string(next) + " is past the largest the format holds ("
+        error = "serial number " + std::to_string(next) + " is past the largest a chip can carry in this format ("
             + std::to_string(largest) + ")";
         return false;
     }
@@ -133,5 +151,5 @@ bool SerialNumberFile::Reserve(uint64_t largest, uint64_t& number, std::string& 
 
 bool SerialNumberFile::Peek(uint64_t& number, std::string& error) const
 {
-    return ReadNext(number, error);
+    return ReadNext(path_, start_, number, error);
 }

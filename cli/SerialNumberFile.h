@@ -8,7 +8,9 @@
 // FILE holds the next number in decimal and a line end. FILE.lock is locked
 // with flock for each reservation, so processes sharing the file take turns; a
 // mutex does the same for the threads of one process (the ports of a gang run).
-// When FILE does not exist yet, the first number is the given start.
+// When FILE does not exist yet, the first number is the given start. FILE must
+// be a regular file: a named pipe or a device at its name is refused (opened
+// without waiting for a pipe's writer, so the refusal comes at once).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,13 @@ public:
     // file cannot be read.
     bool Peek(uint64_t& number, std::string& error) const;
 
+    // Whether the file at path, when there is one, can serve a run: a regular
+    // file that holds a number. False with the reason ("--serial-file PATH: a
+    // named pipe, not a regular file"). For the check before the first chip.
+    static bool Check(const std::string& path, std::string& error);
+
 private:
-    bool ReadNext(uint64_t& next, std::string& error) const;
+    static bool ReadNext(const std::string& path, uint64_t start, uint64_t& next, std::string& error);
     bool WriteNext(uint64_t next, std::string& error) const;
 
     std::string path_;

@@ -21,6 +21,8 @@ SharedRun::SharedRun(const CliOptions& options) : options_(options)
 ExitCode SharedRun::Load(TerminalUserInterface& ui, ImageFile& file, const std::string& name, BufferImage& image) const
 {
     file = ImageFile(name, options_.Format, ImageFile::Use::Load);
+    file.ForceBinary = options_.ForceBinary;
+    file.EndRecordOptional = options_.NoEofOk;
     return file.Load(ui, options_.Address.value_or(0), flashSize_, chip_->Name, image);
 }
 

@@ -11,6 +11,7 @@
 #include "link/Processor.h"
 #include "link/SerialLine.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,12 +56,20 @@ public:
     // How many blocks from block 0 a write and a comparison take; empty: the
     // whole chip. Set by a caller that knows the rest of the chip is erased and
     // meant to stay so (the blank tail of an image just erased); a blank check
-    // always covers the whole chip.
+    // covers the whole chip unless BlankFrom says otherwise.
     std::optional<int> BlockLimit;
     // The blocks of a chip of `chipBlocks` an operation takes under the limit.
     int LimitedBlocks(int chipBlocks) const
     {
         return BlockLimit && *BlockLimit < chipBlocks ? (*BlockLimit < 0 ? 0 : *BlockLimit) : chipBlocks;
+    }
+    // The block a blank check starts at; empty: block 0. Set by a caller that
+    // has compared the blocks before it with an image, and wants the rest of
+    // the chip proved blank.
+    std::optional<int> BlankFrom;
+    int FirstBlankBlock(int chipBlocks) const
+    {
+        return BlankFrom ? std::clamp(*BlankFrom, 0, chipBlocks) : 0;
     }
 
 private:

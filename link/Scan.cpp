@@ -83,11 +83,12 @@ bool ScanProcessor(LinkContext& link, ScanMode mode, uint16_t& startedMark)
     if (chipBlocks == 0)
         return false;
     int blocks = mode == ScanMode::Compare ? link.LimitedBlocks(chipBlocks) : chipBlocks;
+    int first = mode == ScanMode::Blank ? link.FirstBlankBlock(chipBlocks) : 0;
     startedMark = 0;
     OperationProgress progress(link, mode == ScanMode::Blank ? LinkText::VerifyingTitle : LinkText::ComparingTitle);
     bool done = true;
-    for (int i = 0; i < blocks; ++i) {
-        progress.Set(i * 100 / blocks);
+    for (int i = first; i < blocks; ++i) {
+        progress.Set((i - first) * 100 / (blocks - first));
         // The program is being ended: the block under way was the last one.
         if (link.User().StopRequested() || ScanBlock(scan, i) == BlockOutcome::Stop) {
             done = false;

@@ -1,7 +1,8 @@
 // Fuzzes vel52-cli's image format detection. The first byte picks the name (a
 // HEX extension, another one, standard input) and the -f choice; the rest is
-// the file. Whatever it holds:
-//  - -f always wins; standard input is never taken as binary on its own;
+// the file. Whatever it holds (after a byte order mark, which is skipped):
+//  - -f always wins, except that -f bin refuses an object file; standard input
+//    is never taken as binary on its own;
 //  - text refused as "plain text" is plain text and does not start like HEX;
 //  - what is taken as HEX either starts with ":" after blanks or has a HEX name;
 //  - the load that follows stays inside the buffer (ASan watches), and a text
@@ -10,6 +11,7 @@
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
+#include "buffer/RecordCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,25 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static const char* const names[] = {"prog.hex", "prog.IHX", "prog.bin", "prog", "-"};
-    static const FileFormat choices[] = {FileFormat::ByExtension, FileFormat::Hex, FileFormat::Binary};
-    const char* name = names[data[0] % 5];
-    FileFormat chosen = choices[(data[0] / 5) % 3];
+    static const char* const names[] = {"prog.hex", "prog.IHX", "prog.bin", "prog", "-", "prog.s19"};
+    static const FileFormat choices[] = {FileFormat::ByExtension, FileFormat::Hex, FileFormat::Binary, FileFormat::SRecord};
+    const char* name = names[data[0] % 6];
+    FileFormat chosen = choices[(data[0] / 6) % 4];
+    bool force = (data[0] / 24) % 2 != 0;
     bool standardInput = name[0] == '-';
     std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view text = SkipByteOrderMark(bytes);
 
-    ImageFormat format = DetectImageFormat(name, chosen, bytes, standardInput);
+    ImageFormat format = DetectImageFormat(name, {chosen, force}, bytes, standardInput);
     if (chosen == FileFormat::Hex)
         Expect(format == ImageFormat::Hex);
+    if (chosen == FileFormat::SRecord)
+        Expect(format == ImageFormat::SRecord);
     if (chosen == FileFormat::Binary)
-        Expect(format == ImageFormat::Binary);
+        Expect(format == ImageFormat::Binary || (format == ImageFormat::Object && !force));
     if (chosen == FileFormat::ByExtension) {
         Expect(!(standardInput && format == ImageFormat::Binary));
         if (format == ImageFormat::Text)
-            Expect(IsPlainText(bytes) && !StartsWithColon(bytes));
+            Expect(IsPlainText(text) && !StartsWithColon(text));
         if (format == ImageFormat::Hex)
-            Expect(StartsWithColon(bytes) || FormatOf(name, FileFormat::ByExtension) == FileFormat::Hex);
-        if (StartsWithColon(bytes))
+            Expect(StartsWithColon(text) || FormatOf(name, FileFormat::ByExtension) == FileFormat::Hex);
+        if (StartsWithColon(text))
             Expect(format == ImageFormat::Hex);
     }
 

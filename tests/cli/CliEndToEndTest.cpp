@@ -331,11 +331,11 @@ TEST_F(CliEndToEnd, FilesAreCheckedBeforeTheProgrammerIsAsked)
         const char* message;
     };
     const Case cases[] = {
-        {{"-w", "missing.hex"}, "Error: missing.hex: Cannot find and/or read file.\n"},
-        {{"-v", "missing.bin"}, "Error: missing.bin: Cannot find and/or read file.\n"},
-        {{"-w", "adir"}, "Error: adir: Cannot find and/or read file. (neither a regular file nor a pipe)\n"},
-        {{"-w", "bad.hex"}, "Error: bad.hex: Invalid Intel HEX file\n       format.\n"},
-        {{"-w", "lower.hex"}, "Error: lower.hex: Invalid Intel HEX file\n       format.\n"},
+        {{"-w", "missing.hex"}, "Error: missing.hex: Cannot find and/or read file. (No such file or directory)\n"},
+        {{"-v", "missing.bin"}, "Error: missing.bin: Cannot find and/or read file. (No such file or directory)\n"},
+        {{"-w", "adir"}, "Error: adir: Cannot find and/or read file. (a directory)\n"},
+        {{"-w", "bad.hex"}, "Error: bad.hex: not valid Intel HEX: line 1: checksum F3, expected F2\n"},
+        {{"-w", "lower.hex"}, "Error: lower.hex: not valid Intel HEX: line 1: lower-case hex digit\n"},
         {{"-w", "big.bin"}, "Error: big.bin: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 0800h\n"},
         {{"-v", "prog.bin", "-a", "07FF"}, nullptr},
         {{"-w", "far.hex"}, "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 9000h\n"},
@@ -672,9 +672,9 @@ TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
     const std::string cannot = "Cannot find and/or read file.";
     const std::string beyond = "the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at ";
     const Case cases[] = {
-        {{"-w", "blink.c"}, "Error: blink.c: plain text, not an image (-f bin programs it as binary all the same)\n"},
+        {{"-w", "blink.c"}, "Error: blink.c: plain text, not an image: assemble or convert it into Intel HEX, S-records or a binary image first\n"},
         {{"-v", "blank.txt"}, "Error: blank.txt: plain text, not an image"},
-        {{"-w", "bad.hex"}, "Error: bad.hex: Invalid Intel HEX file\n       format.\n"},
+        {{"-w", "bad.hex"}, "Error: bad.hex: not valid Intel HEX: line 1: no ':' at the start\n"},
         {{"-w", "empty.bin"}, "Error: empty.bin: Cannot find and/or read file. (empty)\n"},
         {{"-w", "fifo"}, "Error: fifo: Cannot find and/or read file. (empty)\n"},
         {{"-w", "/dev/zero"}, "Error: /dev/zero: Cannot find and/or read file. (neither a regular file nor a pipe)\n"},
@@ -683,7 +683,7 @@ TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
         {{"-w", "lin.hex"}, "Error: lin.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
         {{"-w", "top.hex"}, "Error: top.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at FFFFFFFFh\n"},
         {{"-w", "-"}, "Error: standard input: Cannot find and/or read file. (empty)\n", ""},
-        {{"-w", "-"}, "Error: standard input: not Intel HEX by its content; -f bin or -f hex tells its format\n", FourBytes},
+        {{"-w", "-"}, "Error: standard input: neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its format\n", FourBytes},
         {{"-v", "-"}, "Error: standard input: plain text, not an image", "main() {}\n"},
         {{"-w", "-"}, "Error: standard input: the file holds data beyond", ":020000040001F9\r\n" + FourBytesHex},
     };

@@ -103,13 +103,47 @@ TEST(CliOptions, UsageErrorsAreRefusedWithTheirReason)
         {{"-c", "AT89C51", "-v", "a.bin", "-a", "12345"}, "up to four hexadecimal digits"},
         {{"-c", "AT89C51", "-v", "a.bin", "-a", "xyz"}, "up to four hexadecimal digits"},
         {{"-c", "AT89C51", "-v", "a.hex", "-a", "100"}, "applies to a binary file"},
-        {{"-c", "AT89C51", "-f", "srec", "-r", "a"}, "--format takes hex or bin"},
+        {{"-c", "AT89C51", "-f", "s19", "-r", "a"}, "--format takes hex, bin or srec"},
+        {{"-c", "AT89C51", "-P", "COM3"}, "-P COM3: the ports are COM1, COM2 or a device"},
+        {{"-c", "AT89C51", "-P", "sim,com12"}, "-P com12: the ports are COM1, COM2 or a device"},
+        {{"-c", "AT89C51", "--verify=image", "-r", "a"}, "--verify=image shapes the verify"},
+        {{"-c", "AT89C51", "--verify=image,blank-rest", "-w", "a", "--no-verify"}, "--verify=image,blank-rest shapes"},
+        {{"-c", "AT89C51", "-w", "a", "--serial", "100:65535", "--serial-format", "le16"},
+            "65535 would be written FFFFh in le16, as a chip never numbered reads"},
+        {{"-c", "AT89C51", "-w", "a", "--serial", "100:4294967295"}, "would be written FFFFFFFFh in le32"},
+        {{"-c", "AT89C51", "-w", "a", "--serial", "100:100000000", "--serial-format", "bcd8"}, "does not fit bcd8"},
     };
     for (const Case& c : cases) {
         CliOptions options;
         std::string error;
         EXPECT_FALSE(Parse(c.arguments, options, error)) << c.reason;
         EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    }
+}
+
+// --verify=image names the scope of the comparison, alone or with blank-rest;
+// anything else is a file to verify against, as with any value option.
+TEST(CliOptions, VerifyScopesAreNoFiles)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool imageOnly, blankRest;
+        const char* verifyFile;
+    } cases[] = {
+        {{"-w", "a.hex"}, false, false, ""},
+        {{"-w", "a.hex", "--verify=image"}, true, false, ""},
+        {{"-w", "a.hex", "--verify=image,blank-rest"}, true, true, ""},
+        {{"--verify=image,blank-rest", "-v", "a.hex"}, true, true, "a.hex"},
+        {{"--verify", "image,blank-rest"}, false, false, "image,blank-rest"},
+        {{"--verify=image,blank"}, false, false, "image,blank"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-c", "AT89C52"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CliOptions options = MustParse(arguments);
+        EXPECT_EQ(options.VerifyImageOnly, c.imageOnly) << arguments[2];
+        EXPECT_EQ(options.VerifyBlankRest, c.blankRest) << arguments[2];
+        EXPECT_EQ(options.VerifyFile, c.verifyFile) << arguments[2];
     }
 }
 
@@ -170,7 +204,8 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
     const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
         "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
         "--list-ports", "--help", "--trace", "--verbose", "--version", "--checksum", "--repeat", "--count",
-        "--auto-detect", "--serial", "--serial-format", "--serial-file", "--serial-overwrite", "--log"};
+        "--auto-detect", "--serial", "--serial-format", "--serial-file", "--serial-overwrite", "--log", "--force-binary",
+        "--no-eof-ok"};
     EXPECT_EQ(named, known);
     for (const std::string& option : named) {
         CliOptions options;

@@ -1,16 +1,22 @@
 // The production log: every line is one valid JSON object whatever the names
-// hold, its fields as documented, and concurrent writers never mix their lines.
+// hold, its fields as documented, concurrent writers never mix their lines, a
+// line the disk could not take whole is cut off again, a line a crash left torn
+// does not swallow the next, and only a regular file is taken.
 #include "cli/ProductionLog.h"
 #include "tests/cli/JsonChecker.h"
 #include "tests/cli/TestDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +31,71 @@ std::vector<std::string> Lines(const std::string& path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool ValidObject(const std::string& line)
+{
+    JsonValue value;
+    return JsonChecker::Parse(line, value) && value.Type == JsonValue::Kind::Object;
+}
+
+// A record as a bench writes it: long enough that a size limit can cut it.
+ChipRecord BenchRecord(uint64_t serial)
+{
+    ChipRecord record;
+    record.Time = "2024-05-01T14:03:59+0200";
+    record.Port = "/dev/ttyUSB0";
+    record.ChipType = "AT89C2051";
+    record.Signature = "1E21FF";
+    record.ImageName = "fw.hex";
+    record.SerialNumber = serial;
+    record.Operations = {{"erase", "ok", 0.25}, {"write", "ok", 1.5}};
+    return record;
+}
+
+// Appends the record in a child whose file size limit lets the file grow by
+// `room` bytes only: the write comes back short for real (SIGXFSZ ignored, so
+// the limit cuts the write instead of ending the child). The child's error
+// text, or "appended" when the append succeeded.
+std::string AppendWithRoomFor(const std::string& path, size_t room, const ChipRecord& record)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(info.st_size) + room;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ProductionLog log;
+        std::string error;
+        if (log.Open(path, error) && log.Append(record, error))
+            error = "appended";
+        ssize_t written = ::write(out[1], error.data(), error.size());
+        ::_exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
 }
 
 TEST(ProductionLog, QuotesAnyBytesAsAValidJsonString)
@@ -159,6 +230,85 @@ TEST(ProductionLog, AppendsToAnExistingLogAndFollowsNoPlantedLink)
     std::string kept;
     in >> kept;
     EXPECT_EQ(kept, "keep");
+}
+
+// A full disk takes the first bytes of a line only: they are cut off again,
+// the append reports it, and the next record (the disk has room again) is a
+// valid line of its own instead of being glued to half a line.
+TEST(ProductionLog, ALineTheDiskCouldNotTakeWholeIsCutOffAgain)
+{
+    TestDirectory dir;
+    std::string path = dir / "run.jsonl";
+    const std::string earlier = ProductionLog::ToJson(BenchRecord(1)) + "\n";
+    std::ofstream(path, std::ios::binary) << earlier;
+
+    std::string error = AppendWithRoomFor(path, 40, BenchRecord(2));
+    EXPECT_NE(error.find("cannot write the log"), std::string::npos) << error;
+    EXPECT_NE(error.find("40 of"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(path), earlier) << "the file as it was before the append";
+
+    ProductionLog log;
+    ASSERT_TRUE(log.Open(path, error)) << error;
+    ASSERT_TRUE(log.Append(BenchRecord(3), error)) << error;
+    std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 2u) << ReadAll(path);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(ValidObject(line)) << line;
+    EXPECT_EQ(lines[1], ProductionLog::ToJson(BenchRecord(3)));
+}
+
+// What was in the file before the append stays; a last line without its line
+// end (a crash in the middle of a write) is closed, so the new record is a
+// line of its own; no blank line is made where none is needed.
+TEST(ProductionLog, ARecordAlwaysStartsOnALineOfItsOwn)
+{
+    const std::string whole = "{\"earlier\":1}\n";
+    const std::string torn = "{\"port\":\"/dev/ttyUSB0\",\"signature\":\"1E21FF\",\"im";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after; // before the new record's line
+    } cases[] = {
+        {"a new file", "", ""},
+        {"whole lines", whole, whole},
+        {"a torn last line", whole + torn, whole + torn + "\n"},
+        {"a torn line alone", torn, torn + "\n"},
+    };
+    for (const Case& c : cases) {
+        TestDirectory dir;
+        std::string path = dir / "run.jsonl";
+        if (!c.before.empty())
+            std::ofstream(path, std::ios::binary) << c.before;
+        ProductionLog log;
+        std::string error;
+        ASSERT_TRUE(log.Open(path, error)) << error;
+        ASSERT_TRUE(log.Append(BenchRecord(7), error)) << error;
+        EXPECT_EQ(ReadAll(path), c.after + ProductionLog::ToJson(BenchRecord(7)) + "\n") << c.name;
+    }
+}
+
+// The log must be a file that keeps what is written: anything else is refused
+// at the open, with what it is.
+TEST(ProductionLog, RefusesWhatIsNotARegularFile)
+{
+    TestDirectory dir;
+    std::string fifo = dir / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "a named pipe, not a regular file"}, // no reader: the open must not wait for one
+        {"/dev/null", "a character device, not a regular file"},
+        {dir.Path(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        ProductionLog log;
+        std::string error;
+        EXPECT_FALSE(log.Open(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(log.Append(ChipRecord{}, error)) << "not open: " << c.path;
+    }
 }
 
 } // namespace

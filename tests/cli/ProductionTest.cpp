@@ -120,6 +120,135 @@ TEST_F(Production, SerialNumbersAreWrittenInEachFormat)
     EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
+// An erased chip reads FFh where its number goes: 65535 in le16 (FF FF) could
+// not be told from a chip never numbered. It is the last le16 value, so after
+// 65534 no number is left: the next chip fails before it is touched and the
+// run stops, whether the numbers come from the run or from a file.
+TEST_F(Production, SerialNumbersEndBeforeTheNumberThatReadsAsErased)
+{
+    WriteFile("small.bin", Pattern(100));
+    const std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:65534",
+        "--serial-format", "le16", "--count", "3", "--log", "log.jsonl"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> more;
+    } cases[] = {
+        {"numbered by the run", {}},
+        {"numbered from a file", {"--serial-file", "serial.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"log.jsonl", "serial.txt", "sim.log"})
+            std::filesystem::remove(Path(name));
+        std::vector<std::string> run = arguments;
+        run.insert(run.end(), c.more.begin(), c.more.end());
+        CliRun result = Run(run);
+        EXPECT_EQ(result.Status, 2) << result.Err;
+        std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+        ASSERT_EQ(lines.size(), 2u) << result.Err;
+        EXPECT_EQ(NumberField(lines[0], "serial"), 65534);
+        EXPECT_EQ(StringField(lines[0], "serial_bytes"), "FEFF");
+        EXPECT_EQ(NumberField(lines[0], "exit_code"), 0);
+        EXPECT_TRUE(Valid(lines[1])) << lines[1];
+        EXPECT_EQ(NumberField(lines[1], "serial"), -1) << "no number for the second chip: " << lines[1];
+        EXPECT_EQ(NumberField(lines[1], "exit_code"), 2);
+        EXPECT_TRUE(Contains(result.Err, "Chip 1: passed, serial 65534")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, "Chip 2: FAILED (file error")) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "Chip 3")) << result.Err;
+        // The second chip was never written: block 8 (200h) went out once, with FE FF.
+        std::vector<std::string> commands = Commands();
+        long serialBlocks = std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+            return command.rfind("OW", 0) == 0 && command.substr(4, 4) == "0200";
+        });
+        EXPECT_EQ(serialBlocks, 1);
+    }
+    // A later run on the same file has no number to give either.
+    std::filesystem::remove(Path("log.jsonl"));
+    CliRun again = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:1", "--serial-format",
+        "le16", "--serial-file", "serial.txt", "--log", "log.jsonl"});
+    EXPECT_EQ(again.Status, 2) << again.Err;
+    std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(NumberField(lines[0], "serial"), -1) << lines[0];
+}
+
+// A weak chip whose erase did not take past the image: the image's blocks are
+// right, old code follows them. --verify=image passes it (it compares the
+// image's blocks only, as documented); blank-rest finds the old code.
+TEST_F(Production, VerifyImagePassesOldCodeBehindTheImageAndBlankRestFindsIt)
+{
+    const std::string image = Pattern(174); // blocks 0-2
+    WriteFile("small.bin", image);
+    WriteFile("weak.bin", image + std::string(192 - image.size(), '\xFF') + std::string(8192 - 192, '\x02'));
+    simArgs = "--image " + Path("weak.bin");
+    struct Case {
+        const char* scope;
+        int status;
+        int reads; // blocks read
+        const char* blankCheck; // the result logged for the rest; empty: none ran
+        const char* message;
+    } cases[] = {
+        {"--verify=image", 0, 3, "", ""},
+        // The rest's first block is enough.
+        {"--verify=image,blank-rest", 5, 3 + 1, "not blank", "not blank past the image (from 00C0h)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        std::filesystem::remove(Path("log.jsonl"));
+        std::filesystem::remove(logPath);
+        CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-q", "-v", "small.bin", c.scope, "--log", "log.jsonl"});
+        EXPECT_EQ(run.Status, c.status) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.message)) << run.Err;
+        EXPECT_EQ(CountCommands("OR"), c.reads);
+        std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(NumberField(lines[0], "exit_code"), c.status);
+        std::string logged;
+        for (const clitest::JsonValue& operation : Field(lines[0], "operations").Items)
+            if (operation["name"].Text == "blank-check")
+                logged = operation["result"].Text;
+        EXPECT_EQ(logged, c.blankCheck) << lines[0];
+    }
+
+    // A sound chip: written after its erase, the image compared, every block
+    // after it read blank.
+    simArgs.clear();
+    std::filesystem::remove(logPath);
+    CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin", "--verify=image,blank-rest"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(CountCommands("OW"), 3);
+    EXPECT_EQ(CountCommands("OR"), 128);
+}
+
+// A named pipe without a reader as --log or --serial-file: refused at once
+// with what it is, before a programmer is asked anything (a plain open would
+// wait for a reader for ever). The wait is bounded so a hang fails the test.
+TEST_F(Production, ANamedPipeAsLogOrSerialFileIsRefusedBeforeAnyChip)
+{
+    WriteFile("small.bin", Pattern(64));
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{"--log", "pipe"}, "--log pipe: a named pipe, not a regular file"},
+        {{"--serial", "F00:1", "--serial-file", "pipe"}, "--serial-file pipe: a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        pid_t pid = Start(arguments);
+        ASSERT_GT(pid, 0);
+        std::optional<int> status = WaitAtMost(pid, std::chrono::seconds(20));
+        ASSERT_TRUE(status) << "the open waited for the pipe's other end";
+        EXPECT_EQ(*status, 2);
+        std::string err = ReadFile(dir + "/.err");
+        EXPECT_TRUE(Contains(err, c.message)) << err;
+        EXPECT_TRUE(Log().empty()) << "the programmer was asked";
+    }
+}
+
 TEST_F(Production, TheLogHasALinePerChipWithItsOperations)
 {
     WriteFile("small.bin", Pattern(300));

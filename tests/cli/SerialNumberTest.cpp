@@ -9,10 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +43,25 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
+// The exit status of call run in a child; nullopt when the child had not
+// ended within the bound (it is killed then).
+std::optional<int> InChildAtMost(std::chrono::milliseconds bound, const std::function<int()>& call)
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(call());
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd entry{pidfd, POLLIN, 0};
+    bool ended = pidfd >= 0 && poll(&entry, 1, static_cast<int>(bound.count())) > 0;
+    if (pidfd >= 0)
+        close(pidfd);
+    if (!ended)
+        kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return ended && WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
 TEST(SerialFormat, EachLayoutPutsTheBytesInItsOrder)
 {
     struct Case {
@@ -53,7 +78,8 @@ TEST(SerialFormat, EachLayoutPutsTheBytesInItsOrder)
         {"ascii:6", 4711, {'0', '0', '4', '7', '1', '1'}},
         {"ascii:1", 9, {'9'}},
         {"ascii:20", UINT64_MAX, {'1', '8', '4', '4', '6', '7', '4', '4', '0', '7', '3', '7', '0', '9', '5', '5', '1', '6', '1', '5'}},
-        {"le16", 65535, {0xFF, 0xFF}},
+        {"le16", 65534, {0xFE, 0xFF}},
+        {"be32", 4294967294, {0xFF, 0xFF, 0xFF, 0xFE}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -78,6 +104,37 @@ TEST(SerialFormat, RefusesNumbersThatDoNotFitAndUnknownNames)
         std::string error;
         EXPECT_FALSE(SerialFormat::Parse(bad, error)) << bad;
         EXPECT_NE(error.find("--serial-format"), std::string::npos) << error;
+    }
+}
+
+// An erased chip reads FFh where the number goes: a number written FFh in
+// every byte would pass for a chip never numbered. Each layout's largest
+// number is one a chip can carry, and is not all FFh; the one after it is
+// refused, with the reason when it is the all-FFh one.
+TEST(SerialFormat, NoNumberAChipCarriesReadsAsErased)
+{
+    struct Case {
+        const char* format;
+        uint64_t largest;
+        const char* reason; // for the number after the largest
+    } cases[] = {
+        {"le16", 65534, "would be written FFFFh in le16, as a chip never numbered reads"},
+        {"be16", 65534, "would be written FFFFh in be16"},
+        {"le32", 4294967294, "would be written FFFFFFFFh in le32"},
+        {"be32", 4294967294, "would be written FFFFFFFFh in be32"},
+        {"bcd8", 99999999, "does not fit bcd8"},
+        {"ascii:2", 99, "does not fit ascii:2"},
+    };
+    for (const Case& c : cases) {
+        SerialFormat format = Format(c.format);
+        EXPECT_EQ(format.Largest(), c.largest) << c.format;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(format.Encode(c.largest, bytes, error)) << c.format << ": " << error;
+        EXPECT_FALSE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) << c.format;
+        EXPECT_FALSE(format.Holds(c.largest + 1, error)) << c.format;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(format.Encode(c.largest + 1, bytes, error)) << c.format;
     }
 }
 
@@ -178,6 +235,66 @@ TEST(SerialNumberFile, KeepsTheNextNumberAcrossRunsAndRefusesBadFiles)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"serial", "serial.lock"})) << "no temporary file left";
+}
+
+// The file ends its numbers where the layout does: the number written FFFFh
+// in le16 is never handed out, by this reservation or a later one.
+TEST(SerialNumberFile, NeverHandsOutTheNumberThatReadsAsErased)
+{
+    TestDirectory dir;
+    std::string path = dir / "serial";
+    uint64_t largest = Format("le16").Largest();
+    SerialNumberFile file(path, 65533, 1);
+    std::vector<uint64_t> given;
+    std::string error;
+    for (int chip = 0; chip < 4; ++chip) {
+        uint64_t number = 0;
+        if (file.Reserve(largest, number, error))
+            given.push_back(number);
+    }
+    EXPECT_EQ(given, (std::vector<uint64_t>{65533, 65534}));
+    EXPECT_NE(error.find("65535"), std::string::npos) << error;
+    SerialNumberFile later(path, 1, 1);
+    uint64_t number = 0;
+    EXPECT_FALSE(later.Reserve(largest, number, error)) << number;
+}
+
+// What the run checks before the first chip: a file it can take its numbers
+// from, or none yet. A named pipe is refused at once (without a writer a plain
+// open would wait for ever), as is a device.
+TEST(SerialNumberFile, CheckRefusesWhatIsNotARegularFileOfANumber)
+{
+    TestDirectory dir;
+    std::ofstream(dir / "good") << "1000\n";
+    std::ofstream(dir / "bad") << "many\n";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason; // empty: accepted
+    } cases[] = {
+        {dir / "good", ""},
+        {dir / "missing", ""},
+        {dir / "bad", "does not hold a number"},
+        {"/dev/null", "a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(SerialNumberFile::Check(c.path, error), c.reason.empty()) << c.path << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // In a child, so that an open that waits for a writer fails the test
+    // instead of holding it.
+    std::string fifo = dir / "fifo";
+    std::optional<int> refused = InChildAtMost(std::chrono::seconds(10), [&] {
+        std::string error;
+        bool checked = SerialNumberFile::Check(fifo, error);
+        bool named = error == "--serial-file " + fifo + ": a named pipe, not a regular file";
+        SerialNumberFile file(fifo, 1, 1);
+        uint64_t number = 0;
+        bool reserved = file.Reserve(UINT64_MAX, number, error);
+        return !checked && named && !reserved && error.find("a named pipe") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(refused, 0) << "nullopt: the open waited for a writer";
 }
 
 // A child reserving as fast as it can, reporting each number it got on a pipe,
