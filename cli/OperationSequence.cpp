@@ -530,15 +530,32 @@ std::string OperationSequence::SignatureText(const std::string& reply) const
     return text + ")";
 }
 
+// Nothing (or nothing of the programmer's) came back to the identification.
+std::string OperationSequence::WhatToCheck() const
+{
+    return "Nothing the programmer would say came back on " + port_.Shown() +
+        ": check that the programmer is powered, that its cable is plugged in at both ends, and that this is "
+        "its port (vel52-cli --list-ports lists the serial devices of this machine).";
+}
+
 std::string OperationSequence::Detail(int number) const
 {
     if (number == CliText::NoChip)
         return std::string("The signature reads FF FF FF, as an empty socket does: put the ") + chip_->Name +
             " in (--yes does not go on without a chip).";
+    if (!lines_)
+        return {};
     // The two questions have one text: the command tells which it was.
-    if ((number == LinkText::NoCommunicationBlock || number == LinkText::NoCommunication) && lines_)
-        return BlockDetail();
-    if (number != LinkText::CannotVerifyType || !lines_)
+    if (number == LinkText::NoCommunicationBlock || number == LinkText::NoCommunication) {
+        std::string block = BlockDetail();
+        return block.empty() ? WhatToCheck() : block;
+    }
+    if (number == LinkText::WrongVersion) {
+        std::string reply = lines_->LastReplyTo("OT");
+        return "The programmer answered \"" + KamenickyToUtf8(reply) +
+            "\"; this program speaks with the firmware that answers \"IOVEL10\".";
+    }
+    if (number != LinkText::CannotVerifyType)
         return {};
     std::string reply = lines_->LastReplyTo("OS");
     if (reply.empty())

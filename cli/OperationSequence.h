@@ -80,6 +80,7 @@ private:
     ExitCode ReportUnexplainedReply();
     long ListDifferences(const ImageFile& file);
     std::string SignatureText(const std::string& reply) const;
+    std::string WhatToCheck() const;
     std::string Detail(int number) const;
     std::string BlockDetail() const;
     void DescribeOpenFailure();

@@ -255,7 +255,8 @@ TEST_F(CliEndToEnd, AWrongProgrammerVersionEndsWithFour)
     simArgs = "--firmware IOVEL12";
     CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-i"});
     EXPECT_EQ(run.Status, 4) << run.Err;
-    EXPECT_EQ(run.Err, "Error: Wrong software version in\n       programmer.\n");
+    EXPECT_EQ(run.Err, "The programmer answered \"IOVEL12\"; this program speaks with the firmware that answers "
+                       "\"IOVEL10\".\nError: Wrong software version in\n       programmer.\n");
     EXPECT_EQ(run.Out, "");
 }
 
@@ -265,6 +266,9 @@ TEST_F(CliEndToEnd, ASilentProgrammerEndsWithThreeWithoutWaitingForAnAnswer)
     CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-e"});
     EXPECT_EQ(run.Status, 3) << run.Err;
     EXPECT_TRUE(Contains(run.Err, "Error: No communication.\n       Try again ? No (no answer on the programmer simulator)\n"))
+        << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "check that the programmer is powered, that its cable is plugged in at both ends, and "
+                                  "that this is its port (vel52-cli --list-ports"))
         << run.Err;
     EXPECT_EQ(CountCommands("OS"), 1) << "asked once, refused at once";
     EXPECT_EQ(CountCommands("OZ"), 0);
