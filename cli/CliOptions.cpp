@@ -159,8 +159,9 @@ refused, naming the first address beyond the chip.
 
 Messages and progress go to standard error, the identification and the list of
 differences to standard output. The programmer's questions are answered by the
-options or refused; only when standard input is a terminal are "Try again ?" and
-"Continue anyway ?" (without --yes) asked there.
+options or refused; only when standard input and standard error are both
+terminals (and one port runs) are "Try again ?" and "Continue anyway ?" (without
+--yes) asked there.
 
 Exit codes:
   0    success

@@ -1,7 +1,7 @@
 // How the chip operations and the file loaders talk to the user of vel52-cli: the
 // program's own messages on standard error (CR as a line break, converted to
 // UTF-8), questions answered by the command line's options, asked only when
-// standard input is a terminal, progress as a bar on a terminal or as plain
+// standard input and standard error are both terminals, progress as a bar on a terminal or as plain
 // "NN%" lines elsewhere, and Ctrl-C seen as Esc. After a stop nothing more is
 // asked, and the line's lost replies are not shown: the run reports the stop.
 //
@@ -26,7 +26,7 @@ struct TerminalIo {
     bool MessagesOnTerminal = false;  // a bar instead of "NN%" lines
     bool ResultsOnTerminal = false;   // the results' stream shows on a terminal too
     int Width = 80;
-    bool CanAsk = false;              // standard input is a terminal
+    bool CanAsk = false;              // standard input and standard error are terminals
     std::function<bool(std::string& line)> ReadAnswer;
     std::function<unsigned()> InterruptCount; // Ctrl-C presses so far
     std::function<uint64_t()> NowMs;          // for the elapsed time of a bar
