@@ -16,6 +16,7 @@
 #include "link/Protocol.h"
 #include "link/SerialDriver.h"
 #include "link/SerialLine.h"
+#include "platform/ScratchDirectory.h"
 #include "tests/support/ScriptedUser.h"
 
 #include <chrono>
@@ -129,12 +130,15 @@ void OpenBehindAdapter(LinkContext& link, uint32_t latencyMs)
 
 int main()
 {
-    char directory[] = "/tmp/vel52-bench-link-XXXXXX";
-    if (!mkdtemp(directory) || chdir(directory) != 0) {
+    // The simulator's log and the comparison's COMP.TMP go into a directory of
+    // the run's own, removed at the end with all in it.
+    ScratchDirectory scratch("vel52-bench-link");
+    ScratchDirectory::Inside inside(scratch);
+    if (!scratch.Valid() || !inside.Entered()) {
         std::perror("bench-link: scratch directory");
         return 1;
     }
-    std::string logPath = std::string(directory) + "/sim.log";
+    std::string logPath = scratch.File("sim.log");
     std::string arguments = "--chip AT89C52 --program-ms 0 --erase-ms 0 --log " + logPath;
     setenv("VEL52_COM1", "sim", 1);
     setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
@@ -179,7 +183,5 @@ int main()
         row(latencies[i], behind[i]);
     for (const auto& message : user.messages)
         std::printf("message: %s\n", message.text.c_str());
-    std::remove(logPath.c_str());
-    rmdir(directory);
     return ok ? 0 : 1;
 }
