@@ -52,7 +52,7 @@ std::string ResolveTarget(const std::string& path)
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+AtomicFile::AtomicFile(std::string path, FileSyncCalls& calls) : path_(std::move(path)), calls_(calls) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -191,7 +191,7 @@ bool AtomicFile::Commit()
         Discard();
         return false;
     }
-    if ((!inPlace_ || regularInPlace_) && ::fsync(fd_) != 0) {
+    if ((!inPlace_ || regularInPlace_) && calls_.SyncFile(fd_) != 0) {
         Fail("sync", errno);
         Discard();
         return false;
@@ -205,13 +205,13 @@ bool AtomicFile::Commit()
     }
     if (inPlace_)
         return true;
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (calls_.Rename(tempPath_, path_) != 0) {
         Fail("rename", errno);
         Discard();
         return false;
     }
     tempPath_.clear();
-    SyncDirectory(DirectoryOf(path_)); // the rename is done; a failure here cannot be undone
+    calls_.SyncDirectory(DirectoryOf(path_)); // the rename is done; a failure here cannot be undone
     return true;
 }
 

@@ -18,12 +18,15 @@
 // being opened: a FIFO's open fails without a reader, and its writes wait on one.
 #pragma once
 
+#include "platform/FileSyncCalls.h"
+
 #include <string>
 #include <string_view>
 
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string path);
+    // The sync and rename of Commit go through `calls`.
+    explicit AtomicFile(std::string path, FileSyncCalls& calls = FileSyncCalls::System());
     ~AtomicFile(); // an uncommitted temporary file is removed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -49,6 +52,7 @@ private:
     bool OpenInPlace(bool regular);
 
     std::string path_;      // the file to replace (a link resolved)
+    FileSyncCalls& calls_;
     std::string tempPath_;  // the temporary beside it, while it exists
     int fd_ = -1;
     bool inPlace_ = false;  // writing the target directly

@@ -3,6 +3,7 @@
 
 #include "cli/OperationSequence.h"
 #include "cli/SharedRun.h"
+#include "cli/Terminal.h"
 #include "cli/TerminalUserInterface.h"
 #include "link/Processor.h"
 
@@ -24,6 +25,14 @@ std::string SecondsText(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
+}
+
+// The status the run ends with when this code ends it: a stop is 128 + the
+// signal that asked for it, as the shell reports a signal (SIGTERM 143, not the
+// 130 of Ctrl-C), and the log promises the code the chip alone would give.
+int RunExitStatus(ExitCode code)
+{
+    return code == ExitCode::Interrupted ? 128 + Terminal::InterruptSignal() : ExitStatus(code);
 }
 
 // Whether one poll saw what a watch waits for.
@@ -108,6 +117,7 @@ ExitCode ProductionLoop::OneChip(int number)
     record.ImageCrc32 = shared_.ImageCrc32();
     auto start = std::chrono::steady_clock::now();
     ExitCode code = sequence_.Chip(record);
+    record.ExitCode = RunExitStatus(code);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     record.Time = ProductionLog::Now();
     std::string error;
@@ -127,7 +137,7 @@ ExitCode ProductionLoop::OneChip(int number)
     }
     if (wait_ != Wait::Once) {
         std::string outcome = code == ExitCode::Success ? std::string("passed")
-                                                        : "FAILED (" + Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")";
+                                                        : "FAILED (" + Reason(code) + ", exit code " + std::to_string(RunExitStatus(code)) + ")";
         if (record.SerialNumber)
             outcome += ", serial " + std::to_string(*record.SerialNumber);
         ui_.ChipResult(number, outcome + ", " + SecondsText(took.count()));

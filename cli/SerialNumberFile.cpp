@@ -44,8 +44,8 @@ private:
 
 } // namespace
 
-SerialNumberFile::SerialNumberFile(std::string path, uint64_t start, uint64_t step)
-    : path_(std::move(path)), start_(start), step_(step == 0 ? 1 : step)
+SerialNumberFile::SerialNumberFile(std::string path, uint64_t start, uint64_t step, FileSyncCalls& calls)
+    : path_(std::move(path)), start_(start), step_(step == 0 ? 1 : step), calls_(calls)
 {
 }
 
@@ -103,10 +103,10 @@ bool SerialNumberFile::WriteNext(uint64_t next, std::string& error) const
         error = Reason("write beside", path_);
         return false;
     }
-    bool written = WriteAll(fd, std::to_string(next) + "\n") && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, std::to_string(next) + "\n") && calls_.SyncFile(fd) == 0;
     int savedErrno = errno;
     ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+    if (!written || calls_.Rename(temporary, path_) != 0) {
         if (written)
             savedErrno = errno;
         ::unlink(temporary.c_str());
@@ -114,7 +114,7 @@ bool SerialNumberFile::WriteNext(uint64_t next, std::string& error) const
         error = Reason("write", path_);
         return false;
     }
-    if (!SyncDirectory(DirectoryOf(path_))) {
+    if (!calls_.SyncDirectory(DirectoryOf(path_))) {
         // The rename is done but may not survive a power cut: say so rather than
         // program a chip on a number that could come back.
         error = Reason("sync the directory of", path_);

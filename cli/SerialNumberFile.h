@@ -13,13 +13,16 @@
 // without waiting for a pipe's writer, so the refusal comes at once).
 #pragma once
 
+#include "platform/FileSyncCalls.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 class SerialNumberFile {
 public:
-    SerialNumberFile(std::string path, uint64_t start, uint64_t step);
+    // The sync and rename of each reservation go through `calls`.
+    SerialNumberFile(std::string path, uint64_t start, uint64_t step, FileSyncCalls& calls = FileSyncCalls::System());
 
     // Reserves the next number: true with it in number, the file then naming the
     // one after it. False with a message (nothing reserved, the file unchanged)
@@ -43,5 +46,6 @@ private:
     std::string path_;
     uint64_t start_;
     uint64_t step_;
+    FileSyncCalls& calls_;
     std::mutex mutex_;
 };

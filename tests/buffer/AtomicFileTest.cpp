@@ -8,6 +8,7 @@
 #include "buffer/DumpFile.h"
 #include "buffer/HexFile.h"
 #include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/RecordingSyncCalls.h"
 #include "tests/support/ScriptedUser.h"
 
 #include <gtest/gtest.h>
@@ -205,17 +206,6 @@ TEST_F(AtomicFileTest, SaveOntoAFullFileSystemKeepsTheOldFile)
     EXPECT_EQ(result, 0) << "bits: 1 stray temporary; 2+2i saver i succeeded; 3+2i saver i damaged the file";
 }
 
-TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes any file";
-    WriteWholeFile(Path("RO.HEX"), OldContents);
-    ::chmod(Path("RO.HEX").c_str(), 0444);
-    EXPECT_FALSE(SaveHex(Path("RO.HEX"), 0, 15));
-    EXPECT_EQ(ReadWholeFile(Path("RO.HEX")), OldContents);
-    EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
-}
-
 // Runs `body` as an ordinary user, in a child process (root drops to nobody
 // there); the result is the body's.
 bool AsOrdinaryUser(const std::string& dir, const std::function<bool()>& body)
@@ -234,6 +224,19 @@ bool AsOrdinaryUser(const std::string& dir, const std::function<bool()>& body)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The directory would let a rename replace the file, but the user made it
+// read-only: the save is refused as an ordinary overwrite would be (root, who
+// writes any file, runs it as nobody).
+TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
+{
+    WriteWholeFile(Path("RO.HEX"), OldContents);
+    ::chmod(Path("RO.HEX").c_str(), 0444);
+    const std::string dir = dir_;
+    EXPECT_TRUE(AsOrdinaryUser(dir, [&dir] { return !SaveHex(dir + "/RO.HEX", 0, 15); })) << "the save went through";
+    EXPECT_EQ(ReadWholeFile(Path("RO.HEX")), OldContents);
+    EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
 }
 
 // The directory takes no temporary file, but the file may be written: it is
@@ -318,6 +321,56 @@ TEST_F(AtomicFileTest, AFifoWithoutAReaderFailsAtOnce)
 {
     ASSERT_EQ(::mkfifo(Path("FIFO").c_str(), 0600), 0);
     EXPECT_FALSE(WriteFileAtomically(Path("FIFO"), "new"));
+}
+
+// --- the order of a save -------------------------------------------------------------------
+
+// The new contents are on the disk before they take the old file's place, and
+// the rename is on the disk before the save is done: written, synced, renamed
+// over the name, the directory synced. A crash at any point leaves the old
+// file or the whole new one. A file written in place (it has a second link) is
+// cut to its new length, then synced.
+TEST_F(AtomicFileTest, ASaveIsSyncedThenRenamedThenItsDirectorySynced)
+{
+    WriteWholeFile(Path("OLD.BIN"), OldContents);
+    WriteWholeFile(Path("LINKED.BIN"), OldContents);
+    std::filesystem::create_hard_link(Path("LINKED.BIN"), Path("SECOND.BIN"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"NEW.BIN", {"sync 3 bytes", "rename 3 bytes to " + Path("NEW.BIN"), "sync directory " + dir_}},
+        {"OLD.BIN", {"sync 3 bytes", "rename 3 bytes to " + Path("OLD.BIN"), "sync directory " + dir_}},
+        {"LINKED.BIN", {"sync 3 bytes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSyncCalls calls;
+        AtomicFile file(Path(c.name), calls);
+        ASSERT_TRUE(file.Open() && file.Write("new") && file.Commit()) << file.Error();
+        EXPECT_EQ(calls.calls, c.calls);
+        EXPECT_EQ(ReadWholeFile(Path(c.name)), "new");
+    }
+}
+
+// A sync or a rename that fails (a failing disk) fails the save and leaves the
+// old file as it was, without a temporary file beside it.
+TEST_F(AtomicFileTest, AFailedSyncOrRenameKeepsTheOldFile)
+{
+    using Step = RecordingSyncCalls::Step;
+    for (const auto& [name, failing] : {std::pair{"the sync", Step::SyncFile}, std::pair{"the rename", Step::Rename}}) {
+        SCOPED_TRACE(name);
+        WriteWholeFile(Path("OLD.BIN"), OldContents);
+        RecordingSyncCalls calls;
+        calls.failing = failing;
+        AtomicFile file(Path("OLD.BIN"), calls);
+        ASSERT_TRUE(file.Open() && file.Write("new")) << file.Error();
+        EXPECT_FALSE(file.Commit());
+        EXPECT_NE(file.Error().find(std::strerror(EIO)), std::string::npos) << file.Error();
+        EXPECT_EQ(ReadWholeFile(Path("OLD.BIN")), OldContents);
+        EXPECT_EQ(Names(), std::vector<std::string>{"OLD.BIN"});
+    }
 }
 
 // --- special files ------------------------------------------------------------------------

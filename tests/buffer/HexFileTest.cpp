@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -77,9 +80,17 @@ TEST_P(HexCheckTest, LenientDetailedCheckAgrees)
 INSTANTIATE_TEST_SUITE_P(Cases, HexCheckTest, ::testing::Values(
     CheckCase{"RecordAndEnd", Record01020304 + "\r\n" + End + "\r\n", 0},
     CheckCase{"WrongChecksum", ":0400000001020304F3\r\n" + End + "\r\n", HexBadFormat},
+    // 01 made 81: the sum is off by 80h, which a check of its low 7 bits misses.
+    CheckCase{"ChecksumOffBy80h", ":0400000081020304F2\r\n" + End + "\r\n", HexBadFormat},
     CheckCase{"CapitalLettersInData", ":02000000ABCD86\r\n" + End + "\r\n", 0},
     CheckCase{"SmallLettersInData", ":02000000abcd86\r\n" + End + "\r\n", HexBadFormat},
     CheckCase{"SmallLetterInChecksum", ":0400000001020304f2\r\n", HexBadFormat},
+    // Only the low digit of a pair is wrong, and the checksum is chosen so that
+    // the sum comes to zero if that digit were read as -1: the digit alone
+    // must refuse the record.
+    CheckCase{"SmallLetterAsLowDigit", ":040000000a020304F4\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"NoHexDigitAsLowDigit", ":040000000G020304F4\r\n" + End + "\r\n", HexBadFormat},
+    CheckCase{"SmallLetterAsLowDigitOfTheChecksum", ":0400000001020307Fg\r\n" + End + "\r\n", HexBadFormat},
     CheckCase{"EmptyFile", "", 0},
     CheckCase{"NoEndRecord", Record01020304 + "\r\n", 0},
     CheckCase{"LastLineWithoutLineEnd", Record01020304 + "\r\n" + End, 0},
@@ -186,6 +197,42 @@ TEST_F(HexLoadTest, RecordAt1FF8StoresItsFirstHalfAndReportsTheRest)
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, user.Text(13062));
     EXPECT_EQ(user.messages[0].flags, MfInformationOK);
+}
+
+// An image with a guard band right behind it (bytes have no padding between
+// them): a store one past the buffer's end lands there, where the test sees it.
+struct GuardedImage {
+    BufferImage Image;
+    std::array<uint8_t, 16> Guard;
+};
+
+// The buffer's last address is 1FFFh: a byte there is stored; a byte at 2000h,
+// the only one beyond, is left out and told of, and nothing is stored past the end.
+TEST_F(HexLoadTest, TheFirstAddressBeyondTheBufferIsLeftOutAndToldOf)
+{
+    struct Case {
+        int address;
+        bool stored;
+    };
+    for (const Case& c : {Case{0x1FFF, true}, Case{0x2000, false}}) {
+        SCOPED_TRACE(c.address);
+        const std::string text = DataRecord(1, c.address, 0x5A) + "\r\n" + End + "\r\n";
+        GuardedImage guarded;
+        guarded.Image.fill(0xFF);
+        guarded.Guard.fill(0xA5);
+        std::optional<uint32_t> firstBeyond;
+        EXPECT_EQ(LoadHexText(text, guarded.Image, &firstBeyond), c.stored ? 0 : HexBeyondBuffer);
+        EXPECT_EQ(firstBeyond, c.stored ? std::nullopt : std::optional<uint32_t>(0x2000));
+        EXPECT_EQ(guarded.Image[0x1FFF], c.stored ? 0x5A : 0xFF);
+        EXPECT_EQ(guarded.Image[0x0000], 0xFF) << "nothing wrapped round";
+        EXPECT_EQ(std::count(guarded.Guard.begin(), guarded.Guard.end(), 0xA5), 16) << "stored past the buffer";
+
+        EraseBuffer();
+        user.ClearRecord();
+        ASSERT_TRUE(LoadHex(File(text)));
+        EXPECT_EQ(TheBuffer()[0x1FFF], c.stored ? 0x5A : 0xFF);
+        EXPECT_EQ(user.MessageTexts(), c.stored ? std::vector<std::string>{} : std::vector<std::string>{user.Text(13062)});
+    }
 }
 
 TEST_F(HexLoadTest, RecordAtFFF8WrapsToTheBufferStart)

@@ -4,6 +4,7 @@
 #include "buffer/DumpFile.h"
 #include "buffer/TempFiles.h"
 #include "platform/WorkFile.h"
+#include "tests/app/OrdinaryUser.h"
 #include "tests/buffer/BufferTestSupport.h"
 #include "tests/support/ScriptedUser.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +122,27 @@ TEST_F(WorkFileTest, OnlyWhatIsStillTheProgramsOwnFileIsRemoved)
         RemoveWorkFile(name);
     EXPECT_EQ(Names(), (std::vector<std::string>{"DIR.TMP", "HARD.TMP", "LINK.TMP", "victim.txt"}));
     EXPECT_EQ(Contents("victim.txt"), "keep me");
+}
+
+// In a directory several users share, a BUFFER.TMP that another user's run
+// left is theirs: this run's exit removes its own work files, never that one,
+// although the directory would let it. Root makes the other user's file and
+// runs the rest as nobody.
+TEST_F(WorkFileTest, AnotherUsersWorkFileIsLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user";
+    WriteWholeFile(BufferDumpName, "theirs");
+    ASSERT_EQ(::chown(BufferDumpName, 1234, 1234), 0);
+    {
+        OrdinaryUser nobody({dir_});
+        ASSERT_TRUE(nobody.Active);
+        ASSERT_TRUE(WriteWorkFile(ReadDumpName, "ours"));
+        for (const char* name : {BufferDumpName, ReadDumpName})
+            RemoveWorkFile(name);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{BufferDumpName});
+    EXPECT_EQ(Contents(BufferDumpName), "theirs");
 }
 
 TEST_F(WorkFileTest, AWorkFileThatCannotBeCreatedLeavesTheNameAsItStood)

@@ -402,6 +402,29 @@ TEST_F(Production, OneBadPollIsNoNewChip)
     }
 }
 
+// A stop ends the run with 128 + its signal, and the chip it cut short is
+// logged and told with that same code, as the log promises the code the chip
+// alone would give: SIGTERM's chip says 143, Ctrl-C's 130.
+TEST_F(Production, AStoppedChipIsLoggedWithTheCodeTheRunEndsWith)
+{
+    fast = false; // the line's real pace: the stop comes in the middle of the first chip
+    simArgs = "--chip AT89C52";
+    WriteFile("prog.bin", Pattern(8192));
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(Path("log.jsonl"));
+        SignalledRun run = RunSignalledAtTenPercent(
+            {"-c", "AT89C52", "-P", "sim", "-w", "prog.bin", "--count", "3", "--log", "log.jsonl"}, signal);
+        ASSERT_TRUE(run.Signalled) << run.Err;
+        const std::string code = std::to_string(128 + signal);
+        EXPECT_EQ(run.Status, 128 + signal) << run.Err;
+        std::vector<std::string> chips = Lines(ReadFile(Path("log.jsonl")));
+        ASSERT_EQ(chips.size(), 1u) << run.Err;
+        EXPECT_EQ(NumberField(chips[0], "exit_code"), 128 + signal) << chips[0];
+        EXPECT_TRUE(Contains(run.Err, "Chip 1: FAILED (interrupted, exit code " + code + ")")) << run.Err;
+    }
+}
+
 TEST_F(Production, RepeatWithoutATerminalNeedsAWayToWait)
 {
     WriteFile("small.bin", Pattern(64));

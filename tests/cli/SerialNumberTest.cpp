@@ -5,11 +5,13 @@
 #include "cli/SerialNumberFile.h"
 #include "cli/SerialNumbering.h"
 #include "tests/cli/TestDirectory.h"
+#include "tests/support/RecordingSyncCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -138,6 +140,25 @@ TEST(SerialFormat, NoNumberAChipCarriesReadsAsErased)
     }
 }
 
+// ascii:N ends at N nines (the twenty digits of ascii:20 hold every number):
+// the largest is written as N nines, the one after it is refused.
+TEST(SerialFormat, EachAsciiWidthEndsAtItsNines)
+{
+    for (int width = 1; width <= 19; ++width) {
+        SCOPED_TRACE(width);
+        SerialFormat format = Format("ascii:" + std::to_string(width));
+        const std::string nines(static_cast<size_t>(width), '9');
+        EXPECT_EQ(format.Largest(), std::stoull(nines));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(format.Encode(format.Largest(), bytes, error)) << error;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), nines);
+        EXPECT_FALSE(format.Encode(format.Largest() + 1, bytes, error));
+        EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Format("ascii:20").Largest(), UINT64_MAX);
+}
+
 TEST(SerialNumbering, ParsesAddressStartAndStep)
 {
     struct Case {
@@ -237,6 +258,26 @@ TEST(SerialNumberFile, KeepsTheNextNumberAcrossRunsAndRefusesBadFiles)
     EXPECT_EQ(left, (std::vector<std::string>{"serial", "serial.lock"})) << "no temporary file left";
 }
 
+// A file written by hand in an editor may end its line with CR LF (or with
+// nothing): the number is read all the same, and the next one written back
+// as the program writes it.
+TEST(SerialNumberFile, ANumberWithAnotherLineEndIsRead)
+{
+    TestDirectory dir;
+    std::string path = dir / "serial";
+    for (const char* text : {"123\r\n", "123\r", "123\n", "123"}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        SerialNumberFile file(path, 1, 1);
+        uint64_t number = 0;
+        std::string error;
+        EXPECT_TRUE(SerialNumberFile::Check(path, error)) << error;
+        ASSERT_TRUE(file.Reserve(UINT64_MAX, number, error)) << error;
+        EXPECT_EQ(number, 123u);
+        EXPECT_EQ(ReadAll(path), "124\n");
+    }
+}
+
 // The file ends its numbers where the layout does: the number written FFFFh
 // in le16 is never handed out, by this reservation or a later one.
 TEST(SerialNumberFile, NeverHandsOutTheNumberThatReadsAsErased)
@@ -257,6 +298,69 @@ TEST(SerialNumberFile, NeverHandsOutTheNumberThatReadsAsErased)
     SerialNumberFile later(path, 1, 1);
     uint64_t number = 0;
     EXPECT_FALSE(later.Reserve(largest, number, error)) << number;
+}
+
+// The names left in the directory, sorted.
+std::vector<std::string> NamesIn(const TestDirectory& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A number is handed out only once the number after it is on the disk: the
+// new file written and synced, renamed over the old one, the directory synced.
+// A kill or a power cut at any point then leaves a file that names a number
+// not handed out yet.
+TEST(SerialNumberFile, TheNextNumberIsOnTheDiskBeforeANumberIsHandedOut)
+{
+    TestDirectory dir;
+    std::string path = dir / "serial";
+    RecordingSyncCalls calls;
+    SerialNumberFile file(path, 1000, 1, calls);
+    uint64_t number = 0;
+    std::string error;
+    ASSERT_TRUE(file.Reserve(UINT64_MAX, number, error)) << error;
+    EXPECT_EQ(number, 1000u);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"sync 5 bytes", "rename 5 bytes to " + path, "sync directory " + dir.Path()}));
+}
+
+// A step of the write that fails hands out no number. Before the rename the
+// file still names the number it did; after it, the new file stands, but a
+// directory that could not be synced may bring the old one back after a power
+// cut, so that number is not handed out either: it is spent.
+TEST(SerialNumberFile, AFailedSyncOrRenameHandsOutNoNumber)
+{
+    using Step = RecordingSyncCalls::Step;
+    struct Case {
+        const char* name;
+        Step failing;
+        const char* left;   // the file afterwards
+        const char* reason; // in the message
+    };
+    const Case cases[] = {
+        {"the file's sync", Step::SyncFile, "1000\n", "cannot write"},
+        {"the rename", Step::Rename, "1000\n", "cannot write"},
+        {"the directory's sync", Step::SyncDirectory, "1001\n", "cannot sync the directory of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDirectory dir;
+        std::string path = dir / "serial";
+        std::ofstream(path) << "1000\n";
+        RecordingSyncCalls calls;
+        calls.failing = c.failing;
+        SerialNumberFile file(path, 1, 1, calls);
+        uint64_t number = 0;
+        std::string error;
+        EXPECT_FALSE(file.Reserve(UINT64_MAX, number, error)) << number;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(path), c.left);
+        EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"serial", "serial.lock"})) << "no temporary file left";
+    }
 }
 
 // What the run checks before the first chip: a file it can take its numbers

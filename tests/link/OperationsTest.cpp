@@ -247,6 +247,9 @@ TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
     for (const auto& [name, answer] : answers) {
         SCOPED_TRACE(name);
         user.messages.clear();
+        line->commands.clear();
+        commandNumber = 0;
+        link.Line.FlushInput(1);
         UseSimulator("AT89C51", [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
             if (n < BlockCommand(4))
                 return reply;
@@ -848,7 +851,7 @@ TEST_F(LinkOperations, TryAgainAfterAHangUpReopensThePortAndSaysWhyItCannot)
     });
     int opensBefore = 0;
     user.answerHook = [&](const std::string& text, uint16_t) -> uint16_t {
-        if (text.find("plugged in") != std::string::npos) { // plugged in again before this Yes
+        if (text.find("no adapter") != std::string::npos) { // plugged in again before this Yes
             line->hungUp = false;
             openError = SerialOpenError::None;
             opensBefore = opens;
@@ -856,8 +859,9 @@ TEST_F(LinkOperations, TryAgainAfterAHangUpReopensThePortAndSaysWhyItCannot)
         return CmYes;
     };
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?",
-                                       "COM1: no such device.\rIs the adapter plugged in ?\rTry again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+        (std::vector<std::string>{"No communication.\rTry again ?",
+            "COM1: no adapter. Settings >\rSerial line > Device chooses it\rTry again ?"}));
     EXPECT_EQ(opens, opensBefore + 1) << "the port opened anew";
     std::vector<int> addresses = BlockAddresses("OR");
     EXPECT_EQ(std::count(addresses.begin(), addresses.end(), 3 * 64), 2) << "block 3 asked for again";

@@ -8,6 +8,8 @@ namespace {
 class LinkProtocol : public LinkTest {
 protected:
     // Scripted replies by command text (without checksum); a missing entry is silence.
+    // A reply may be marked "(partial)" (no line end), "(cr)" (a lone CR) or
+    // "(late N)" (sent N ms after the command).
     void Script(std::map<std::string, std::vector<std::string>> replies)
     {
         scripted = std::move(replies);
@@ -23,6 +25,8 @@ protected:
                 line->Deliver(reply.substr(9), 1); // no line end: the read runs into its limit
             else if (reply.rfind("(cr)", 0) == 0)
                 line->Deliver(reply.substr(4) + "\r", 1); // a lone CR, then quiet
+            else if (reply.rfind("(late ", 0) == 0)
+                line->Reply(reply.substr(reply.find(')') + 1), std::stoull(reply.substr(6)));
             else if (reply != "(silent)")
                 line->Reply(reply);
         };
@@ -267,6 +271,35 @@ TEST_F(LinkProtocol, IdentifyTakesLineEndsAsEveryExchangeDoes)
         EXPECT_EQ(Identify(link), c.blocks);
         EXPECT_EQ(user.MessageTexts(), c.messages);
         link.Line.Close(1);
+    }
+}
+
+// A programmer takes its time over the first reply after a power-up or a long
+// pause: the identification waits about three seconds for each reply. One that
+// comes after two seconds is taken; one that takes four is none.
+TEST_F(LinkProtocol, IdentifyWaitsAboutThreeSecondsForEachReply)
+{
+    struct Case {
+        const char* name;
+        std::string version, signature;
+        int blocks;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the version 2 s late", "(late 2000)IOVEL10", "IS1E51FF", 64, {}},
+        {"the signature 2 s late", "IOVEL10", "(late 2000)IS1E51FF", 64, {}},
+        {"the version 4 s late", "(late 4000)IOVEL10", "IS1E51FF", 0, {"No communication.\rTry again ?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user.ClearRecord();
+        Script({{"OT", {c.version}}, {"OS03", {c.signature}}});
+        ASSERT_TRUE(OpenPort());
+        user.answers = {CmNo};
+        EXPECT_EQ(Identify(link), c.blocks);
+        EXPECT_EQ(user.MessageTexts(), c.messages);
+        link.Line.Close(1);
+        clock.Advance(10000); // the late reply of a refused case is long past
     }
 }
 
