@@ -1,16 +1,12 @@
-// The serial devices of this machine for --list-ports: every terminal the
-// kernel ties to hardware (/sys/class/tty/NAME/device), the built-in serial
-// ports only where a UART answers, each with its /dev/serial/by-id names, which
-// stay the same whatever order USB adapters are plugged in.
+// What --list-ports prints: the serial devices of this machine (found by the
+// platform's SerialPortList, with their /dev/serial/by-id names), then how COM1,
+// COM2 and sim map, and the lines of the user's port file that do not count.
 #pragma once
+
+#include "platform/SerialPortList.h"
 
 #include <string>
 #include <vector>
-
-struct SerialPortEntry {
-    std::string Device;            // /dev/ttyUSB0
-    std::vector<std::string> ById; // /dev/serial/by-id/usb-FTDI_...-if00-port0
-};
 
 class PortList {
 public:
@@ -19,14 +15,11 @@ public:
         std::string devices = "/dev");
 
     // Sorted by device name, ttyS0 before ttyS10.
-    std::vector<SerialPortEntry> Find() const;
-    // The listing --list-ports prints: the devices, then how COM1, COM2 and sim map.
+    std::vector<SerialPortEntry> Find() const { return ports_.Find(); }
+    // The listing --list-ports prints: the devices, then how COM1, COM2 and sim
+    // map, then any line of the user's port file that is ignored.
     std::string Listing() const;
 
 private:
-    bool IsHardware(const std::string& name) const;
-
-    std::string ttyClass_;
-    std::string byId_;
-    std::string devices_;
+    SerialPortList ports_;
 };

@@ -1,6 +1,7 @@
 // The port slots: opening, line parameters, the rings and the data pump.
 #include "link/SerialDriver.h"
 
+#include "link/PortSettings.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -66,12 +67,19 @@ SerialOpenResult SerialDriver::StartSimulator(std::vector<std::string> arguments
     return SerialDevice::StartSimulator(SimulatorProgram(), arguments);
 }
 
+// The file is read at every call: the choice made in one program (the dialog, or a
+// later edit of the file) holds in the other at once, and the file is small.
 std::string SerialDriver::DevicePath(int slot)
 {
     std::string variable = "VEL52_COM" + std::to_string(slot + 1);
     const char* value = std::getenv(variable.c_str());
     if (value && *value)
         return value;
+    PortSettings chosen;
+    chosen.Load();
+    std::string device = chosen.Device(slot + 1);
+    if (!device.empty())
+        return device;
     return "/dev/ttyS" + std::to_string(slot);
 }
 

@@ -65,7 +65,7 @@ public:
     static constexpr uint64_t NoDeadline = SerialDevice::NoDeadline;
 
     // Makes the device of a slot: the default maps slot n to COM(n+1), that is
-    // $VEL52_COMn or /dev/ttyS(n-1), with "sim" starting the programmer simulator.
+    // DevicePath(n), with "sim" starting the programmer simulator.
     using DeviceOpener = std::function<SerialOpenResult(int slot)>;
 
     SerialDriver() = default;
@@ -119,7 +119,8 @@ public:
 
     void SetDeviceOpener(DeviceOpener opener); // nullptr: back to the default
     static SerialOpenResult DefaultOpener(int slot);
-    // The device the default opener uses for slot n: $VEL52_COM(n+1) or /dev/ttySn.
+    // The device the default opener uses for slot n: $VEL52_COM(n+1), else the
+    // device the user chose for COM(n+1) (link/PortSettings.h), else /dev/ttySn.
     static std::string DevicePath(int slot);
     // What slot n leads to, for the user: "simulator" for sim, else the device.
     static std::string DeviceDescription(int slot);

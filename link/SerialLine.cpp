@@ -21,21 +21,22 @@ constexpr uint64_t InterruptLookMs = 50;
 int SlotOf(int port) { return port - 1; }
 bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
 
-// What opens a device closed to us, for a message box (lines of at most 31
-// characters): the group to join, a new login, or no group at all.
-std::string PermissionAdvice(const std::string& path)
+// What opens a device closed to us, for a message box: two lines of at most
+// 31 characters after the port's name, so that "Try again ?" still fits as the
+// box's third: the group to join, a new login, or no group at all.
+std::string PermissionProblem(const std::string& name, const std::string& path)
 {
     DeviceAccess access = DeviceAccess::Of(path);
     std::string group = access.Group().empty() ? "dialout" : access.Group();
     switch (access.What()) {
     case DeviceAccess::Remedy::JoinGroup:
-        return "Join the group " + group + " and\rlog in again.";
+        return name + "no access: join the\rgroup " + group + ", log in again";
     case DeviceAccess::Remedy::LogInAgain:
-        return "You joined the group " + group + "\rafter this login:\rlog out and in again.";
+        return name + "no access yet:\rlog in again for group " + group;
     case DeviceAccess::Remedy::NoGroupHelps:
         break;
     }
-    return "Only its owner may open it:\rno group helps. Ask for\raccess to the device.";
+    return name + "no access, and no group\rcan give it: ask for access.";
 }
 
 // How many of the bytes are neither CR nor LF, from the start.
@@ -263,9 +264,11 @@ std::string SerialLine::OpenProblem(int port) const
     case SerialOpenError::None:
         return std::string();
     case SerialOpenError::NoSuchDevice:
-        return name + "no such device.\rIs the adapter plugged in ?";
+        // The box has room for two lines before "Try again ?": the way to point
+        // the port at the adapter is worth more than asking whether it is there.
+        return name + "no adapter. Settings >\rSerial line > Device chooses it";
     case SerialOpenError::PermissionDenied:
-        return name + "permission denied.\r" + PermissionAdvice(SerialDriver::DevicePath(SlotOf(port)));
+        return PermissionProblem(name, SerialDriver::DevicePath(SlotOf(port)));
     case SerialOpenError::Busy:
         return name + "device busy.\rAnother program uses it.";
     case SerialOpenError::NotATerminal:

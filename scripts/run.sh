@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and running the program needs, builds the program, the
-# programmer simulator and the help file (nothing else), and starts VEL52
-# (arguments are passed on). scripts/test.sh installs and builds everything.
+# command-line programmer, the programmer simulator and the help file (nothing
+# else) into build/, and starts VEL52 (arguments are passed on). scripts/test.sh
+# installs and builds everything.
+#
+# The build uses every core; VEL52_JOBS=N uses N (VEL52_JOBS=2 scripts/run.sh).
 #
 # Without VEL52_COM1 or VEL52_COM2 set, both ports lead to the bundled programmer
 # simulator, so every operation can be tried at once without hardware; set one of
@@ -9,12 +12,18 @@
 # runs in the directory this script was started from: VEL52.CFG and the files you
 # open and save are there.
 set -euo pipefail
+jobs=${VEL52_JOBS:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "VEL52_JOBS must be a number of build jobs, 1 or more (it is \"$jobs\")" >&2
+  exit 1
+fi
 here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh --run
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target vel52 vel52-sim helpfile
+cmake --build build -j "$jobs" --target vel52 vel52-cli vel52-sim helpfile
+echo "The programs are in build/: vel52, vel52-cli, vel52-sim"
 if [[ -z "${VEL52_COM1:-}" && -z "${VEL52_COM2:-}" ]]; then
   export VEL52_COM1=sim VEL52_COM2=sim
   echo "No VEL52_COM1/VEL52_COM2 set: COM1 and COM2 lead to the programmer simulator."

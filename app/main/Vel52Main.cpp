@@ -3,8 +3,10 @@
 // the configuration is read (a missing file is created with defaults, which the
 // start-up then tells the user about), the mouse speed set, and the application
 // runs until File > Exit (exit code 0) or Alt-X (exit code 1). The program's own
-// temporary files are deleted after a normal end.
+// temporary files are deleted after a normal end. Started with --home-folder (as
+// the desktop entry starts it), it works in its own folder (app/HomeFolder.h).
 #include "config/Config.h"
+#include "app/HomeFolder.h"
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -25,7 +28,7 @@ namespace {
 // "buffer.tmp" among them) are left alone.
 constexpr std::array<const char*, 3> OwnTemporaryFiles = {"BUFFER.TMP", "READ.TMP", "COMP.TMP"};
 
-const char* const UsageText = R"USAGE(Usage: vel52 [switches]
+const char* const UsageText = R"USAGE(Usage: vel52 [--home-folder] [switches]
 
 The control program of the VEL52 serial device programmer for AT89C51/52,
 AT89C1051/2051 and AT89LV51/52 microcontrollers. It keeps its settings in
@@ -36,12 +39,18 @@ Switches (in any case, optionally after "-" or "/"):
   GRAPHICMODE0..2        640 x 200, 640 x 350 or 640 x 480
   RECORD                 record the input into vel52.SRD
   PLAY, DEMO             replay vel52.SRD, without and with pauses
+  --home-folder          work in the program's own folder, ~/.local/share/vel52
+                         (under XDG_DATA_HOME when set), made at the first
+                         start; the desktop entry starts the program so
   --help                 this text
   --version              the program's version
 
 Environment:
-  VEL52_COM1, VEL52_COM2 the device of each port (default /dev/ttyS0,
-                         /dev/ttyS1); "sim" starts the programmer simulator
+  VEL52_COM1, VEL52_COM2 the device of each port, over the one chosen in
+                         Settings > Serial line > Device (kept in
+                         ~/.config/vel52/ports.conf, under XDG_CONFIG_HOME
+                         when set; default /dev/ttyS0, /dev/ttyS1); "sim"
+                         starts the programmer simulator
   VEL52_SIM, VEL52_SIM_ARGS  the simulator to start (default vel52-sim beside
                          the program, else on PATH) and its options
   VEL52_TRACE=FILE       write every line sent and received into FILE
@@ -93,6 +102,13 @@ int main(int argc, char** argv)
 {
     if (AnsweredInformationSwitch(argc, argv))
         return 0;
+    // Before anything is read: the configuration, the trace and the help are
+    // looked for in the working directory.
+    std::string refusal;
+    if (AsksForHomeFolder(argc, argv) && !EnterHomeFolder(refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 1;
+    }
     SetCommandLine(argc, argv);
     StartTrace();
     Platform platform;

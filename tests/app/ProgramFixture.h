@@ -41,6 +41,8 @@ protected:
         std::filesystem::remove_all(WorkDir, ignored);
         std::filesystem::create_directories(WorkDir);
         std::filesystem::current_path(WorkDir);
+        // Ports lead where the test says, never to a device the user chose.
+        setenv("XDG_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
         ControlsTest::SetUp();
 
         TheBuffer().fill(0xFF);
@@ -66,6 +68,7 @@ protected:
         unsetenv("VEL52_COM1");
         unsetenv("VEL52_SIM");
         unsetenv("VEL52_SIM_ARGS");
+        unsetenv("XDG_CONFIG_HOME");
         SetAppServices(nullptr);
         SetUser(nullptr);
         TheProgramState().SetBufferWindow(nullptr);

@@ -189,7 +189,7 @@ TEST_F(Program, TheToolbarShowsTheCommandStatesBehindTheStartUpQuestion)
     Config.CheckLine = true; // no programmer: the question comes
     Step([this] {
         // Why the port cannot be used and the question, in one box.
-        EXPECT_EQ(TopMessage(), "COM2: no such device.\rIs the adapter plugged in ?\rTry again ?");
+        EXPECT_EQ(TopMessage(), "COM2: no adapter. Settings >\rSerial line > Device chooses it\rTry again ?");
         EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ShowButton));
         EXPECT_TRUE(ButtonShowsPlainFace(ProgrammerApp::ReadWriteButton));
         EXPECT_FALSE(ButtonShowsPlainFace(ProgrammerApp::SaveButton));
@@ -387,8 +387,8 @@ TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
     EXPECT_EQ(Run(), 0);
     // Why the port cannot be used and the question, in one box; Yes tries to
     // open the port again, which still leads nowhere.
-    EXPECT_EQ(Messages, (std::vector<std::string>{"COM2: no such device.\rIs the adapter plugged in ?\rTry again ?",
-                            "COM2: no such device.\rIs the adapter plugged in ?\rTry again ?"}));
+    const std::string question = "COM2: no adapter. Settings >\rSerial line > Device chooses it\rTry again ?";
+    EXPECT_EQ(Messages, (std::vector<std::string>{question, question}));
 }
 
 // A port that could not be opened at start (busy, unplugged) is opened again by the

@@ -1,7 +1,7 @@
-// The serial line, processor type and preferences dialogs: their controls and
-// geometry, what they write into Config and VEL52.CFG, the port reopened at once, the
-// processor list's scrolling rule and the new processor window, the mouse and the
-// menu switch acting at once.
+// The serial line, device list, processor type and preferences dialogs: their
+// controls and geometry, what they write into Config, VEL52.CFG and the user's port
+// file, the port reopened at once, the processor list's scrolling rule and the new
+// processor window, the mouse and the menu switch acting at once.
 #include "tests/app/SettingsFixture.h"
 
 #include "app/SettingsDialogs.h"
@@ -9,6 +9,8 @@
 #include "kit/CheckBox.h"
 #include "kit/Desktop.h"
 #include "kit/RadioButtons.h"
+#include "link/PortSettings.h"
+#include "services/FileList.h"
 
 namespace {
 
@@ -23,20 +25,24 @@ TEST_F(SerialLineTest, ShowsBothPortsWithTheConfiguredOneChosen)
     Config.ComPort = 2;
     AtTop<SerialLineDialog>([this](SerialLineDialog& dialog) {
         EXPECT_EQ(dialog.Title, "Serial line");
-        EXPECT_EQ(dialog.Bounds.Width(), 202);
-        EXPECT_EQ(dialog.Bounds.Height(), 100);
-        EXPECT_EQ(dialog.Bounds.AX, (TheDesktop->Bounds.Width() - 202) / 2) << "centred";
+        EXPECT_EQ(dialog.Bounds.Width(), 480);
+        EXPECT_EQ(dialog.Bounds.Height(), 120);
+        EXPECT_EQ(dialog.Bounds.AX, (TheDesktop->Bounds.Width() - 480) / 2) << "centred";
         EXPECT_EQ(dialog.GetHelpCtx(), HcSerialLine);
-        EXPECT_EQ(Relative(*dialog.PortButtons), Rect(40, 30, 160, 62));
+        EXPECT_EQ(Relative(*dialog.PortButtons), Rect(20, 30, 100, 62));
         ASSERT_EQ(dialog.PortButtons->ItemCount(), 2);
         EXPECT_EQ(dialog.PortButtons->Items[0].Text, "COM 1");
         EXPECT_EQ(dialog.PortButtons->Items[1].Text, "COM 2");
         EXPECT_EQ(dialog.PortButtons->Sel, 1);
         EXPECT_EQ(dialog.Current, dialog.PortButtons) << "the arrows choose at once";
         std::vector<Button*> buttons = ChildrenOf<Button>(dialog);
-        ASSERT_EQ(buttons.size(), 1u);
+        ASSERT_EQ(buttons.size(), 2u);
         EXPECT_EQ(buttons[0]->Caption, "<OK>");
-        EXPECT_EQ(Relative(*buttons[0]), Rect(74, 77, 132, 93));
+        EXPECT_EQ(Relative(*buttons[0]), Rect(213, 97, 271, 113));
+        EXPECT_EQ(buttons[1], dialog.DeviceButton);
+        EXPECT_EQ(dialog.DeviceButton->Caption, "<Device...>");
+        EXPECT_EQ(dialog.DeviceButton->Command, CmSerialDevice);
+        EXPECT_EQ(Relative(*dialog.DeviceButton), Rect(350, 70, 460, 86));
         Snapshot("serial-line");
     });
     Root.Key(KbEsc);
@@ -112,6 +118,300 @@ TEST_F(SerialLineTest, AHotLetterChoosesThePort)
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 2);
     EXPECT_EQ(Opened, std::vector<int>{2});
+}
+
+// --- the device of a port -----------------------------------------------------------------
+
+// A machine's serial devices under the test's directory, as /sys/class/tty, /dev
+// and /dev/serial/by-id show them, and the user's port file.
+class SerialDeviceTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        unsetenv("VEL52_COM1");
+        unsetenv("VEL52_COM2");
+        std::filesystem::create_directories(WorkDir / "sys");
+        std::filesystem::create_directories(WorkDir / "dev/serial/by-id");
+    }
+    void TearDown() override
+    {
+        unsetenv("VEL52_COM1");
+        SettingsTest::TearDown();
+    }
+
+    // A terminal with hardware behind it, with a stable name when one is given.
+    void Adapter(const std::string& name, const std::string& byId = "")
+    {
+        std::filesystem::create_directories(WorkDir / "sys" / name / "device");
+        WriteFile(Dev(name), "");
+        if (!byId.empty())
+            std::filesystem::create_symlink("../../" + name, ById(byId));
+    }
+    SerialPortList Machine() const
+    {
+        return SerialPortList(
+            (WorkDir / "sys").string(), (WorkDir / "dev/serial/by-id").string(), (WorkDir / "dev").string());
+    }
+    std::string Dev(const std::string& name) const { return (WorkDir / "dev" / name).string(); }
+    std::string ById(const std::string& name) const { return (WorkDir / "dev/serial/by-id" / name).string(); }
+
+    std::filesystem::path PortFile() const { return ConfigHome / "vel52" / "ports.conf"; }
+    // Runs the serial line dialog over the made-up machine, as the command would.
+    uint16_t RunDialog()
+    {
+        SerialLineDialog dialog;
+        dialog.Ports = Machine();
+        const uint16_t result = TheDesktop->ExecView(&dialog);
+        if (result == CmOK)
+            SaveConfig();
+        return result;
+    }
+};
+
+TEST_F(SerialDeviceTest, EachPortShowsTheDeviceItLeadsTo)
+{
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3F-if00-port0";
+    struct Case {
+        std::string file;     // ports.conf, or none when empty
+        std::string variable; // VEL52_COM1, or unset when empty
+        std::string com1;
+        std::string com2;
+    };
+    const Case cases[] = {
+        {"", "", "/dev/ttyS0", "/dev/ttyS1"},
+        {"COM1=sim\nCOM2=/dev/ttyUSB0\n", "", "simulator", "/dev/ttyUSB0"},
+        {"COM1=sim\n", "/dev/ttyACM0", "/dev/ttyACM0 (VEL52_COM1)", "/dev/ttyS1"},
+        {"", byId, "..." + byId.substr(byId.size() - 26) + " (VEL52_COM1)", "/dev/ttyS1"},
+        {"COM2=" + byId + "\n", "", "/dev/ttyS0", "..." + byId.substr(byId.size() - 39)},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        std::filesystem::remove(PortFile(), ignored);
+        if (!c.file.empty()) {
+            std::filesystem::create_directories(PortFile().parent_path());
+            WriteFile(PortFile().string(), c.file);
+        }
+        if (!c.variable.empty())
+            setenv("VEL52_COM1", c.variable.c_str(), 1);
+        else
+            unsetenv("VEL52_COM1");
+        SerialLineDialog dialog;
+        std::string com1 = c.com1, com2 = c.com2;
+        com1.resize(SerialLineDialog::DeviceColumns, ' ');
+        com2.resize(SerialLineDialog::DeviceColumns, ' ');
+        EXPECT_EQ(dialog.DeviceLine(0), com1) << c.file << c.variable;
+        EXPECT_EQ(dialog.DeviceLine(1), com2) << c.file << c.variable;
+    }
+}
+
+TEST_F(SerialDeviceTest, TheListOffersEveryStableNameThenTheSimulator)
+{
+    struct Case {
+        std::vector<SerialPortEntry> ports;
+        std::vector<std::pair<std::string, std::string>> choices; // device, row
+    };
+    const Case cases[] = {
+        {{}, {{"sim", "sim       the programmer simulator"}}},
+        {{{"/dev/ttyS0", {}},
+          {"/dev/ttyUSB0", {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "/dev/serial/by-id/usb-FTDI_A1-if01-port0"}}},
+            {{"/dev/ttyS0", "ttyS0     /dev/ttyS0"},
+             {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "ttyUSB0   usb-FTDI_A1-if00-port0"},
+             {"/dev/serial/by-id/usb-FTDI_A1-if01-port0", "ttyUSB0   usb-FTDI_A1-if01-port0"},
+             {"sim", "sim       the programmer simulator"}}},
+        {{{"/dev/ttyUSB1000000", {}}}, {{"/dev/ttyUSB1000000", "ttyUSB1000000 /dev/ttyUSB1000000"},
+                                        {"sim", "sim       the programmer simulator"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> choices;
+        for (const SerialDeviceChoice& choice : SerialDeviceChoices(c.ports))
+            choices.emplace_back(choice.Device, choice.Row);
+        EXPECT_EQ(choices, c.choices);
+    }
+}
+
+// The choice is the user's, kept in ports.conf: a new reader (the next start, or
+// vel52-cli) finds it, VEL52.CFG keeps its layout, and the port leads there at once.
+TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
+{
+    Adapter("ttyUSB0", "usb-FTDI_FT232R_A10KZP3F-if00-port0");
+    Adapter("ttyACM0");
+    Config.ComPort = 1;
+    ASSERT_TRUE(ProgramLink().Line.Open(1));
+    Opened.clear();
+    Root.Key('d');
+    AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
+        EXPECT_EQ(list.Title, "Device of COM1");
+        EXPECT_EQ(list.Bounds.Width(), 479);
+        EXPECT_EQ(Relative(*list.DeviceList), Rect(11, 25, 468, 137));
+        EXPECT_EQ(list.DeviceList->Rows, SerialDeviceDialog::ListRows);
+        const std::vector<FileEntry> rows = list.DeviceList->Entries();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].Name, "ttyACM0   " + Dev("ttyACM0"));
+        EXPECT_EQ(rows[1].Name, "ttyUSB0   usb-FTDI_FT232R_A10KZP3F-if00-port0");
+        EXPECT_EQ(rows[2].Name, "sim       the programmer simulator");
+        EXPECT_EQ(list.Current, list.DeviceList);
+        EXPECT_EQ(list.ChosenDevice(), Dev("ttyACM0")) << "COM1 leads to no listed device: the first";
+        Snapshot("serial-device-list");
+    });
+    Root.Key(KbDown);
+    Root.Key(KbEnter);
+    AtTop<SerialLineDialog>([this](SerialLineDialog& dialog) {
+        EXPECT_EQ(dialog.DeviceLine(0).substr(0, 3), "...");
+        EXPECT_NE(dialog.DeviceLine(0).find("id/usb-FTDI_FT232R_A10KZP3F-if00-port0"), std::string::npos);
+        EXPECT_FALSE(Exists(PortFile().string())) << "kept only after OK";
+        Snapshot("serial-line-device-chosen");
+    });
+    Root.Key(KbEnter);
+    ASSERT_EQ(RunDialog(), CmOK);
+
+    PortSettings restarted(PortFile().string());
+    ASSERT_TRUE(restarted.Load());
+    EXPECT_EQ(restarted.Device(1), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
+    EXPECT_EQ(restarted.Device(2), "");
+    EXPECT_EQ(SerialDriver::DevicePath(0), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
+    EXPECT_EQ(std::filesystem::status(PortFile().parent_path()).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(StoredConfig().ComPort, 1);
+    EXPECT_EQ(ReadFile(ConfigFileName).size(), ConfigRecordSize);
+    EXPECT_EQ(Opened, std::vector<int>{1}) << "COM1 opened anew on its new device";
+
+    // The next run shows it and focuses it in the list.
+    AtTop<SerialLineDialog>([this](SerialLineDialog& dialog) {
+        EXPECT_NE(dialog.DeviceLine(0).find("-if00-port0"), std::string::npos) << dialog.DeviceLine(0);
+    });
+    Root.Key('d');
+    AtTop<SerialDeviceDialog>([](SerialDeviceDialog& list) { EXPECT_EQ(list.DeviceList->Focused, 1); });
+    Root.Key(KbEsc);
+    Root.Key(KbEsc);
+    EXPECT_EQ(RunDialog(), CmCancel);
+}
+
+TEST_F(SerialDeviceTest, APortSetToATtyFocusesTheStableNameOfIt)
+{
+    Adapter("ttyACM0");
+    Adapter("ttyUSB0", "usb-FTDI_A1-if00-port0");
+    setenv("VEL52_COM1", Dev("ttyUSB0").c_str(), 1);
+    Config.ComPort = 1;
+    Root.Key('d');
+    AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
+        EXPECT_EQ(list.ChosenDevice(), ById("usb-FTDI_A1-if00-port0"));
+    });
+    Root.Key(KbEsc);
+    Root.Key(KbEsc);
+    EXPECT_EQ(RunDialog(), CmCancel);
+}
+
+TEST_F(SerialDeviceTest, WithoutDevicesTheSimulatorIsTheChoice)
+{
+    Config.ComPort = 2;
+    Root.Key('d');
+    AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
+        EXPECT_EQ(list.Title, "Device of COM2");
+        EXPECT_EQ(list.DeviceList->ItemCount(), 1);
+        Snapshot("serial-device-list-empty");
+    });
+    Root.Key(KbEnter);
+    Root.Key(KbEnter);
+    ASSERT_EQ(RunDialog(), CmOK);
+    EXPECT_NE(ReadFile(PortFile().string()).find("\nCOM2=sim\n"), std::string::npos) << ReadFile(PortFile().string());
+    EXPECT_EQ(SerialDriver::DevicePath(1), "sim");
+    EXPECT_EQ(Opened, std::vector<int>{2}) << "the port leads elsewhere: opened anew";
+}
+
+TEST_F(SerialDeviceTest, ADoubleClickTakesTheRow)
+{
+    Adapter("ttyUSB0");
+    Config.ComPort = 1;
+    Root.Key('d');
+    AtTop<SerialDeviceDialog>([](SerialDeviceDialog& list) {
+        const Rect r = list.DeviceList->RowRect(1);
+        for (int i = 0; i < 2; ++i) {
+            Events().InjectMouse(1, r.AX + 4, r.AY + 4);
+            Events().InjectMouse(0, r.AX + 4, r.AY + 4);
+        }
+    });
+    Root.Key(KbEnter);
+    ASSERT_EQ(RunDialog(), CmOK);
+    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+}
+
+// Esc in the list, or in the dialog after a choice, leaves the file as it was.
+TEST_F(SerialDeviceTest, EscKeepsTheDeviceAsItWas)
+{
+    Config.ComPort = 1;
+    for (uint16_t listKey : {KbEsc, KbEnter}) {
+        Root.Key('d');
+        Root.Key(listKey);
+        Root.Key(KbEsc);
+        EXPECT_EQ(RunDialog(), CmCancel);
+        EXPECT_FALSE(Exists(PortFile().string()));
+        EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyS0");
+    }
+    EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(SerialDeviceTest, TheEnvironmentWinsOverTheChoiceAndTheDialogSaysSo)
+{
+    setenv("VEL52_COM1", "/dev/ttyUSB7", 1);
+    Config.ComPort = 1;
+    Root.Key('d');
+    Root.Key(KbEnter); // the simulator, the only row
+    AnswerMessage();
+    AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
+        EXPECT_EQ(dialog.DeviceLine(0).substr(0, 26), "/dev/ttyUSB7 (VEL52_COM1) ");
+    });
+    Root.Key(KbEnter);
+    ASSERT_EQ(RunDialog(), CmOK);
+    EXPECT_EQ(Messages, std::vector<std::string>{"VEL52_COM1 is set: it wins\rover the device chosen here."});
+    PortSettings kept(PortFile().string());
+    kept.Load();
+    EXPECT_EQ(kept.Device(1), "sim") << "kept for a start without the variable";
+    EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyUSB7");
+    EXPECT_TRUE(Opened.empty()) << "COM1 still leads where it did";
+    unsetenv("VEL52_COM1");
+    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+}
+
+// Lines the program cannot take are named when the dialog opens and stay in the
+// file when it is written again; a file that cannot be read is left alone.
+TEST_F(SerialDeviceTest, AMalformedPortFileIsReportedAndKept)
+{
+    struct Case {
+        std::string file;
+        std::string message;
+        bool kept; // the choice reaches the file
+    };
+    const std::string why = "\r(not COM1= or COM2= and a\rdevice). ";
+    const Case cases[] = {
+        {"COM1=sim\nCOM3=/dev/ttyUSB0\n", "ports.conf: line 2 ignored" + why + "It stays in the file.", true},
+        {"garbage\nCOM2=ttyUSB0\n", "ports.conf: 2 lines ignored" + why + "They stay in the file.", true},
+        {std::string(PortSettings::MaxFileSize + 1, '#'),
+            "ports.conf: larger than 64 KB\rDevices chosen now are not\rkept.", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(PortFile().parent_path());
+        WriteFile(PortFile().string(), c.file);
+        Messages.clear();
+        AnswerMessage();
+        Root.Key('2');
+        Root.Key('d');
+        Root.Key(KbEnter);
+        Root.Key(KbEnter);
+        if (!c.kept)
+            AnswerMessage();
+        ASSERT_EQ(RunDialog(), CmOK);
+        ASSERT_FALSE(Messages.empty());
+        EXPECT_EQ(Messages.front(), c.message);
+        const std::string after = ReadFile(PortFile().string());
+        if (c.kept) {
+            EXPECT_EQ(after, c.file + "COM2=sim\n");
+        } else {
+            EXPECT_EQ(after, c.file) << "left as it was";
+            ASSERT_EQ(Messages.size(), 2u);
+            EXPECT_EQ(Messages[1], "The device is not kept in\rports.conf:\rcannot be read: left as it is");
+        }
+        EXPECT_EQ(Config.ComPort, 2);
+    }
 }
 
 // --- the processor type -----------------------------------------------------------------

@@ -1,9 +1,10 @@
 // Test support for the settings dialogs and the buffer commands: the controls
 // fixture (headless graphics, kit font, virtual clock, scripted root with a desktop,
 // the build's resource file) run in a fresh working directory per test (VEL52.CFG,
-// BUFFER.TMP and the user's files live there), with the program's user interface,
-// a stand-in for the program object's services, serial ports that open fake lines,
-// and helpers that look at the modal view on top and answer message boxes.
+// BUFFER.TMP, the user's files and the user's port file live there), with the
+// program's user interface, a stand-in for the program object's services, serial
+// ports that open fake lines, and helpers that look at the modal view on top and
+// answer message boxes.
 #pragma once
 
 #include "app/ProgramState.h"
@@ -65,6 +66,10 @@ protected:
         std::filesystem::remove_all(WorkDir, ignored);
         std::filesystem::create_directories(WorkDir);
         std::filesystem::current_path(WorkDir);
+        // The devices chosen for the ports go into a port file of the test's own,
+        // never the user's.
+        ConfigHome = WorkDir / "config";
+        setenv("XDG_CONFIG_HOME", ConfigHome.c_str(), 1);
         ControlsTest::SetUp();
 
         TheBuffer().fill(0xFF);
@@ -94,6 +99,7 @@ protected:
         SetAppServices(nullptr);
         SetUser(nullptr);
         ControlsTest::TearDown();
+        unsetenv("XDG_CONFIG_HOME");
         std::filesystem::current_path(Home);
         if (!HasFailure()) {
             std::error_code ignored;
@@ -157,6 +163,7 @@ protected:
     std::vector<std::shared_ptr<FakeLine>> Lines; // the lines of those opens
     std::filesystem::path Home;
     std::filesystem::path WorkDir;
+    std::filesystem::path ConfigHome; // $XDG_CONFIG_HOME of the test
     std::vector<std::string> Messages;
     std::vector<std::string> MessageTitles;
 };

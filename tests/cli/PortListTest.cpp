@@ -20,9 +20,12 @@ protected:
         root = pattern;
         fs::create_directories(root / "sys");
         fs::create_directories(root / "by-id");
+        // COM1 and COM2 map as the test says, not as the user chose.
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     }
     void TearDown() override
     {
+        ::unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }

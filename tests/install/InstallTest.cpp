@@ -2,11 +2,15 @@
 // scratch prefix, and from the Debian package into a scratch root (dpkg --root,
 // so it is installed and removed as dpkg does it). Each tree must hold every
 // file, and its programs must run from there: vel52-cli and the program against
-// the simulator installed beside them, found without VEL52_SIM.
+// the simulator installed beside them, found without VEL52_SIM. The package is
+// checked as a distribution checks one: lintian, a machine-readable copyright
+// file, the changelog, hardened and stripped programs.
 #include "tests/e2e/E2eFixture.h"
 
 #include <array>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -31,6 +35,21 @@ int Shell(const std::string& command, std::string* output = nullptr)
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 #define Quoted_BINARY "'" VEL52_BINARY_DIR "'"
+
+bool Have(const char* program) { return Shell(std::string("command -v ") + program + " >/dev/null") == 0; }
+
+std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The two trees, made once for every test.
 struct Trees {
@@ -114,14 +133,14 @@ TEST_F(Installed, EveryTreeHoldsTheProgramsHelpManualPagesDesktopEntryIconsCompl
         "share/man/man1/vel52.1.gz", "share/man/man1/vel52-cli.1.gz", "share/man/man1/vel52-sim.1.gz",
         "share/applications/vel52.desktop", "share/icons/hicolor/48x48/apps/vel52.png",
         "share/icons/hicolor/256x256/apps/vel52.png", "share/bash-completion/completions/vel52-cli",
-        "share/doc/vel52/README.md", "share/doc/vel52/copyright"};
+        "share/doc/vel52/README.md", "share/doc/vel52/copyright", "share/doc/vel52/changelog.gz"};
     for (const fs::path& prefix : Prefixes())
         for (const char* file : files)
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << prefix / file;
     std::ifstream desktop(TheTrees().Prefix / "share/applications/vel52.desktop");
     std::string entry((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
     EXPECT_NE(entry.find("\nCategories=Development;Electronics;\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nExec=vel52\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=vel52 --home-folder\n"), std::string::npos) << entry;
 }
 
 TEST_F(Installed, EveryProgramTellsItsVersion)
@@ -196,6 +215,140 @@ TEST_F(Installed, ThePackageNamesItsLibrariesAndRemovesCleanly)
     EXPECT_FALSE(fs::exists(trees.PackageRoot / "usr")) << "files or directories left after removal";
     // Installed again, for any test that runs after this one.
     ASSERT_EQ(Shell(Dpkg(trees) + "-i " + Quoted(trees.Package.string()), &out), 0) << out;
+}
+
+TEST_F(Installed, LintianFindsNothingInThePackage)
+{
+    if (!Have("lintian"))
+        GTEST_SKIP() << "lintian is not installed (scripts/deps.sh installs it)";
+    // lintian leaves files of its own in TMPDIR: a directory of the scratch tree.
+    const fs::path temporary = TheTrees().Scratch / "lintian-tmp";
+    fs::create_directories(temporary);
+    std::string out;
+    int status = Shell("TMPDIR=" + Quoted(temporary.string()) + " lintian --pedantic --fail-on error,warning,pedantic " +
+            Quoted(TheTrees().Package.string()),
+        &out);
+    // Its tags, one a line ("W: vel52: ..."); as root it also says that it should
+    // not run as root, which is no finding about the package.
+    std::string tags;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, std::regex("^[A-Z]: ")))
+            tags += line + "\n";
+    EXPECT_EQ(tags, "");
+    EXPECT_EQ(status, 0) << out;
+}
+
+TEST_F(Installed, TheDesktopEntryIsValid)
+{
+    if (!Have("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/deps.sh installs desktop-file-utils)";
+    for (const fs::path& prefix : Prefixes()) {
+        std::string out;
+        EXPECT_EQ(Shell("desktop-file-validate " + Quoted((prefix / "share/applications/vel52.desktop").string()), &out), 0) << out;
+        EXPECT_EQ(out, "") << prefix;
+    }
+}
+
+TEST_F(Installed, TheCopyrightFileIsMachineReadableAndCarriesTheLicence)
+{
+    const std::string licence = FileText(fs::path(VEL52_SOURCE_DIR) / "LICENSE");
+    ASSERT_NE(licence.find("Permission is hereby granted"), std::string::npos) << "LICENSE is not the MIT licence";
+    for (const fs::path& prefix : Prefixes()) {
+        const std::string copyright = FileText(prefix / "share/doc/vel52/copyright");
+        EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+            << copyright;
+        EXPECT_TRUE(std::regex_search(copyright, std::regex("\nFiles: \\*\nCopyright: [0-9]{4}(-[0-9]{4})? \\S.*\nLicense: MIT\n")))
+            << copyright;
+        // The licence's text in full: every line of LICENSE from its grant on, as
+        // a continuation line (a blank line of it is " .").
+        const size_t text = copyright.find("\nLicense: MIT\n Permission is hereby granted");
+        ASSERT_NE(text, std::string::npos) << copyright;
+        std::string expected;
+        std::istringstream lines(licence.substr(licence.find("Permission is hereby granted")));
+        for (std::string line; std::getline(lines, line);)
+            expected += line.empty() ? " .\n" : " " + line + "\n";
+        EXPECT_EQ(WithoutLineEnd(copyright.substr(text + std::string("\nLicense: MIT\n").size())),
+            WithoutLineEnd(expected));
+    }
+}
+
+TEST_F(Installed, TheChangelogIsTheDebianChangelogOfThePackagesVersionAndMaintainer)
+{
+    const std::string deb = Quoted(TheTrees().Package.string());
+    std::string version, maintainer;
+    ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Version", &version), 0) << version;
+    ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Maintainer", &maintainer), 0) << maintainer;
+    EXPECT_EQ(maintainer.find("localhost"), std::string::npos) << maintainer;
+    for (const fs::path& prefix : Prefixes()) {
+        const fs::path changelog = prefix / "share/doc/vel52/changelog.gz";
+        // A native package: the one changelog is changelog.gz, no changelog.Debian.gz.
+        EXPECT_FALSE(fs::exists(prefix / "share/doc/vel52/changelog.Debian.gz")) << prefix;
+        // gzip -9n: no file name (flag 08h) and no time stamp in the header.
+        const std::string gz = FileText(changelog);
+        ASSERT_GE(gz.size(), 10u) << changelog;
+        EXPECT_EQ(gz.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << changelog;
+        EXPECT_EQ(gz[3] & 0x08, 0) << changelog << ": the header names the file";
+        EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << changelog << ": the header holds a time";
+        std::string parsed;
+        const std::string parse = "gzip -dc " + Quoted(changelog.string()) + " | dpkg-parsechangelog -l- ";
+        ASSERT_EQ(Shell(parse + "-S Version", &parsed), 0) << parsed;
+        EXPECT_EQ(WithoutLineEnd(parsed), WithoutLineEnd(version)) << "the newest entry of dist/changelog";
+        ASSERT_EQ(Shell(parse + "-S Maintainer", &parsed), 0) << parsed;
+        EXPECT_EQ(WithoutLineEnd(parsed), WithoutLineEnd(maintainer));
+        ASSERT_EQ(Shell(parse + "-S Source", &parsed), 0) << parsed;
+        EXPECT_EQ(WithoutLineEnd(parsed), "vel52");
+    }
+}
+
+// Each installed program's readelf output: dynamic section, program headers,
+// section headers and dynamic symbols.
+struct Elf {
+    std::string Where, Dynamic, Segments, Sections, Symbols;
+};
+
+std::vector<Elf> InstalledPrograms(const std::vector<fs::path>& prefixes)
+{
+    std::vector<Elf> programs;
+    for (const fs::path& prefix : prefixes) {
+        for (const char* program : {"vel52", "vel52-cli", "vel52-sim"}) {
+            Elf elf;
+            elf.Where = (prefix / "bin" / program).string();
+            const std::string file = Quoted(elf.Where);
+            Shell("readelf -dW " + file, &elf.Dynamic);
+            Shell("readelf -lW " + file, &elf.Segments);
+            Shell("readelf -SW " + file, &elf.Sections);
+            Shell("readelf --dyn-syms -W " + file, &elf.Symbols);
+            programs.push_back(elf);
+        }
+    }
+    return programs;
+}
+
+TEST_F(Installed, TheProgramsAreStripped)
+{
+    for (const Elf& elf : InstalledPrograms(Prefixes())) {
+        ASSERT_NE(elf.Sections.find(" .text "), std::string::npos) << elf.Where << elf.Sections;
+        // No symbol table, no debug information, no .comment or .note.
+        for (const char* section : {" .symtab ", " .debug_info ", " .comment ", " .note "})
+            EXPECT_TRUE(elf.Sections.find(section) == std::string::npos) << elf.Where << " holds the section" << section;
+    }
+}
+
+TEST_F(Installed, TheProgramsAreHardened)
+{
+    if (!VEL52_HARDENED)
+        GTEST_SKIP() << "this tree is built without the hardening flags (sanitizers, fuzzing or VEL52_HARDENING=OFF)";
+    for (const Elf& elf : InstalledPrograms(Prefixes())) {
+        // Relocations read-only (relro) and bound at the start (now), position
+        // independent.
+        EXPECT_NE(elf.Segments.find("GNU_RELRO"), std::string::npos) << elf.Where;
+        EXPECT_NE(elf.Dynamic.find("BIND_NOW"), std::string::npos) << elf.Where << elf.Dynamic;
+        EXPECT_NE(elf.Dynamic.find("PIE"), std::string::npos) << elf.Where;
+        // The stack protector and fortified libc functions are in use.
+        EXPECT_NE(elf.Symbols.find("__stack_chk_fail"), std::string::npos) << elf.Where;
+        EXPECT_TRUE(std::regex_search(elf.Symbols, std::regex("__[a-z_]+_chk@"))) << elf.Where;
+    }
 }
 
 } // namespace

@@ -432,3 +432,33 @@ TEST_F(LinkSerialLine, RemoveClosesEveryPort)
 }
 
 } // namespace
+
+namespace {
+
+// Why a port cannot be opened goes into a message box of three lines of 31
+// characters, the last of them "Try again ?": every reason fits in two.
+TEST_F(LinkSerialLine, EveryReasonAPortCannotBeOpenedFitsBesideTheQuestion)
+{
+    const SerialOpenError errors[] = {SerialOpenError::NoSuchDevice, SerialOpenError::PermissionDenied, SerialOpenError::Busy,
+        SerialOpenError::NotATerminal, SerialOpenError::SimulatorMissing, SerialOpenError::Failed};
+    for (SerialOpenError error : errors) {
+        openError = error;
+        EXPECT_FALSE(OpenPort());
+        std::string problem = link.Line.OpenProblem(1);
+        SCOPED_TRACE(problem);
+        std::vector<std::string> lines;
+        for (size_t start = 0;;) {
+            size_t end = problem.find('\r', start);
+            lines.push_back(problem.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        EXPECT_LE(lines.size(), 2u);
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), 31u) << line;
+    }
+    openError = SerialOpenError::None;
+}
+
+} // namespace
