@@ -21,8 +21,9 @@ production benches, over SSH or without a display.
   -P, --port PORT        a serial device (/dev/ttyUSB0, or ttyUSB0), COM1 or COM2,
                          or "sim" for the programmer simulator; default: the port
                          configured in VEL52.CFG in the working directory (COM2
-                         without one). COM1 is $VEL52_COM1, else /dev/ttyS0; COM2
-                         is $VEL52_COM2, else /dev/ttyS1, as the program maps them.
+                         without one). COMn is $VEL52_COMn, else the device
+                         chosen in the program (~/.config/vel52/ports.conf),
+                         else /dev/ttyS0 or /dev/ttyS1, as the program maps them.
                          Given several times (or -P PORT1,PORT2): one programmer
                          per port, all driven at once (gang), see "Production".
 

@@ -1,6 +1,7 @@
 // Which serial line vel52-cli talks on: the -P option (a device, COM1/COM2 or
 // "sim"), else the port configured in VEL52.CFG, mapped to a device as the
-// program maps it (COMn is $VEL52_COMn, else /dev/ttyS(n-1)). The configuration
+// program maps it (COMn is $VEL52_COMn, else the device chosen in the program,
+// kept per user in ports.conf, else /dev/ttyS(n-1)). The configuration
 // is only read: a missing or damaged file means the default COM2 and is left
 // alone.
 #pragma once
