@@ -199,7 +199,7 @@ void ProgrammerApp::OpenSerialPort()
 {
     LinkContext& link = ProgramLink();
     // A signal or the window's close button ends a wait for the programmer too.
-    link.Line.SetInterruptSource([] { return Ending() ? 1u : 0u; });
+    link.Line.SetInterruptSource([] { return Stopping() ? 1u : 0u; });
     link.Line.Open(link.Port);
 }
 
@@ -207,13 +207,19 @@ void ProgrammerApp::OpenSerialPort()
 
 bool ProgrammerApp::Ending()
 {
+    return Events().QuitInsisted();
+}
+
+bool ProgrammerApp::Stopping()
+{
     return Events().QuitRequested() != QuitReason::None;
 }
 
 void ProgrammerApp::GetEvent(Event& event)
 {
-    // Whoever sent the signal or closed the window wants the program ended, not a
-    // question, whatever runs at the moment (also a replay, which drops the keyboard).
+    // Whoever sent the signal, closed the window again or answered its question
+    // Yes wants the program ended, not a question, whatever runs at the moment
+    // (also a replay, which drops the keyboard).
     if (Ending()) {
         NextEndingEvent(event);
         return;
@@ -225,17 +231,52 @@ void ProgrammerApp::GetEvent(Event& event)
     }
     if (!event.IsKey(KbAltX) || !TheDesktop || TheDesktop->ModalDepth != 0)
         return;
-    if (MessageBox(GetString(StrExitQuestion), MfConfirmYesNo) != CmYes)
+    if (!AskToExit(ExitQuestion::AltX))
         ClearEvent(event);
 }
 
 void ProgrammerApp::GetRawEvent(Event& event)
 {
-    if (Ending()) {
+    if (!Ending()) {
+        KitApplication::GetRawEvent(event);
+        // Its own question's loop fetches here too: only a new close (which
+        // insists) or a signal changes anything while that question is open.
+        if (Stopping() && !Ending() && openQuestion_ != ExitQuestion::WindowClosed)
+            AnswerTheClose(event);
+    }
+    if (Ending())
         NextEndingEvent(event);
+}
+
+// The close's Alt-X (and any the user typed with it) is the question asked here:
+// it must not ask again after a No. A replay would answer the question with its
+// own events, so it stops first, as the user's Esc stops it.
+void ProgrammerApp::AnswerTheClose(Event& event)
+{
+    if (openQuestion_ == ExitQuestion::AltX) {
+        Events().ConfirmQuit(); // the user asked to exit and closes the window
         return;
     }
-    KitApplication::GetRawEvent(event);
+    if (Replaying()) {
+        DemoMode = DemoOff;
+        Demo.Close();
+    }
+    while (Events().RemoveKey(KbAltX)) {
+    }
+    if (event.IsKey(KbAltX))
+        ClearEvent(event);
+    if (AskToExit(ExitQuestion::WindowClosed))
+        Events().ConfirmQuit();
+    else
+        Events().WithdrawQuit(); // no effect once the end insists
+}
+
+bool ProgrammerApp::AskToExit(ExitQuestion which)
+{
+    openQuestion_ = which;
+    const bool yes = MessageBox(GetString(StrExitQuestion), MfConfirmYesNo) == CmYes;
+    openQuestion_ = ExitQuestion::None;
+    return yes;
 }
 
 // The end's Alt-X alone would reach only the loop that runs, which may ignore it,

@@ -1,9 +1,10 @@
 // The program's application object: the kit's application with the toolbar of icon
 // buttons (VGA only) and the title, the start-up sequence (first-start defaults and
 // questions, the processor window, the buffer window, the serial port, the optional
-// line check), the exit question on Alt-X, the dispatch of the program's commands,
-// and the enabling of the buffer and processor commands after every event, in the
-// menu and on the toolbar. Its destruction closes the serial port.
+// line check), the exit question on Alt-X and on the window's close button, the
+// dispatch of the program's commands, and the enabling of the buffer and processor
+// commands after every event, in the menu and on the toolbar. Its destruction
+// closes the serial port.
 //
 // The buffer window and the processor window are kept in the program state
 // (app/ProgramState.h), which the commands share; the application reads them there.
@@ -22,6 +23,9 @@ class Window;
 
 class ProgrammerApp : public KitApplication {
 public:
+    // Whose "Are you sure to exit ?" is on the screen.
+    enum class ExitQuestion : uint8_t { None, AltX, WindowClosed };
+
     static constexpr int ToolbarSize = 11;
     static constexpr int ButtonStep = 34;
     static constexpr Rect FirstButton = Rect(4, 23, 35, 54);
@@ -47,12 +51,20 @@ public:
     // modally; any answer but Yes drops the key.
     void GetEvent(Event& event) override;
     // Below the help keys: the loops of moving a window and of editing fetch here.
+    // A closed window asks "Are you sure to exit ?" here, whatever view runs (a
+    // dialog, the editor, a message box), as the user's Alt-X at the desktop
+    // does: Yes ends the program, No leaves it where it was. Closing the window
+    // while that question (or Alt-X's) is open answers it Yes.
     void GetRawEvent(Event& event) override;
-    // True from a signal (SIGTERM, SIGINT, SIGHUP) or the window's close button on:
-    // every loop is then ended (an operation after its block, see
-    // GuiUserInterface::StopRequested) and the program ends as after Alt-X, with
-    // exit code 1.
+    // True from a signal (SIGTERM, SIGINT, SIGHUP), a second close before the
+    // first was answered, or a close answered Yes on: every loop is then ended and
+    // the program ends as after Alt-X, with exit code 1.
     static bool Ending();
+    // True from the window's close button on, until the question is answered No,
+    // and while Ending: the operations stop after their block (see
+    // GuiUserInterface::StopRequested), the wait for the programmer ends, and a
+    // close then asks once the operation has stopped.
+    static bool Stopping();
     std::unique_ptr<MenuBar> InitMenuBar() override;
     std::unique_ptr<StatusLine> InitStatusLine() override;
     void StartUp() override;
@@ -88,6 +100,9 @@ private:
     void SetButton(int position, bool enabled);
     bool IsProcessorWindowClick(const Event& event) const;
     void NextEndingEvent(Event& event);
+    void AnswerTheClose(Event& event);
+    bool AskToExit(ExitQuestion which);
 
     int endingTurn_ = 0; // NextEndingEvent's turn among the ways out of a loop
+    ExitQuestion openQuestion_ = ExitQuestion::None;
 };

@@ -58,7 +58,9 @@ std::string GuiUserInterface::Text(int number)
 }
 
 // Whoever ends the program is not there to answer: a box would wait to be
-// cancelled by the end, and "Try again ?" must not send the block once more.
+// cancelled by the end, and "Try again ?" must not send the block once more. A
+// closed window is answered the same way: the operation goes out of the user's
+// way at once, and the exit question comes after it.
 uint16_t GuiUserInterface::MessageBox(const std::string& text, uint16_t flags)
 {
     if (StopRequested())
@@ -101,6 +103,9 @@ bool GuiUserInterface::EscPressed()
     return Events().RemoveKey(KbEsc);
 }
 
+// Also a close that has not been answered yet: the user who closes the window in
+// the middle of a read or a programming run wants it stopped now (after its
+// block), not after the last block, and is asked "Are you sure to exit ?" then.
 bool GuiUserInterface::StopRequested()
 {
     Events().InputPending(); // polls the display: its close button becomes a quit request

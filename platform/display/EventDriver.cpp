@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -85,6 +87,7 @@ struct EventDriver::Impl {
     int64_t WakeAtMs = -1;
     bool Activity = false; // input that is no event (shift changes, wakes) since the last Wait
     QuitReason Quit = QuitReason::None;
+    bool QuitInsisted = false; // the end comes without a question
 
     bool MouseEventDueLocked(uint64_t nowMs) const
     {
@@ -153,7 +156,12 @@ void EventDriver::Poll() const
     }
 }
 
-EventDriver::~EventDriver() = default;
+// A driver that goes with its display attached takes its pause service along.
+EventDriver::~EventDriver()
+{
+    if (AttachedDisplay())
+        SetPauseService(nullptr);
+}
 
 // --- keyboard ----------------------------------------------------------------------
 
@@ -431,6 +439,26 @@ void EventDriver::Wait()
     }
 }
 
+void EventDriver::PauseUntil(uint64_t untilMs)
+{
+    Display* display = AttachedDisplay();
+    if (display) {
+        display->PumpInput();
+        display->Present(true);
+    }
+    Clock& clock = TheClock();
+    for (uint64_t now = clock.NowMs(); now < untilMs; now = clock.NowMs()) {
+        const uint64_t left = untilMs - now;
+        if (!display || clock.IsVirtual()) {
+            clock.DelayMs(static_cast<uint32_t>(std::min<uint64_t>(left, UINT32_MAX)));
+            continue;
+        }
+        // Input ends the display's wait, not the pause: the rest is waited for again.
+        display->WaitInput(static_cast<int>(std::min<uint64_t>(left, INT32_MAX)));
+        display->Present(false);
+    }
+}
+
 bool EventDriver::InputPending() const
 {
     Poll();
@@ -532,6 +560,10 @@ void EventDriver::RequestQuit(QuitReason reason)
 {
     {
         std::lock_guard lock(impl_->Lock);
+        // A window closed while its first close waits for an answer: the user
+        // means it (and the program may be too busy to ask).
+        if (reason == QuitReason::Signal || impl_->Quit == QuitReason::WindowClosed)
+            impl_->QuitInsisted = true;
         if (impl_->Quit == QuitReason::None || reason == QuitReason::Signal)
             impl_->Quit = reason;
         impl_->Keys.push_back(KeyEntry{AltXCode, ShiftAlt});
@@ -541,14 +573,41 @@ void EventDriver::RequestQuit(QuitReason reason)
 
 QuitReason EventDriver::QuitRequested() const
 {
+    Poll();
     std::lock_guard lock(impl_->Lock);
     return impl_->Quit;
 }
 
-void EventDriver::AttachDisplay(Display* display)
+bool EventDriver::QuitInsisted() const
 {
     std::lock_guard lock(impl_->Lock);
-    impl_->Screen = display;
+    return impl_->QuitInsisted;
+}
+
+void EventDriver::ConfirmQuit()
+{
+    std::lock_guard lock(impl_->Lock);
+    if (impl_->Quit != QuitReason::None)
+        impl_->QuitInsisted = true;
+}
+
+void EventDriver::WithdrawQuit()
+{
+    std::lock_guard lock(impl_->Lock);
+    if (!impl_->QuitInsisted)
+        impl_->Quit = QuitReason::None;
+}
+
+void EventDriver::AttachDisplay(Display* display)
+{
+    {
+        std::lock_guard lock(impl_->Lock);
+        impl_->Screen = display;
+    }
+    if (display)
+        SetPauseService([this](uint64_t untilMs) { PauseUntil(untilMs); });
+    else
+        SetPauseService(nullptr);
 }
 
 Display* EventDriver::AttachedDisplay() const
@@ -577,6 +636,7 @@ void EventDriver::Reset()
     d.WakeAtMs = -1;
     d.Activity = false;
     d.Quit = QuitReason::None;
+    d.QuitInsisted = false;
     d.Screen = display;
 }
 

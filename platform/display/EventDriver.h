@@ -84,6 +84,12 @@ public:
     // request: until input). Returns at once when input is pending already.
     void Wait();
     bool InputPending() const;
+    // A pause until the clock reads untilMs (the program's DelayMs comes here while
+    // a display is attached): what was drawn is shown first, and the window's
+    // events are served as they come (a repaint after an expose, the pointer
+    // following the hand, the close button as a quit request). Input that arrives
+    // stays queued for the program after the pause, which never ends early.
+    void PauseUntil(uint64_t untilMs);
 
     // --- injection (tests, demo replay) and the display's feed -------------------
     // Safe from any thread: each makes a blocked Wait return.
@@ -99,14 +105,27 @@ public:
     void InjectMouseMotion(int dxMickeys, int dyMickeys);
     // Asks the program to end (window closed, SIGTERM, SIGINT, SIGHUP): sets the reason and
     // queues Alt-X (0x2D00), which the application answers as the user's Alt-X.
+    // A signal insists at once; a closed window insists when it is closed again
+    // before the program has answered the first close.
     void RequestQuit(QuitReason reason);
+    // Looks at the display first, as every look at the input does: a wait that asks
+    // only this between its looks at something else (the serial line's) still sees
+    // the close button the moment it is pressed, and the window stays painted.
     QuitReason QuitRequested() const;
+    // True when the program must end without asking anyone: a signal, a second
+    // close, or a close the user confirmed (ConfirmQuit).
+    bool QuitInsisted() const;
+    // The user's answer to a closed window: confirmed, the request insists;
+    // withdrawn, it is gone (a signal's, or a second close's, is never withdrawn).
+    void ConfirmQuit();
+    void WithdrawQuit();
     // Makes a blocked Wait return without input (any thread).
     void Wake();
 
     // --- the display -------------------------------------------------------------
     // Wait blocks in the display's OS wait and polls it for input; without a display
     // (tests) Wait blocks on injected input alone. The display must outlive its use.
+    // While one is attached, the program's pauses are PauseUntil.
     void AttachDisplay(Display* display);
     Display* AttachedDisplay() const;
 

@@ -252,6 +252,7 @@ std::vector<KeyMap::Key> KeyMap::Translate(const SDL_Event& event)
     switch (event.type) {
     case SDL_KEYDOWN:
         FlushAltGr(keys);
+        FollowAlt(event.key);
         mod_ = event.key.keysym.mod;
         shift_ = ShiftByte(mod_);
         for (const Key& k : KeyDown(event.key))
@@ -259,6 +260,7 @@ std::vector<KeyMap::Key> KeyMap::Translate(const SDL_Event& event)
         break;
     case SDL_KEYUP:
         FlushAltGr(keys);
+        FollowAlt(event.key);
         mod_ = event.key.keysym.mod;
         shift_ = ShiftByte(mod_);
         break;
@@ -268,16 +270,97 @@ std::vector<KeyMap::Key> KeyMap::Translate(const SDL_Event& event)
     default:
         break;
     }
+    if (!keys.empty())
+        InputDelivered();
     return keys;
 }
 
+void KeyMap::TakenByWindow(const SDL_Event& event)
+{
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+        FollowAlt(event.key);
+}
+
+void KeyMap::Interrupt()
+{
+    if (alt_ == AltPress::Alone)
+        alt_ = AltPress::Used;
+}
+
+void KeyMap::InputDelivered()
+{
+    altKept_ = 0;
+    if (alt_ != AltPress::None)
+        altSeen_ = true;
+}
+
+// An Alt held when the keyboard goes was used for the switch (Alt-Tab): unless the
+// program has had input since its press, it stays held for the program.
 void KeyMap::Reset()
 {
+    if ((shift_ & ShiftAlt) && !altSeen_)
+        altKept_ = ShiftAlt;
     shift_ &= 0x60; // the lock states stay
     mod_ &= KMOD_NUM | KMOD_CAPS;
     pendingScan_ = 0;
     dropText_ = false;
     altGrPending_ = false;
+    held_.reset();
+    alt_ = AltPress::None;
+    altSeen_ = false;
+    altFromElsewhere_ = false;
+}
+
+// SDL may tell of an Alt held on the keyboard's return by a press of its own,
+// before or after this: either way that press is no lone Alt.
+void KeyMap::FocusGained(uint16_t mod)
+{
+    if (!(mod & KMOD_ALT))
+        return;
+    if (alt_ == AltPress::None)
+        altFromElsewhere_ = true;
+    else
+        alt_ = AltPress::Used;
+}
+
+// The state of the lone Alt through one key event.
+void KeyMap::FollowAlt(const SDL_KeyboardEvent& key)
+{
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool isAlt = scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT;
+    if (key.type == SDL_KEYUP) {
+        if (!isAlt)
+            held_.reset(scancode);
+        else if (!(key.keysym.mod & KMOD_ALT)) // the last Alt key went up
+            AltReleased();
+        return;
+    }
+    if (key.repeat)
+        return;
+    if (!isAlt) {
+        held_.set(scancode);
+        if (alt_ == AltPress::Alone)
+            alt_ = AltPress::Used;
+        return;
+    }
+    if (alt_ != AltPress::None) { // the other Alt key as well
+        alt_ = AltPress::Used;
+        return;
+    }
+    const bool othersHeld = held_.any() || (key.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_GUI)) != 0;
+    alt_ = othersHeld || altFromElsewhere_ ? AltPress::Used : AltPress::Alone;
+    altFromElsewhere_ = false;
+    altSeen_ = false;
+    altKept_ = 0; // the Alt held now stands in for the kept one
+}
+
+void KeyMap::AltReleased()
+{
+    if (alt_ == AltPress::Used && !altSeen_)
+        altKept_ = ShiftAlt;
+    alt_ = AltPress::None;
+    altSeen_ = false;
+    altFromElsewhere_ = false;
 }
 
 // A right-Alt chord whose text never came was a chord after all.
