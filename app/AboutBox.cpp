@@ -6,6 +6,7 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/ScaledText.h"
+#include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "services/AnimatedIcon.h"
 #include "services/MessageBox.h"
@@ -67,8 +68,12 @@ std::unique_ptr<Dialog> BuildAboutBox()
     return box;
 }
 
+// The flags take their frames from idle events: the box's first wait ends at once,
+// so that they wave from the start and not only after the user's first input.
 void AboutBoxCommand()
 {
-    if (TheDesktop)
-        TheDesktop->ExecDialog(BuildAboutBox());
+    if (!TheDesktop)
+        return;
+    Events().ScheduleWake(0);
+    TheDesktop->ExecDialog(BuildAboutBox());
 }

@@ -101,10 +101,11 @@ void InputLine::Blink()
 {
     if (ElapsedTicks(BlinkStamp) < BlinkTicks)
         return;
+    // The new phase starts before it is painted: the paint asks for the next wake.
     LineOptions ^= BlinkVisible;
+    StartTicks(BlinkStamp);
     if (HasState(Shown))
         DrawParts(DmCursor);
-    StartTicks(BlinkStamp);
 }
 
 void InputLine::ScheduleBlink()
@@ -267,8 +268,12 @@ void InputLine::DrawRight(int colour)
         DrawText(x, Bounds.AY + 1, std::string_view(Data).substr(from, count), colour);
 }
 
+// A cursor on the screen blinks from its first paint on: the wake is asked for here
+// as well, or a dialog just opened would wait for the user's first input to start.
 void InputLine::DrawCursor()
 {
+    if (HasState(Selected))
+        ScheduleBlink();
     Graphics& g = Gfx();
     g.SetFillStyle(Bgi::SolidFill, GetColor(ColourRole::Background));
     g.Bar(Bounds.AX + 7, Bounds.AY + 14, Bounds.BX - 7, Bounds.AY + 15);

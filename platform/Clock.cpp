@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,13 @@ SystemClock& TheSystemClock()
 }
 
 Clock* currentClock = nullptr;
+
+// Set and used by the program's main thread (the event driver attaches the display).
+PauseService& ThePauseService()
+{
+    static PauseService service;
+    return service;
+}
 
 // What the BIOS keeps between two readings of the tick count: the day of the last
 // reading, so that the next reading can report that midnight has passed.
@@ -108,7 +116,16 @@ uint32_t ReadBiosTicks(bool& midnight)
 
 void DelayMs(uint32_t ms)
 {
-    TheClock().DelayMs(ms);
+    Clock& clock = TheClock();
+    if (const PauseService& service = ThePauseService())
+        service(clock.NowMs() + ms);
+    else
+        clock.DelayMs(ms);
+}
+
+void SetPauseService(PauseService service)
+{
+    ThePauseService() = std::move(service);
 }
 
 uint32_t BiosTicksNow()

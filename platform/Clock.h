@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class Clock {
 public:
@@ -48,4 +49,12 @@ inline constexpr uint32_t TicksPerDay = 0x1800B0;
 // Ticks in ms and back, at 1193180/65536 ticks a second.
 uint64_t TicksFromMs(uint64_t ms);
 uint64_t MsFromTicks(uint64_t ticks);
-void DelayMs(uint32_t ms); // TheClock().DelayMs
+// The program's pauses (a button shown pressed, a demo's reading time, a tone):
+// TheClock().DelayMs, or the pause service while one is set.
+void DelayMs(uint32_t ms);
+// What a pause does instead of sleeping: it must return once TheClock() has reached
+// untilMs. The event driver sets one while a display is attached, so that what was
+// drawn before the pause is on the screen during it and the window stays painted.
+// The clock core knows no display: this is its only way there. nullptr: sleep.
+using PauseService = std::function<void(uint64_t untilMs)>;
+void SetPauseService(PauseService service);

@@ -5,10 +5,14 @@
 // and for a change the size of a text cursor (8 x 14), and the CPU used over some
 // seconds with a blinking input line in a dialog. Every figure is the median of
 // several runs; the window's figures are printed beside the headless ones, as
-// ratios to them and to the goals. Without Xvfb the bench says so and ends (0).
+// ratios to them and to the goals. The window alone has the time from an expose to
+// the repaint: a window of the bench's covers the idle program's window and goes,
+// and the screen is watched until it shows the program's picture again. Without
+// Xvfb the bench says so and ends (0).
 //
 //   bench-window [runs] [idle seconds]      (default 9 runs, 10 s)
 #include "app/KitApplication.h"
+#include "bench/window/ExposeProbe.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Dialog.h"
@@ -164,9 +168,32 @@ private:
     double seconds_;
 };
 
+// Reports "F" once the first frame is shown, then idles until it is ended (SIGTERM).
+class IdleWindowApp final : public KitApplication {
+public:
+    explicit IdleWindowApp(int reportFd) : reportFd_(reportFd) {}
+
+protected:
+    void InitResource() override { OpenResources("VEL52"); }
+    std::string HelpFile() const override { return FindCompanion("vel52", ".HLP"); }
+    void StartUp() override
+    {
+        Platform::Screen()->Present(true);
+        Report(reportFd_, "F");
+    }
+
+private:
+    int reportFd_;
+};
+
 int RunChild(const std::string& task, int reportFd, double seconds)
 {
     Platform platform;
+    if (task == "expose") {
+        IdleWindowApp application(reportFd);
+        application.Init();
+        return application.Run();
+    }
     if (task == "start") {
         FirstFrameApp application(reportFd);
         application.Init();
@@ -271,6 +298,50 @@ struct Figures {
     unsigned long long Drawn = 0;
 };
 
+// The idle program's window covered and uncovered `samples` times: the median and
+// the worst time to the repaint, in ms (negative when one never came).
+struct ExposeFigures {
+    double MedianMs = -1, WorstMs = -1;
+};
+
+ExposeFigures MeasureExpose(const std::string& self, const std::string& display, int samples)
+{
+    ExposeFigures figures;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return figures;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"), const_cast<char*>("expose"),
+                            const_cast<char*>(fd.c_str()), const_cast<char*>("0"), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ);
+    close(fds[1]);
+    char first = 0;
+    const bool shown = spawned == 0 && read(fds[0], &first, 1) == 1 && first == 'F';
+    close(fds[0]);
+    if (spawned != 0)
+        return figures;
+    ExposeProbe probe;
+    std::vector<double> times;
+    if (shown && probe.Find(display, "VEL52", 5000)) {
+        for (int i = 0; i < samples; ++i) {
+            const double ms = probe.UncoverToRepaintMs(2000);
+            if (ms < 0) {
+                times.clear();
+                break;
+            }
+            times.push_back(ms);
+        }
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (times.empty())
+        return figures;
+    figures.MedianMs = Median(times);
+    figures.WorstMs = *std::max_element(times.begin(), times.end());
+    return figures;
+}
+
 Figures Measure(const std::string& self, int runs, double seconds)
 {
     Figures figures;
@@ -329,6 +400,8 @@ int main(int argc, char** argv)
     setenv("DISPLAY", display.c_str(), 1);
     setenv("VEL52_DISPLAY", "sdl", 1);
     const Figures window = Measure(self, runs, seconds);
+    constexpr int ExposeSamples = 50;
+    const ExposeFigures expose = MeasureExpose(self, display, ExposeSamples);
     if (headless.StartMs < 0 || window.StartMs < 0) {
         std::fprintf(stderr, "bench-window: the program did not reach its first frame (%s)\n",
                      headless.StartMs < 0 ? "headless" : "in the window");
@@ -344,5 +417,14 @@ int main(int argc, char** argv)
     PrintLine(idle, headless.IdlePercent, window.IdlePercent, 0.2, "%");
     std::printf("  (drawing operations while the line blinked: headless %llu, window %llu)\n", headless.Drawn,
                 window.Drawn);
+    if (expose.MedianMs < 0) {
+        std::printf("  expose to repaint: the window was not painted again after it was uncovered\n");
+        return 1;
+    }
+    constexpr double ExposeGoalMs = 20;
+    char what[64];
+    std::snprintf(what, sizeof what, "expose to repaint, median of %d", ExposeSamples);
+    std::printf("  %-40s headless (no window)    window %9.4f ms  (worst %.3f ms)   window/goal %5.2f (goal below %g ms)\n",
+                what, expose.MedianMs, expose.WorstMs, expose.MedianMs / ExposeGoalMs, ExposeGoalMs);
     return 0;
 }

@@ -1,0 +1,84 @@
+// The window while the program waits for the programmer: the wait's looks at the
+// interrupt source (which asks the event driver whether the program is to end, as
+// the program's own source does) show what was drawn before the wait at its start,
+// serve the window all through it, and see the close button the moment it is
+// pressed. The line here is a port that is not open: it answers nothing, in
+// virtual time.
+#include "tests/app/ProgramFixture.h"
+#include "tests/kit/RecordingDisplay.h"
+
+#include "link/SerialTrace.h"
+
+namespace {
+
+constexpr int ThreeSeconds = 54; // ticks: the wait for an answer the operations use
+
+class LineWait : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ProgramLink().Line.SetInterruptSource([] { return Events().QuitRequested() != QuitReason::None ? 1u : 0u; });
+    }
+    void TearDown() override
+    {
+        ProgramLink().Line.SetInterruptSource(nullptr);
+        ProgramTest::TearDown();
+    }
+
+    bool ReadSilentLine()
+    {
+        std::string reply;
+        return ProgramLink().Line.ReadLine(1, reply, ThreeSeconds);
+    }
+
+    RecordingDisplay Display;
+};
+
+TEST_F(LineWait, WhatWasDrawnIsShownAtTheStartAndTheWindowIsServedThroughout)
+{
+    Gfx().SetFillStyle(Bgi::SolidFill, 12);
+    Gfx().Bar(200, 200, 300, 260); // a dialog closed, a box gone: what the wait follows
+    const uint64_t drawn = Gfx().Screen().Version;
+    const uint64_t start = Clock.NowMs();
+    EXPECT_FALSE(ReadSilentLine());
+    const uint64_t end = Clock.NowMs();
+    EXPECT_GE(end - start, 2900u) << "the line's wait is not cut short";
+
+    ASSERT_FALSE(Display.Frames.empty());
+    EXPECT_EQ(Display.Frames.back().Version, drawn);
+    EXPECT_EQ(Display.Frames.back().AtMs, start) << "shown when the wait began";
+    // The window's events (an expose, the close button) never wait long for a look.
+    uint64_t last = start;
+    uint64_t longestGap = 0;
+    for (uint64_t at : Display.Pumps) {
+        if (at < start)
+            continue;
+        longestGap = std::max(longestGap, at - last);
+        last = at;
+    }
+    longestGap = std::max(longestGap, end - last);
+    EXPECT_LE(longestGap, 60u) << "ms between two looks at the window during the wait";
+}
+
+// The close button is a request to stop: the read ends Interrupted once the reply
+// under way has had the line's grace (SerialInterruptGraceTicks), not at its limit.
+TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
+{
+    const uint64_t start = Clock.NowMs();
+    const uint64_t closeAt = start + 400;
+    uint64_t closed = 0;
+    Display.OnPump = [&] {
+        if (closed == 0 && Clock.NowMs() >= closeAt) {
+            closed = Clock.NowMs();
+            Events().RequestQuit(QuitReason::WindowClosed);
+        }
+    };
+    EXPECT_FALSE(ReadSilentLine());
+    ASSERT_NE(closed, 0u) << "the window was not looked at during the wait";
+    EXPECT_EQ(ProgramLink().Line.LastReadEnd(1), SerialReadEnd::Interrupted);
+    EXPECT_LE(closed - closeAt, 60u) << "ms before the close was seen";
+    EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptGraceTicks + 2)) << "ms from the close to the end";
+}
+
+} // namespace
