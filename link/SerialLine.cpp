@@ -78,7 +78,7 @@ public:
         StartTicks(idleMark_);
         idleMarkMs_ = TheClock().NowMs();
         if (interrupts_ != 0)
-            NoteInterrupt(SerialStoppingReadTicks); // stopping already: this read is short
+            NoteInterrupt(true); // stopping already: this read is short
     }
 
     // The idle timer starts again; the first call also starts the rest's bound.
@@ -97,8 +97,8 @@ public:
     SerialReadEnd Exceeded()
     {
         if (!interrupted_ && line_.InterruptCountNow() != interrupts_)
-            NoteInterrupt(SerialInterruptGraceTicks);
-        if (interrupted_ && ElapsedTicks(interruptMark_) > grace_)
+            NoteInterrupt(false);
+        if (interrupted_ && ElapsedTicks(interruptMark_) > Grace())
             return SerialReadEnd::Interrupted;
         if (begun_ && ElapsedTicks(restMark_) > SerialReplyRestTicks)
             return SerialReadEnd::TooSlow;
@@ -116,17 +116,25 @@ public:
         if (begun_)
             deadline = std::min(deadline, restMarkMs_ + MsFromTicks(SerialReplyRestTicks + 1));
         if (interrupted_)
-            deadline = std::min(deadline, interruptMarkMs_ + MsFromTicks(static_cast<uint64_t>(grace_) + 1));
+            deadline = std::min(deadline, interruptMarkMs_ + MsFromTicks(static_cast<uint64_t>(Grace()) + 1));
         return deadline;
     }
 
     int Port() const { return port_; }
 
 private:
-    void NoteInterrupt(uint32_t grace)
+    // How long after the interrupt the read may still go on.
+    uint32_t Grace() const
+    {
+        if (stoppingRead_)
+            return SerialStoppingReadTicks;
+        return begun_ ? SerialInterruptGraceTicks : SerialInterruptQuietTicks;
+    }
+
+    void NoteInterrupt(bool stoppingRead)
     {
         interrupted_ = true;
-        grace_ = grace;
+        stoppingRead_ = stoppingRead;
         StartTicks(interruptMark_);
         interruptMarkMs_ = TheClock().NowMs();
     }
@@ -141,7 +149,7 @@ private:
     uint32_t restMark_ = 0;
     uint64_t restMarkMs_ = 0;
     bool interrupted_ = false;
-    uint32_t grace_ = 0;
+    bool stoppingRead_ = false;
     uint32_t interruptMark_ = 0;
     uint64_t interruptMarkMs_ = 0;
 };

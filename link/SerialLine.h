@@ -26,11 +26,14 @@ inline constexpr size_t SerialFloodLength = 2 * SerialReplyLongest;
 // has begun, its rest comes within a few times that or not at all (a line
 // that drips a byte now and then is no programmer).
 inline constexpr uint32_t SerialReplyRestTicks = 9; // about 0.5 s
-// How long the line under way may still take after an interrupt (a block's
-// reply takes 73 ms), and how long a read begun while the program is stopping
-// (the closing exchange) lasts at most: a silent line still lets the program
-// end within two seconds.
+// How long the line under way may still take after an interrupt: a reply that
+// has begun half a second (a block's reply takes 73 ms), one that has not a
+// quarter (the programmer starts its reply within a block's programming time),
+// so that a stop takes effect at once on a silent line; and how long a read
+// begun while the program is stopping (the closing exchange) lasts at most: a
+// silent line still lets the program end within two seconds.
 inline constexpr uint32_t SerialInterruptGraceTicks = 9; // about 0.5 s
+inline constexpr uint32_t SerialInterruptQuietTicks = 4; // about 0.25 s
 inline constexpr uint32_t SerialStoppingReadTicks = 18;  // about 1 s
 
 // Why the last Open of the port failed, for a front end that can say so:
@@ -97,15 +100,16 @@ public:
     // empty, whatever arrived (the trace shows it, with why the read ended). It
     // ends so on silence, after SerialFloodLength characters without a line end
     // (a wrong device, a noisy or floating line), when the rest of the line is
-    // too slow, at once when the device hangs up, and half a second after an
-    // interrupt (below): the reply under way may still arrive, so an operation
-    // stops after its block.
+    // too slow, at once when the device hangs up, and soon after an interrupt
+    // (below): the reply under way may still arrive, so an operation stops after
+    // its block.
     bool ReadLine(int port, std::string& text, int limit);
     // How the last ReadLine of the port ended.
     SerialReadEnd LastReadEnd(int port) const;
 
     // The count of interrupts (Ctrl-C, SIGTERM, SIGHUP) the program has seen. A
-    // read that sees it change lets the line under way arrive for half a second;
+    // read that sees it change lets a reply under way arrive for half a second
+    // (a quarter when none has begun);
     // once it is not 0, every read begun (the closing exchange of the stopped
     // operation) lasts a second at most. nullptr: no interrupts.
     void SetInterruptSource(std::function<unsigned()> source) { interrupts_ = std::move(source); }

@@ -61,8 +61,9 @@ TEST_F(LineWait, WhatWasDrawnIsShownAtTheStartAndTheWindowIsServedThroughout)
     EXPECT_LE(longestGap, 60u) << "ms between two looks at the window during the wait";
 }
 
-// The close button is a request to stop: the read ends Interrupted once the reply
-// under way has had the line's grace (SerialInterruptGraceTicks), not at its limit.
+// The close button is a request to stop: on a silent line the read ends
+// Interrupted after the short grace of a reply not yet begun
+// (SerialInterruptQuietTicks), not at its limit.
 TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
 {
     const uint64_t start = Clock.NowMs();
@@ -78,7 +79,7 @@ TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
     ASSERT_NE(closed, 0u) << "the window was not looked at during the wait";
     EXPECT_EQ(ProgramLink().Line.LastReadEnd(1), SerialReadEnd::Interrupted);
     EXPECT_LE(closed - closeAt, 60u) << "ms before the close was seen";
-    EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptGraceTicks + 2)) << "ms from the close to the end";
+    EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptQuietTicks + 2)) << "ms from the close to the end";
 }
 
 } // namespace

@@ -259,8 +259,9 @@ TEST_F(LinkSerialLine, AReplyAfterALongPauseAtTheLinesPaceIsWhole)
     EXPECT_GE(TicksSince(start), 80u);
 }
 
-// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it about half
-// a second later; a reply that comes within that time is still taken.
+// An interrupt (Ctrl-C, SIGTERM) counted while a read waits ends it a quarter of
+// a second later on a quiet line, half a second once a reply has begun; a reply
+// that comes within that time is still taken.
 TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
 {
     ASSERT_TRUE(OpenPort());
@@ -274,10 +275,20 @@ TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
     count = 0;
     start = clock.NowMs();
     link.Line.SetInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
-    line->Deliver("IOVEL10\r\n", 500);
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
-    link.Line.SetInterruptSource(nullptr);
+    line->Deliver("IOVEL10\r\n", 250);
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 90)) << "a reply that begins soon after the interrupt";
     EXPECT_EQ(text, "IOVEL10");
+    // A reply that has begun may take half a second to its end.
+    start = clock.NowMs();
+    line->Deliver("IR0000", 50);
+    line->Deliver(std::string(128, 'F') + "0000\r\n", 450);
+    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    EXPECT_EQ(text.size(), 138u);
+    // Nothing at all: a quarter of a second after the interrupt.
+    start = clock.NowMs();
+    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_LE(clock.NowMs() - start, 100 + MsFromTicks(SerialInterruptQuietTicks + 2));
+    link.Line.SetInterruptSource(nullptr);
 }
 
 // Once the program is stopping, every read lasts about a second at most (the

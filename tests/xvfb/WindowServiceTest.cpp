@@ -233,8 +233,8 @@ TEST_F(WindowService, TimersChangeThePictureWithoutInput)
 
 // The operation waits for a programmer that answers the identification and then
 // nothing (about three seconds a try): the closed Read & write dialog is gone from
-// the screen at once, and the window's close button stops the operation once the
-// line's grace for a reply under way is over.
+// the screen at once, and the window's close button stops the operation at once
+// (the line's short grace for a reply not yet begun, then the screen changes).
 TEST_F(WindowService, AWaitForASilentProgrammerShowsTheWindowAndEndsAtItsClose)
 {
     if (!StartDesktop(XDesktop::Manager::Absent))
@@ -264,7 +264,7 @@ TEST_F(WindowService, AWaitForASilentProgrammerShowsTheWindowAndEndsAtItsClose)
     std::this_thread::sleep_for(200ms);
     const ScreenPicture waiting = Shown();
     Desktop.Close(Window);
-    const auto grace = std::chrono::milliseconds(MsFromTicks(SerialInterruptGraceTicks + 1));
+    const auto grace = std::chrono::milliseconds(MsFromTicks(SerialInterruptQuietTicks + 1));
     std::chrono::milliseconds took{};
     const bool ended = WaitUntil([&] { return !Program.Running() || Shown() != waiting; }, grace + Promise, &took);
     EXPECT_TRUE(ended) << "the close did not stop the wait within " << (grace + Promise).count() << " ms";
