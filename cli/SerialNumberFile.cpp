@@ -70,10 +70,25 @@ bool SerialNumberFile::ReadNext(const std::string& path, uint64_t start, uint64_
         error = "--serial-file " + path + ": " + refusal;
         return false;
     }
-    char text[64] = {};
-    ssize_t n = ::read(fd, text, sizeof text - 1);
+    // The whole file: a number is a few digits, so more than this is no number
+    // file (and a read cut anywhere would take a part of it for the whole).
+    constexpr size_t MostBytes = 4096;
+    std::string content;
+    char chunk[512];
+    bool readFailed = false;
+    while (content.size() <= MostBytes) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            readFailed = n < 0;
+            break;
+        }
+        content.append(chunk, static_cast<size_t>(n));
+    }
     ::close(fd);
-    std::string content = n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+    if (readFailed || content.size() > MostBytes)
+        content = "not a number";
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
         content.pop_back();
     char* end = nullptr;

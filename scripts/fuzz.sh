@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzz build on their seed corpora (fuzz/corpus/NAME).
 #
-#   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET]
-#       every target (or the one named) in turn, on one core, on a copy of its
-#       seeds; the seeds stay as they are.
+#   scripts/fuzz.sh [--jobs N] BUILD_DIR SECONDS [TARGET]
+#       every target (or the one named) on one core each, N of them at a time
+#       (default 1), on a copy of its seeds; the seeds stay as they are.
 #   scripts/fuzz.sh --parallel BUILD_DIR SECONDS [JOBS]
-#       every target at once, JOBS processes in all (default: every core), shared
-#       out among the targets; then the new corpus entries that add coverage are
-#       merged into fuzz/corpus/NAME (libFuzzer's -merge=1 keeps a minimal set).
+#       the targets side by side, at most JOBS fuzzing processes at a time
+#       (default: every core): with JOBS at least the number of targets all run
+#       at once, the processes shared out among them; with fewer, JOBS targets
+#       run at a time, one process each, the next starting as one ends. Then the
+#       new corpus entries that add coverage are merged into fuzz/corpus/NAME
+#       (libFuzzer's -merge=1 keeps a minimal set).
 #
 # Either way the summary gives per target: executions, executions per second,
 # coverage (edges), and the crashes found. Crash inputs are kept in
@@ -16,6 +19,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 parallel=0
+at_once=1
+if [ "${1:-}" = "--jobs" ]; then
+  at_once=${2:-}
+  if ! [[ "$at_once" =~ ^[1-9][0-9]*$ ]]; then
+    echo "--jobs takes a whole number from 1 on, not '$at_once'" >&2
+    exit 2
+  fi
+  shift 2
+fi
 if [ "${1:-}" = "--parallel" ]; then
   parallel=1
   shift
@@ -127,23 +139,51 @@ summary() {
 }
 
 if [ "$parallel" = 0 ]; then
+  running=0
   for name in "${targets[@]}"; do
+    if [ "$running" -ge "$at_once" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
     prepare "$name"
     echo "-- $name"
-    run "$name" 1
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|#[0-9]+\s+DONE)' "$work/$name/log" | tail -n 3 || true
+    run "$name" 1 &
+    running=$((running + 1))
+  done
+  wait
+  for name in "${targets[@]}"; do
+    grep -E '^(==[0-9]+==ERROR|SUMMARY)' "$work/$name/log" | sed "s/^/$name: /" | tail -n 3 || true
   done
   summary
   exit $?
 fi
 
 jobs=${third:-$(nproc)}
-workers=$(( jobs / ${#targets[@]} ))
-[ "$workers" -ge 1 ] || workers=1
-echo "-- ${#targets[@]} targets for ${seconds}s, $workers process(es) each"
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number from 1 on, not '$jobs'" >&2
+  exit 2
+fi
+# A pool of `slots` targets at a time; with room for every target, the processes
+# left over go one each to the first targets, so that JOBS are busy.
+count=${#targets[@]}
+slots=$(( jobs < count ? jobs : count ))
+each=$(( jobs / count ))
+[ "$each" -ge 1 ] || each=1
+extra=$(( jobs > count ? jobs % count : 0 ))
+echo "-- $count targets for ${seconds}s each, at most $jobs process(es) at a time"
+running=0
+index=0
 for name in "${targets[@]}"; do
+  workers=$each
+  [ "$index" -lt "$extra" ] && workers=$((each + 1))
+  index=$((index + 1))
+  if [ "$running" -ge "$slots" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   prepare "$name"
   run "$name" "$workers" &
+  running=$((running + 1))
 done
 wait
 

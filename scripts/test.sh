@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same
-# tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets
-# briefly on their seed corpora. Every test and fuzz target works in a directory it
-# removes: the run gets a TMPDIR of its own, which must be empty at the end, and
-# leaves nothing of its own in the memory file system either.
+# tests under AddressSanitizer + UndefinedBehaviorSanitizer, the link and gang tests
+# under ThreadSanitizer, and the fuzz targets briefly on their seed corpora. Every
+# test and fuzz target works in a directory it removes: the run gets a TMPDIR of its
+# own, which must be empty at the end, and leaves nothing of its own in the memory
+# file system either. Each phase prints its time when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,21 +15,44 @@ chmod 1777 "$scratch" # as /tmp is: tests that drop to an ordinary user work in 
 memory_before=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)
 export TMPDIR=$scratch TEMP=$scratch
 
-echo "== build and test"
+run_start=$SECONDS
+phase_start=$SECONDS
+phase() {
+  if [ -n "${phase_name:-}" ]; then
+    echo "== $phase_name: $((SECONDS - phase_start)) s"
+  fi
+  phase_name=$1
+  phase_start=$SECONDS
+  [ -z "$phase_name" ] || echo "== $phase_name"
+}
+
+phase "build and test"
 scripts/build.sh build -DVEL52_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== build and test under ASan + UBSan"
+phase "build and test under ASan + UBSan"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
 
-echo "== fuzz targets on their seed corpora"
-scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-scripts/fuzz.sh build-fuzz 20
+# The threads of a gang and of parallel links, and the signal handlers they share
+# state with: only the link and command-line tests, built and run under TSan.
+phase "link and gang tests under TSan"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
+# The tests whose threads share something: two links at once, the trace, a
+# gang of ports, and the stops a signal handler counts for them.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -R '^(ParallelLinks|LinkSerialTrace|SerialTrace|LinkSerialLine|Production\.AGang|Production\.AFlooding|GangDisplay|TerminalUi|CliEndToEnd\.AStopOnADripping)'
 
-echo "== nothing left behind"
+phase "fuzz targets on their seed corpora"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
+scripts/fuzz.sh --jobs "$jobs" build-fuzz 20
+
+phase "nothing left behind"
 left=$(ls -A "$scratch")
 memory_after=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)
 memory_left=$(comm -13 <(echo "$memory_before") <(echo "$memory_after") | grep . || true)
@@ -39,3 +63,5 @@ if [ -n "$left" ] || [ -n "$memory_left" ]; then
   exit 1
 fi
 rmdir "$scratch"
+phase ""
+echo "== all phases: $((SECONDS - run_start)) s"

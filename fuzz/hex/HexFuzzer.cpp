@@ -8,8 +8,13 @@
 //    valid file; the second byte's top bits choose where the text starts); the
 //    bytes read must be the padding and the input, and the input behind the
 //    padding's last record must check and load as the input alone does;
-//  - a text the check accepts loads exactly what a plain reference reading of its
-//    records gives, and the buffer changes nowhere else;
+//  - a plain reference reader, the rules of buffer/HexFile.h's header written out
+//    again, accepts exactly what the check accepts, under the lenient rules and
+//    under the strict ones of the command line (the detailed check), and both
+//    name the same line as the first one at fault;
+//  - a text the check accepts loads exactly what the reference reading of its
+//    records gives, the buffer changes nowhere else, and the data dropped beyond
+//    the buffer are reported with the lowest address the reference finds;
 //  - the detailed check gives the plain check's verdict when lenient, accepts
 //    under the strict rules only what the plain check accepts, and names a line
 //    and a cause for what it refuses;
@@ -17,11 +22,14 @@
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
 #include "buffer/RecordCheck.h"
+#include "fuzz/Oracle.h"
 #include "userport/UserInterface.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/WholeFile.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,43 +103,141 @@ const BufferImage& StartImage()
     return start;
 }
 
-int Nibble(char c)
+// --- the reference reader -----------------------------------------------------------
+//
+// The rules of the header comment, read plainly:
+//  - a byte order mark at the very start is skipped; the text ends at its end or
+//    at the first Ctrl-Z;
+//  - lines end at CR LF, CR or LF; a last line without a line end counts, a
+//    final line end starts no other line; a line has at most 255 characters;
+//  - every line is a record: ":" and capital hex digits only, 2 * count + 11
+//    characters, its bytes summing to 0 mod 256;
+//  - a record of count 0 is of type 01 and the last thing in the text;
+//  - types 02 and 04 carry two bytes and set the base (value * 16, value *
+//    65536); data (type 00) go to base + address, the address wrapping at 16
+//    bits; bytes at 2000h or above are dropped; other types are ignored;
+//  - strict: the end record must be there, types 06 and above are refused, and a
+//    record giving an address of the buffer another byte than an earlier line
+//    gave it is refused.
+// A refusal names the line at fault: for a line after the end record, and for a
+// missing end record, the line after the last.
+struct ReferenceResult {
+    bool Accepted = false;
+    int Line = 0;        // the refusal's line; 0 when accepted
+    BufferImage Image{}; // accepted: the start image with the data loaded
+    std::optional<uint32_t> FirstBeyond;
+};
+
+FUZZ_ORACLE int PlainDigit(char c)
 {
-    return c <= '9' ? c - '0' : c - 'A' + 10;
+    // Capital hex digits only.
+    const int value = FuzzOracle::HexDigit(c);
+    return c >= 'a' && c <= 'f' ? -1 : value;
 }
 
-// Reference reading of a text the check accepted: split at CR, LF or CR LF up to
-// a Ctrl-Z; every line is then a well-formed record. Data go to base + address,
-// the base set by type 02 (value * 16) and 04 (value * 65536) records.
-void ReferenceLoad(std::string text, BufferImage& image)
+FUZZ_ORACLE ReferenceResult ReferenceRead(std::string_view text, bool strict, const BufferImage& start)
 {
-    text = text.substr(0, text.find('\x1A'));
-    long base = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-        if (line.size() < 11 || line[0] != ':')
-            std::abort(); // the check let a malformed line through
-        auto byte = [&](size_t at) { return Nibble(line[at]) * 16 + Nibble(line[at + 1]); };
-        int count = byte(1), address = byte(3) * 256 + byte(5), type = byte(7);
-        if (type == 2 || type == 4) {
-            if (count != 2)
-                std::abort(); // the check let a base record of another length through
-            long value = byte(9) * 256 + byte(11);
-            base = type == 2 ? value * 16 : value * 65536;
+    ReferenceResult result;
+    result.Image = start;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (const size_t z = text.find('\x1A'); z != std::string_view::npos)
+        text = text.substr(0, z);
+
+    // Strict: the line that gave each address of the buffer its byte, and the byte.
+    static std::array<int, BufferSize> lineOf;
+    static BufferImage given;
+    if (strict)
+        lineOf.fill(0);
+    uint64_t base = 0;
+    int number = 0;
+    size_t at = 0;
+    auto refuse = [&result](int line) {
+        result.Accepted = false;
+        result.Line = line;
+        return result;
+    };
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const std::string_view line = text.substr(at, end - at);
+        at = end;
+        if (at < text.size()) {
+            ++at;
+            if (text[end] == '\r' && at < text.size() && text[at] == '\n')
+                ++at;
         }
-        if (type != 0)
-            continue;
-        for (int k = 0; k < count; ++k, address = (address + 1) & 0xFFFF)
-            if (base + address < BufferSize)
-                image[static_cast<size_t>(base + address)] = static_cast<uint8_t>(byte(9 + 2 * static_cast<size_t>(k)));
+        ++number;
+
+        if (line.size() > 255 || line.size() < 11 || line.size() % 2 == 0 || line[0] != ':')
+            return refuse(number);
+        std::array<int, 128> bytes{}; // a line of 255 characters holds 127 pairs
+        int sum = 0;
+        for (size_t i = 1; i < line.size(); i += 2) {
+            const int high = PlainDigit(line[i]), low = PlainDigit(line[i + 1]);
+            if (high < 0 || low < 0)
+                return refuse(number);
+            bytes[i / 2] = high * 16 + low;
+            sum += high * 16 + low;
+        }
+        const int count = bytes[0], type = bytes[3];
+        const uint32_t address = static_cast<uint32_t>(bytes[1] * 256 + bytes[2]);
+        if (line.size() != static_cast<size_t>(2 * count + 11) || sum % 256 != 0)
+            return refuse(number);
+        if (count == 0 && type != 0x01)
+            return refuse(number);
+        if ((type == 0x02 || type == 0x04) && count != 2)
+            return refuse(number);
+        if (strict && type >= 0x06)
+            return refuse(number);
+        if (type == 0x02 || type == 0x04) {
+            const uint64_t value = static_cast<uint64_t>(bytes[4] * 256 + bytes[5]);
+            base = type == 0x02 ? value * 16 : value * 65536;
+        }
+        if (type == 0x00) {
+            for (int k = 0; k < count; ++k) {
+                const uint64_t place = base + ((address + static_cast<uint32_t>(k)) % 65536);
+                const uint8_t value = static_cast<uint8_t>(bytes[4 + static_cast<size_t>(k)]);
+                if (place >= BufferSize) {
+                    if (!result.FirstBeyond || place < *result.FirstBeyond)
+                        result.FirstBeyond = static_cast<uint32_t>(place);
+                    continue;
+                }
+                if (strict && lineOf[place] != 0 && given[place] != value)
+                    return refuse(number);
+                result.Image[place] = value;
+            }
+            if (strict)
+                for (int k = 0; k < count; ++k) {
+                    const uint64_t place = base + ((address + static_cast<uint32_t>(k)) % 65536);
+                    if (place < BufferSize) {
+                        lineOf[place] = number;
+                        given[place] = static_cast<uint8_t>(bytes[4 + static_cast<size_t>(k)]);
+                    }
+                }
+        }
+        if (count == 0) // the end record: nothing may follow it
+            return at < text.size() ? refuse(number + 1) : (result.Accepted = true, result);
     }
+    if (strict)
+        return refuse(number + 1);
+    result.Accepted = true;
+    return result;
+}
+
+// The check and the detailed check of `input` against the reference, both ways
+// and by the line they name. `check` is CheckHexText(input).
+void CompareWithReference(std::string_view input, uint16_t check, const ReferenceResult& lenient)
+{
+    if (lenient.Accepted != (check == 0))
+        std::abort();
+    RecordProblem problem;
+    if ((CheckHexTextDetailed(input, LenientRecords, problem) == 0) != lenient.Accepted || problem.Line != lenient.Line)
+        std::abort();
+    const ReferenceResult strict = ReferenceRead(input, true, StartImage());
+    if ((CheckHexTextDetailed(input, StrictRecords, problem) == 0) != strict.Accepted || problem.Line != strict.Line)
+        std::abort();
 }
 
 // The detailed check against the plain one's verdict.
@@ -224,18 +330,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const BufferImage& start = StartImage();
     TheBuffer() = start;
-    const uint16_t load = LoadHexText(seen, TheBuffer());
+    std::optional<uint32_t> firstBeyond;
+    const uint16_t load = LoadHexText(seen, TheBuffer(), &firstBeyond);
     if (padded) {
         BufferImage fromInput = start;
         if (load != LoadHexText(input, fromInput) || TheBuffer() != fromInput)
             std::abort();
     }
 
-    if (check == 0) {
-        BufferImage reference = start;
-        ReferenceLoad(std::string(SkipByteOrderMark(input)), reference);
-        if (TheBuffer() != reference)
-            std::abort();
-    }
+    const ReferenceResult reference = ReferenceRead(input, false, start);
+    CompareWithReference(input, padded ? CheckHexText(input) : check, reference);
+    if (check == 0 && (TheBuffer() != reference.Image || firstBeyond != reference.FirstBeyond ||
+                       ((load & HexBeyondBuffer) != 0) != firstBeyond.has_value()))
+        std::abort();
     return 0; // the next input overwrites the file; the directory goes at exit
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +28,16 @@ int SdlDisplay::ScaleFromEnvironment()
     const char* text = std::getenv("VEL52_SCALE");
     if (!text || !*text)
         return 0;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > LargestScale) {
+    // Digits alone: no blank, sign or anything after them.
+    const char* last = text + std::strlen(text);
+    int value = 0;
+    auto [end, error] = std::from_chars(text, last, value);
+    if (error != std::errc() || end != last || value < 1 || value > LargestScale) {
         std::fprintf(stderr, "VEL52_SCALE=%s is not a whole number from 1 to 8; using the largest that fits.\n",
                      text);
         return 0;
     }
-    return static_cast<int>(value);
+    return value;
 }
 
 int SdlDisplay::ScaleToFit(int width, int height, int spaceWidth, int spaceHeight)

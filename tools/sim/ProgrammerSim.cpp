@@ -4,7 +4,6 @@
 #include "platform/HexDigits.h"
 #include "platform/TextCase.h"
 
-#include <strings.h>
 
 namespace {
 
@@ -48,7 +47,7 @@ const std::vector<SimChipType>& SimChips() { return Chips; }
 const SimChipType* FindSimChip(const std::string& name)
 {
     for (const SimChipType& chip : Chips)
-        if (strcasecmp(chip.Name, name.c_str()) == 0)
+        if (SameIgnoringCase(chip.Name, name)) // the whole name: a NUL ends no word here
             return &chip;
     return nullptr;
 }

@@ -58,6 +58,8 @@ std::string SimControl::Insert(const std::vector<std::string>& words)
     } else if (words.size() == 3 && words[2] == "blank") {
         contents.clear();
     } else if (words.size() == 4 && words[2] == "image") {
+        if (words[3].find('\0') != std::string::npos)
+            return "cannot read a file whose name holds a NUL byte";
         if (!ReadContents(words[3], static_cast<size_t>(chip->Size), contents))
             return "cannot read " + words[3] + ": " + std::strerror(errno);
     } else {
