@@ -16,7 +16,7 @@ bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") =
 void PutLittle(std::string& bytes, uint32_t value, int width)
 {
     for (int i = 0; i < width; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        bytes += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
 }
 
 // A 32-bit little-endian executable ELF with one loadable segment whose virtual
