@@ -4,12 +4,13 @@
 // order mark in front is skipped before anything is told):
 //
 //   -f hex / -f srec given      that format, whatever the file holds
+//   -f bin given                binary, unless an object file (ELF, OMF-51,
+//                               archives, sdcc objects): refused then, unless
+//                               --force-binary
 //   first non-blank is ":"      Intel HEX, whatever the name
 //   starts as S-records         Motorola S-records, whatever the name
 //   ELF (7F "ELF")              its loadable segments, by physical address
-//   another object file         refused (OMF-51, archives, sdcc objects), also
-//                               under -f bin unless --force-binary
-//   -f bin given                binary
+//   another object file         refused, unless --force-binary
 //   .hex .ihx .ihex name        Intel HEX (the check then refuses what is not)
 //   .s19 .s28 .s37 .srec .mot   S-records (likewise)
 //   plain text                  refused: no byte outside printable ASCII, TAB,
