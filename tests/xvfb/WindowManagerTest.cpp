@@ -266,14 +266,31 @@ sleep 0.5
 import -window "$window" png:window.png
 geometry > window.txt
 xdotool key alt+Return
-sleep 1.5
+# A loaded machine (or a window manager placing the window in steps) may take a
+# while: wait until the geometry has left the window's and held still.
+settle_geometry() {
+  local previous="" now still=0
+  for _ in $(seq 100); do
+    sleep 0.1
+    now=$(geometry)
+    if [ "$now" = "$previous" ] && [ "$now" != "$1" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 6 ] && break
+    else
+      still=0
+    fi
+    previous=$now
+  done
+  sleep 0.3
+}
+settle_geometry "$(cat window.txt)"
 geometry > full.txt
 import -window root png:full.png
 xdotool mousemove_relative 40 20
 sleep 0.5
 import -window root png:moved.png
 xdotool key alt+Return
-sleep 1.5
+settle_geometry "$(cat full.txt)"
 geometry > back.txt
 xdotool getmouselocation | sed 's/[a-z]*://g' > mouse.txt
 import -window "$window" png:back.png
