@@ -469,8 +469,9 @@ void SdlDisplay::LeaveFullScreen()
         SDL_SetWindowFullscreen(window_, 0);
     fullScreen_ = false;
     SDL_SetWindowSize(window_, width_ * scale_, height_ * scale_);
-    if (cover_ == Cover::Window)
-        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    // A window manager puts the window back where it likes, and on a busy
+    // machine only after the size has changed: the window goes back where it was.
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
 }
 
 // vel52-001.png, vel52-002.png ... in the working directory; an existing file is
