@@ -49,7 +49,7 @@ struct Segment {
     uint64_t Vaddr = 0x8000; // never where the data go
 };
 
-struct ElfSpec {
+struct ElfLayout {
     bool Wide = false; // 64-bit
     bool Big = false;  // big-endian
     uint16_t Type = 2; // ET_EXEC
@@ -73,47 +73,47 @@ struct Offsets {
 constexpr Offsets Elf32{52, 28, 42, 44, 4, 32, 4, 8, 12, 16, 20};
 constexpr Offsets Elf64{64, 32, 54, 56, 8, 56, 8, 16, 24, 32, 40};
 
-const Offsets& OffsetsOf(const ElfSpec& spec)
+const Offsets& OffsetsOf(const ElfLayout& layout)
 {
-    return spec.Wide ? Elf64 : Elf32;
+    return layout.Wide ? Elf64 : Elf32;
 }
 
-std::string BuildElf(const ElfSpec& spec)
+std::string BuildElf(const ElfLayout& layout)
 {
-    const Offsets& o = OffsetsOf(spec);
+    const Offsets& o = OffsetsOf(layout);
     std::string bytes = "\x7F" "ELF";
-    bytes += static_cast<char>(spec.Wide ? 2 : 1);
-    bytes += static_cast<char>(spec.Big ? 2 : 1);
+    bytes += static_cast<char>(layout.Wide ? 2 : 1);
+    bytes += static_cast<char>(layout.Big ? 2 : 1);
     bytes += '\x01';
-    Put(bytes, 16, spec.Type, 2, spec.Big);
-    Put(bytes, 18, 165, 2, spec.Big); // EM_8051
-    Put(bytes, 20, 1, 4, spec.Big);
-    Put(bytes, o.PhOff, o.Header, o.Word, spec.Big);
-    Put(bytes, o.PhEntSize, o.Entry, 2, spec.Big);
-    Put(bytes, o.PhNum, spec.Segments.size(), 2, spec.Big);
+    Put(bytes, 16, layout.Type, 2, layout.Big);
+    Put(bytes, 18, 165, 2, layout.Big); // EM_8051
+    Put(bytes, 20, 1, 4, layout.Big);
+    Put(bytes, o.PhOff, o.Header, o.Word, layout.Big);
+    Put(bytes, o.PhEntSize, o.Entry, 2, layout.Big);
+    Put(bytes, o.PhNum, layout.Segments.size(), 2, layout.Big);
     bytes.resize(o.Header, '\0');
-    size_t data = o.Header + o.Entry * spec.Segments.size();
-    for (size_t i = 0; i < spec.Segments.size(); ++i) {
-        const Segment& s = spec.Segments[i];
+    size_t data = o.Header + o.Entry * layout.Segments.size();
+    for (size_t i = 0; i < layout.Segments.size(); ++i) {
+        const Segment& s = layout.Segments[i];
         size_t at = o.Header + o.Entry * i;
-        Put(bytes, at, s.Type, 4, spec.Big);
-        Put(bytes, at + o.POffset, data, o.Word, spec.Big);
-        Put(bytes, at + o.PVaddr, s.Vaddr, o.Word, spec.Big);
-        Put(bytes, at + o.PPaddr, s.Paddr, o.Word, spec.Big);
-        Put(bytes, at + o.PFilesz, s.Data.size(), o.Word, spec.Big);
-        Put(bytes, at + o.PMemsz, s.Data.size() + s.MemExtra, o.Word, spec.Big);
+        Put(bytes, at, s.Type, 4, layout.Big);
+        Put(bytes, at + o.POffset, data, o.Word, layout.Big);
+        Put(bytes, at + o.PVaddr, s.Vaddr, o.Word, layout.Big);
+        Put(bytes, at + o.PPaddr, s.Paddr, o.Word, layout.Big);
+        Put(bytes, at + o.PFilesz, s.Data.size(), o.Word, layout.Big);
+        Put(bytes, at + o.PMemsz, s.Data.size() + s.MemExtra, o.Word, layout.Big);
         data += s.Data.size();
     }
-    bytes.resize(o.Header + o.Entry * spec.Segments.size(), '\0');
-    for (const Segment& s : spec.Segments)
+    bytes.resize(o.Header + o.Entry * layout.Segments.size(), '\0');
+    for (const Segment& s : layout.Segments)
         bytes += s.Data;
     return bytes;
 }
 
 // A field of segment `index`'s table entry.
-size_t EntryField(const ElfSpec& spec, size_t index, size_t field)
+size_t EntryField(const ElfLayout& layout, size_t index, size_t field)
 {
-    const Offsets& o = OffsetsOf(spec);
+    const Offsets& o = OffsetsOf(layout);
     return o.Header + o.Entry * index + field;
 }
 
@@ -220,14 +220,14 @@ TEST(ElfLoad, SegmentsGoToTheirPhysicalAddressesInEveryLayout)
     expected[0x0100] = 0xAA, expected[0x0101] = 0xBB;
     for (bool wide : {false, true}) {
         for (bool big : {false, true}) {
-            ElfSpec spec{.Wide = wide, .Big = big};
-            spec.Segments = {
+            ElfLayout layout{.Wide = wide, .Big = big};
+            layout.Segments = {
                 {.Paddr = 0x0000, .Data = std::string("\x02\x01\x00", 3)},
                 {.Type = 4, .Paddr = 0x0010, .Data = "note"},        // PT_NOTE: not loaded
                 {.Paddr = 0x0100, .Data = "\xAA\xBB", .MemExtra = 0x40}, // the bss part stays FFh
                 {.Paddr = 0x0050, .Data = "", .MemExtra = 0x10},       // memory only
             };
-            ElfLoad r = LoadElf(BuildElf(spec));
+            ElfLoad r = LoadElf(BuildElf(layout));
             ASSERT_TRUE(r.ok) << wide << big << ": " << r.error;
             EXPECT_EQ(r.image, expected) << "64-bit " << wide << ", big-endian " << big;
             EXPECT_FALSE(r.beyond.has_value());
@@ -251,7 +251,7 @@ TEST(ElfLoad, DataBeyondTheBufferAreLeftOutAndTheirFirstAddressGiven)
 {
     struct Case {
         const char* name;
-        ElfSpec spec;
+        ElfLayout layout;
         std::optional<uint32_t> beyond;
     };
     const Case cases[] = {
@@ -261,11 +261,11 @@ TEST(ElfLoad, DataBeyondTheBufferAreLeftOutAndTheirFirstAddressGiven)
         {"ending at 1FFFh", {.Segments = {{.Paddr = 0x1FF0, .Data = std::string(16, '\x11')}}}, std::nullopt},
     };
     for (const Case& c : cases) {
-        ElfLoad r = LoadElf(BuildElf(c.spec));
+        ElfLoad r = LoadElf(BuildElf(c.layout));
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
         EXPECT_EQ(r.beyond, c.beyond) << c.name;
     }
-    ElfLoad r = LoadElf(BuildElf(cases[0].spec));
+    ElfLoad r = LoadElf(BuildElf(cases[0].layout));
     EXPECT_EQ(r.image[0x1FF0], 0x11);
     EXPECT_EQ(r.image[0x1FFF], 0x11);
     EXPECT_EQ(r.image[0x0000], 0xFF) << "nothing wraps round";
@@ -274,8 +274,8 @@ TEST(ElfLoad, DataBeyondTheBufferAreLeftOutAndTheirFirstAddressGiven)
 // A file broken in one place each: a clear reason, and the image left alone.
 TEST(ElfLoad, MalformedFilesAreRefusedWithTheirReason)
 {
-    const ElfSpec good32{.Segments = {{.Paddr = 0, .Data = Ljmp}}};
-    const ElfSpec good64{.Wide = true, .Big = true, .Segments = {{.Paddr = 0, .Data = Ljmp}}};
+    const ElfLayout good32{.Segments = {{.Paddr = 0, .Data = Ljmp}}};
+    const ElfLayout good64{.Wide = true, .Big = true, .Segments = {{.Paddr = 0, .Data = Ljmp}}};
     const std::string file32 = BuildElf(good32), file64 = BuildElf(good64);
     auto patched = [](std::string bytes, size_t at, uint64_t value, size_t size, bool big) {
         Put(bytes, at, value, size, big);
@@ -327,9 +327,9 @@ TEST(ElfLoad, MalformedFilesAreRefusedWithTheirReason)
 // A segment that fails after one that loaded: nothing of the file is kept.
 TEST(ElfLoad, ALaterBadSegmentKeepsTheEarlierOnesOut)
 {
-    ElfSpec spec{.Segments = {{.Paddr = 0, .Data = "\x01"}, {.Paddr = 0x10, .Data = "\x02"}}};
-    std::string bytes = BuildElf(spec);
-    Put(bytes, EntryField(spec, 1, Elf32.POffset), 0x10000, 4, false);
+    ElfLayout layout{.Segments = {{.Paddr = 0, .Data = "\x01"}, {.Paddr = 0x10, .Data = "\x02"}}};
+    std::string bytes = BuildElf(layout);
+    Put(bytes, EntryField(layout, 1, Elf32.POffset), 0x10000, 4, false);
     ElfLoad r = LoadElf(bytes);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.image[0], 0xFF);
