@@ -14,6 +14,9 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vel52-test-run-XXXXXX")
 chmod 1777 "$scratch" # as /tmp is: tests that drop to an ordinary user work in it too
 memory_before=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)
 export TMPDIR=$scratch TEMP=$scratch
+# A run that fails (set -e) leaves nothing either: what a failed test left is
+# named by its own output, and the next run starts clean.
+trap 'rm -rf "$scratch"' EXIT
 
 run_start=$SECONDS
 phase_start=$SECONDS

@@ -220,7 +220,7 @@ bool ProcessMentions(const std::string& text)
 
 void ExpectSound(const Cell& cell)
 {
-    SCOPED_TRACE(cell.Name + " (" + cell.SimOption + "), see " + cell.Dir.string());
+    SCOPED_TRACE(cell.Name + " (" + cell.SimOption + ")");
     const std::string err = ReadFile(cell.Dir / "stderr");
     ASSERT_NE(cell.Status, -1) << "did not end within " << RunBoundMs << " ms";
     // 0, or a code the usage text documents for a failure of the line or the chip.
@@ -288,8 +288,9 @@ TEST(CliFaultTable, EveryFaultAtEveryPlaceOfEveryOperationEndsSoundly)
         runner.join();
     for (const Cell& cell : cells)
         ExpectSound(cell);
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(root);
+    // The cells' directories go whatever the outcome: a failure names its cell,
+    // its option and what it printed.
+    fs::remove_all(root);
 }
 
 } // namespace
