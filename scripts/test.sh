@@ -28,13 +28,19 @@ phase() {
   phase_start=$SECONDS
   [ -z "$phase_name" ] || echo "== $phase_name"
 }
+# The time a phase's build took, printed when its tests start.
+built() {
+  echo "== $phase_name: built in $((SECONDS - phase_start)) s"
+}
 
 phase "build and test"
 scripts/build.sh build -DVEL52_TESTS=ON
+built
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 phase "build and test under ASan + UBSan"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON
+built
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
 
@@ -43,6 +49,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 phase "link and gang tests under TSan"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
+built
 # The tests whose threads share something: two links at once, the trace, a
 # gang of ports, and the stops a signal handler counts for them.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -53,6 +60,7 @@ phase "fuzz targets on their seed corpora"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
+built
 scripts/fuzz.sh --jobs "$jobs" build-fuzz 20
 
 phase "nothing left behind"
