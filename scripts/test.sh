@@ -38,16 +38,21 @@ scripts/build.sh build -DVEL52_TESTS=ON
 built
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The sanitizer builds use clang: it builds them in about half of gcc's time, and
+# the code meets a second compiler's warnings and checks.
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
 phase "build and test under ASan + UBSan"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON "${clang[@]}"
 built
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
 
 # The threads of a gang and of parallel links, and the signal handlers they share
 # state with: only the link and command-line tests, built and run under TSan.
 phase "link and gang tests under TSan"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON "${clang[@]}" >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
 built
 # The tests whose threads share something: two links at once, the trace, a
@@ -57,8 +62,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   -R '^(ParallelLinks|LinkSerialTrace|SerialTrace|LinkSerialLine|Production\.AGang|Production\.AFlooding|GangDisplay|TerminalUi|CliEndToEnd\.AStopOnADripping)'
 
 phase "fuzz targets on their seed corpora"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON "${clang[@]}" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
 built
 scripts/fuzz.sh --jobs "$jobs" build-fuzz 20

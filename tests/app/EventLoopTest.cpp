@@ -267,7 +267,7 @@ TEST_F(EventLoopTest, SecondHelpRequestRaisesTheOpenHelpWindow)
 {
     App->Key(KbF1);
     App->Step([] { OpenWindow("Other", Rect(100, 100, 400, 300)); });
-    App->Step([this] { EXPECT_EQ(TheDesktop->TopWindow()->Title, "Other"); });
+    App->Step([] { EXPECT_EQ(TheDesktop->TopWindow()->Title, "Other"); });
     App->Key(KbF1);
     App->Step([this] {
         EXPECT_EQ(TheDesktop->WindowCount(), 2) << "no second help window";
@@ -280,14 +280,14 @@ TEST_F(EventLoopTest, SecondHelpRequestRaisesTheOpenHelpWindow)
 
 TEST_F(EventLoopTest, HelpOverADialogIsModalAnd20PixelsShorterAtTopAndBottom)
 {
-    App->Step([this] {
+    App->Step([] {
         auto dialog = std::make_unique<Dialog>(Rect(0, 0, 300, 120), "Dialog");
         dialog->Options |= View::Centred;
         TheDesktop->ExecDialog(std::move(dialog));
         EXPECT_EQ(TheDesktop->WindowCount(), 0) << "the modal help is not left on the desktop";
     });
     App->Key(KbF1);
-    App->Step([this] {
+    App->Step([] {
         auto* help = dynamic_cast<HelpWindow*>(::TopView);
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->Bounds, Rect(30, 50, 609, 429));
@@ -330,7 +330,7 @@ TEST_F(EventLoopTest, MissingHelpFileIsReportedInAnErrorBox)
 {
     App->Help.clear();
     App->Key(KbF1);
-    App->Step([this] {
+    App->Step([] {
         auto* box = dynamic_cast<MessageDialog*>(::TopView);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Title, GetString(StrWarning + MfError));
@@ -353,7 +353,7 @@ TEST_F(EventLoopTest, CommandShellWithoutATerminalSaysSoAndKeepsTheScreen)
         Event shell = Event::ForCommand(CmDosShell);
         App->PutEvent(shell);
     });
-    App->Step([this] {
+    App->Step([] {
         auto* box = dynamic_cast<MessageDialog*>(::TopView);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Title, GetString(StrWarning + MfError));

@@ -106,7 +106,7 @@ TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpenin
     ConfigCreated = true;
     Config.ProcessorName.clear();
     UseSimulator("AT89C51");
-    Step([this] {
+    Step([] {
         EXPECT_EQ(TopMessage(), NewConfigText);
         EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}))
             << "the windows come before the warning";
@@ -307,7 +307,7 @@ TEST_F(Program, AltXAsksAndNoKeepsTheProgramRunning)
     Key(KbAltX);
     Step([this] { Messages.push_back(TopMessage()); });
     Key('n');
-    Step([this] { EXPECT_EQ(::TopView, nullptr) << "the program runs on"; });
+    Step([] { EXPECT_EQ(::TopView, nullptr) << "the program runs on"; });
     EXPECT_EQ(Run(), 0) << "ended by the script's File > Exit";
     EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure to exit ?"}));
 }

@@ -276,7 +276,7 @@ TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
     EXPECT_EQ(Opened, std::vector<int>{1}) << "COM1 opened anew on its new device";
 
     // The next run shows it and focuses it in the list.
-    AtTop<SerialLineDialog>([this](SerialLineDialog& dialog) {
+    AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
         EXPECT_NE(dialog.DeviceLine(0).find("-if00-port0"), std::string::npos) << dialog.DeviceLine(0);
     });
     Root.Key('d');

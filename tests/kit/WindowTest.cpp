@@ -675,13 +675,13 @@ TEST_F(WindowTest, ADragThatWouldCrossAnEdgeStopsAtTheEdge)
 {
     Window* w = Open(Rect(100, 100, 300, 250), "Edge");
     const std::vector<std::pair<Point, Rect>> moves = {
-        {Point(-400, 0), Rect(1, 100, 201, 250)},      // left: AX 1
-        {Point(900, 0), Rect(438, 100, 638, 250)},     // right: BX 638
-        {Point(0, -400), Rect(438, 2, 638, 152)},      // up: AY 2
-        {Point(0, 900), Rect(438, 327, 638, 477)},     // down: BY 477
+        {Point{-400, 0}, Rect(1, 100, 201, 250)},      // left: AX 1
+        {Point{900, 0}, Rect(438, 100, 638, 250)},     // right: BX 638
+        {Point{0, -400}, Rect(438, 2, 638, 152)},      // up: AY 2
+        {Point{0, 900}, Rect(438, 327, 638, 477)},     // down: BY 477
     };
     for (const auto& [by, expected] : moves) {
-        const Point grip(w->Bounds.AX + 50, w->Bounds.AY + 5);
+        const Point grip{w->Bounds.AX + 50, w->Bounds.AY + 5};
         Root.Press(grip.X, grip.Y);
         Root.MoveMouse(grip.X + by.X, grip.Y + by.Y);
         Root.Release(grip.X + by.X, grip.Y + by.Y);

@@ -244,8 +244,9 @@ TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
         {"a part reply", "IO"},
         {"a flood", std::string(2000, 'U')},
     };
-    for (const auto& [name, answer] : answers) {
+    for (const auto& [name, flood] : answers) {
         SCOPED_TRACE(name);
+        const std::string answer = flood; // a lambda captures a variable, not a binding
         user.messages.clear();
         line->commands.clear();
         commandNumber = 0;

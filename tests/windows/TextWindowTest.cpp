@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint16_t KeyOf(char c) { return static_cast<uint16_t>(static_cast<uint8_t>(c)); }
-
 constexpr int Background = 3; // text viewer colours, colour scheme 2
 constexpr int TextColour = 0;
 
