@@ -28,14 +28,22 @@ phase() {
   phase_start=$SECONDS
   [ -z "$phase_name" ] || echo "== $phase_name"
 }
+# A fresh tree has no record of its tests' times: seed it with the long ones, so
+# that ctest starts them first and no long test runs alone at the end.
+seed_costs() {
+  mkdir -p "$1/Testing/Temporary"
+  local costs=$1/Testing/Temporary/CTestCostData.txt
+  [ -f "$costs" ] || { grep -v '^#' tests/long-tests.txt; echo ---; } >"$costs"
+}
 # The time a phase's build took, printed when its tests start.
 built() {
   echo "== $phase_name: built in $((SECONDS - phase_start)) s"
+  [ -z "${1:-}" ] || seed_costs "$1"
 }
 
 phase "build and test"
 scripts/build.sh build -DVEL52_TESTS=ON
-built
+built build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The sanitizer builds use clang: it builds them in about half of gcc's time, and
@@ -44,7 +52,7 @@ clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 phase "build and test under ASan + UBSan"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON "${clang[@]}"
-built
+built build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
@@ -54,7 +62,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 phase "link and gang tests under TSan"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON "${clang[@]}" >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
-built
+built build-tsan
 # The tests whose threads share something: two links at once, the trace, a
 # gang of ports, and the stops a signal handler counts for them.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
