@@ -9,6 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+# Most tests spend their time waiting (on a line, a timer, a child process): the
+# whole plain suite needs a third of its wall time in CPU. More tests than cores
+# at a time fill the waits.
+test_jobs=$((2 * jobs))
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vel52-test-run-XXXXXX")
 chmod 1777 "$scratch" # as /tmp is: tests that drop to an ordinary user work in it too
@@ -44,7 +48,7 @@ built() {
 phase "build and test"
 scripts/build.sh build -DVEL52_TESTS=ON
 built build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs"
 
 # The sanitizer builds use clang: it builds them in about half of gcc's time, and
 # the code meets a second compiler's warnings and checks.
@@ -55,7 +59,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52
 built build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE nosan
 
 # The threads of a gang and of parallel links, and the signal handlers they share
 # state with: only the link and command-line tests, built and run under TSan.
@@ -66,7 +70,7 @@ built build-tsan
 # The tests whose threads share something: two links at once, the trace, a
 # gang of ports, and the stops a signal handler counts for them.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" \
   -R '^(ParallelLinks|LinkSerialTrace|SerialTrace|LinkSerialLine|Production\.AGang|Production\.AFlooding|GangDisplay|TerminalUi|CliEndToEnd\.AStopOnADripping)'
 
 phase "fuzz targets on their seed corpora"

@@ -275,11 +275,20 @@ TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
 TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionAndTryAgainReopens)
 {
     StartSimulator("--disconnect-after 5"); // gone after the reply to block 2
-    user.answers = {CmYes, CmNo};
+    // Yes, then No; the time of the first question is the time the hang-up took
+    // (what follows it waits for a new simulator to start, as long as the machine
+    // makes it).
+    uint64_t askedAt = 0;
+    user.answerHook = [&](const std::string&, uint16_t) -> uint16_t {
+        if (askedAt != 0)
+            return CmNo;
+        askedAt = clock.NowMs();
+        return CmYes;
+    };
     uint64_t start = clock.NowMs();
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
-    EXPECT_LT(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
+    EXPECT_LT(TicksFromMs(askedAt) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
     EXPECT_NE(link.Line.Driver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
     std::vector<std::string> again = Commands(); // the log of the simulator the reopen started
     ASSERT_FALSE(again.empty());
