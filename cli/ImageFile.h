@@ -53,10 +53,14 @@ struct ImageFile {
 
 private:
     ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
-    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
+    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
     ExitCode RefuseObjectFile(TerminalUserInterface& ui, std::string_view bytes) const;
     RecordStrictness Strictness() const;
     ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;
