@@ -75,7 +75,9 @@ int PortChoice::ConfiguredComPort()
 
 SerialOpenResult PortChoice::Open(const std::string& chip) const
 {
+    // The path is the device already (a COM port's is looked up in From).
+    if (kind_ == Kind::Device)
+        return SerialDevice::OpenTerminal(path_);
     // One simulator of a gang may have options of its own (a fault on one port).
-    return PortDevice::Open(kind_ == Kind::Simulator ? PortDevice::Simulator : path_, {"--chip", chip},
-        "VEL52_SIM_ARGS_" + std::to_string(number_));
+    return PortDevice::StartSimulator({"--chip", chip}, "VEL52_SIM_ARGS_" + std::to_string(number_));
 }
