@@ -26,11 +26,6 @@ bool LoadAddressAllowed(int startAddress)
     return startAddress >= 0 && startAddress <= LastAddress;
 }
 
-bool SaveRangeAllowed(int first, int last)
-{
-    return first >= 0 && last <= LastAddress && first <= last;
-}
-
 bool CheckLoadAddress(int startAddress, UserInterface& user)
 {
     return LoadAddressAllowed(startAddress) || Refuse(user, OutsideLoadText);

@@ -4,10 +4,10 @@
 
 class UserInterface;
 
-// Silent predicates, for callers that want to check before asking anything else.
+// Silent, for a caller that checks before it asks anything else (the CLI's options).
 bool LoadAddressAllowed(int startAddress);
-bool SaveRangeAllowed(int first, int last);
 
-// The same, telling the user why an address is refused (an error box with OK).
+// The checks of a load and of a save, telling the user why an address is refused
+// (an error box with OK).
 bool CheckLoadAddress(int startAddress, UserInterface& user);
 bool CheckSaveRange(int first, int last, UserInterface& user);

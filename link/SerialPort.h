@@ -42,7 +42,6 @@ public:
     bool HungUp() const { return device_ && device_->HungUp(); }
     SerialOpenError OpenError() const { return openError_; }
     const std::string& OpenDetail() const { return openDetail_; }
-    std::string DeviceName() const { return device_ ? device_->Name() : std::string(); }
 
     // Queues bytes and hands them to the device. Where the transmit ring is full
     // it waits for room, at most 2 s for the whole run; bytes still without room
