@@ -194,29 +194,26 @@ ExitCode ImageFile::RefuseObjectFile(TerminalUserInterface& ui, std::string_view
 ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
     BufferImage& image) const
 {
-    // Loaded aside: a refused file leaves the caller's image as it was.
-    BufferImage loaded;
-    loaded.fill(0xFF);
+    image.fill(0xFF);
     ui.Mute(CliText::BeyondBuffer); // said below, with the chip's size
     ui.BeginStep(Shown);
     std::string bytes, refusal;
     std::optional<uint32_t> beyond;
     ExitCode code = ReadBytes(ui, bytes, refusal);
     if (code == ExitCode::Success)
-        code = LoadBytes(ui, bytes, address, loaded, beyond);
+        code = LoadBytes(ui, bytes, address, image, beyond);
     ui.EndStep(code == ExitCode::Success);
     if (!refusal.empty())
         ui.Error(Shown + ": " + ui.TextUtf8(CliText::CannotFindFile) + " (" + refusal + ")");
     if (code != ExitCode::Success)
         return code;
-    std::optional<int> data = FirstDataFrom(loaded, flashSize);
+    std::optional<int> data = FirstDataFrom(image, flashSize);
     if (data || beyond) {
         uint32_t where = data ? static_cast<uint32_t>(*data) : *beyond;
         ui.Error(Shown + ": the file holds data beyond the " + std::to_string(flashSize) + " bytes of the " + chip +
             " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
         return ExitCode::File;
     }
-    image = loaded;
     return ExitCode::Success;
 }
 
