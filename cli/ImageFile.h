@@ -41,7 +41,7 @@ struct ImageFile {
     // on). A file with data beyond the chip's `flashSize` bytes is refused: those
     // bytes would be left out of the chip without a word. So are an empty file,
     // plain text, a name that is neither a regular file nor a pipe, and more than
-    // MaxBytes. After a refusal `image` holds whatever part was loaded: the run
+    // MaxBytes. After a refusal `image` holds what was loaded until then: the run
     // ends there.
     ExitCode Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
         BufferImage& image) const;
