@@ -5,7 +5,7 @@
 #include "config/Config.h"
 #include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
@@ -64,7 +64,7 @@ Rect CentredOnScreen(int width, int height)
 // A load address the buffer holds; the refusal tells the user why.
 bool AcceptLoadAddress(const std::string& text)
 {
-    return CheckLoadAddress(HexFieldValue(text));
+    return CheckLoadAddress(HexFieldValue(text), User());
 }
 
 // BUFFER.TMP rewritten from the buffer a command has just changed. The buffer is
@@ -73,7 +73,7 @@ bool AcceptLoadAddress(const std::string& text)
 // the message says what was not done.
 bool KeepChangedBuffer(const BufferImage& previous, const char* notDone)
 {
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
+    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()))
         return true;
     TheBuffer() = previous;
     MessageBox(notDone, MfErrorOK);
@@ -133,7 +133,7 @@ void LoadChosenFile(FileDialog& dialog, bool hex)
 
     const std::string name = dialog.GetFileName();
     const BufferImage previous = TheBuffer();
-    const bool loaded = hex ? LoadHex(name) : LoadBinary(name, address);
+    const bool loaded = hex ? LoadHex(name, TheBuffer(), User()) : LoadBinary(name, address, TheBuffer(), User());
     if (!loaded || !KeepChangedBuffer(previous, NotLoadedText))
         return;
 
@@ -163,14 +163,14 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
         return;
     const int first = HexFieldValue(firstText);
     const int last = HexFieldValue(lastText);
-    if (!CheckSaveRange(first, last))
+    if (!CheckSaveRange(first, last, User()))
         return;
 
     // A link is asked about like a file, also one that leads nowhere (yet).
     const bool taken = FileExists(name) || IsSymbolicLink(name);
     if (taken && MessageBox(GetString(StrOverwrite), MfWarningYesNo) != CmYes)
         return;
-    const bool saved = hex ? SaveHex(name, first, last) : SaveBinary(name, first, last);
+    const bool saved = hex ? SaveHex(name, first, last, TheBuffer(), User()) : SaveBinary(name, first, last, TheBuffer(), User());
     if (!saved)
         MessageBox(GetString(StrCannotWrite), MfErrorOK);
 }
@@ -264,7 +264,7 @@ uint16_t AddressRangeDialog::Execute()
         std::string last;
         FromLine->GetData(first);
         ToLine->GetData(last);
-        if (CheckSaveRange(HexFieldValue(first), HexFieldValue(last)))
+        if (CheckSaveRange(HexFieldValue(first), HexFieldValue(last), User()))
             break;
     }
     const uint16_t result = EndState;

@@ -8,6 +8,7 @@
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "link/LinkContext.h"
+#include "link/PortDevice.h"
 #include "windows/ListingWindow.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ ProgramState& TheProgramState()
 LinkContext& ProgramLink()
 {
     static LinkContext link(TheBuffer());
-    link.Port = Config.ComPort;
+    link.Line.SetPortName(PortDevice::ComPortName(Config.ComPort));
     return link;
 }
 

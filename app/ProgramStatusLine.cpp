@@ -3,7 +3,7 @@
 
 #include "app/SettingsDialogs.h"
 #include "kit/Globals.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "services/Resources.h"
 
 #include <algorithm>
@@ -42,8 +42,8 @@ uint32_t HintString(uint16_t context)
 std::string PortMapText(size_t width)
 {
     constexpr size_t Shortest = 12; // "..." and the last characters of a name
-    std::string first = SerialDriver::DeviceDescription(0);
-    std::string second = SerialDriver::DeviceDescription(1);
+    std::string first = PortDevice::ComPortDescription(1);
+    std::string second = PortDevice::ComPortDescription(2);
     auto text = [&] { return "COM1 = " + first + ", COM2 = " + second; };
     while (text().size() > width && std::max(first.size(), second.size()) > Shortest) {
         std::string& longer = first.size() >= second.size() ? first : second;

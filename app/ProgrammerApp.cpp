@@ -67,7 +67,7 @@ ProgrammerApp::~ProgrammerApp()
     if (HasAppServices() && &Services() == &TheProgramState())
         SetAppServices(nullptr);
     LinkContext& link = ProgramLink();
-    link.Line.CloseAll();
+    link.Line.Close();
     link.Line.SetInterruptSource(nullptr);
 }
 
@@ -200,7 +200,7 @@ void ProgrammerApp::OpenSerialPort()
     LinkContext& link = ProgramLink();
     // A signal or the window's close button ends a wait for the programmer too.
     link.Line.SetInterruptSource([] { return Stopping() ? 1u : 0u; });
-    link.Line.Open(link.Port);
+    link.Line.Open();
 }
 
 // --- events -------------------------------------------------------------------------------

@@ -40,7 +40,7 @@ public:
     static constexpr int ReadWriteButton = 8; // "7400_OP"
 
     ProgrammerApp();
-    // Closes the configured port and gives the serial driver back.
+    // Closes the configured port.
     ~ProgrammerApp() override;
 
     // --- overrides ------------------------------------------------------------------------

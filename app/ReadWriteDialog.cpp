@@ -83,7 +83,7 @@ void ShowProcessor()
     std::vector<uint8_t> block(BufferSize, 0xFF);
     if (!ReadProcessor(ProgramLink(), block))
         return;
-    if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize())) {
+    if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize(), User())) {
         Tell(StrCannotWrite, MfErrorOK);
         return;
     }
@@ -99,7 +99,7 @@ void ReadIntoBuffer()
     BufferImage area = TheBuffer();
     if (!ReadProcessor(ProgramLink(), area))
         return;
-    if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
+    if (!WriteDump(area.data(), BufferDumpName, BufferSize, User())) {
         Tell(StrCannotWrite, MfErrorOK);
         return;
     }

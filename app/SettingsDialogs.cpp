@@ -14,7 +14,7 @@
 #include "link/Processor.h"
 #include "link/LinkContext.h"
 #include "link/PortSettings.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "platform/Kamenicky.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
@@ -197,16 +197,17 @@ uint16_t SerialLineDialog::Execute()
     if (result != CmOK)
         return result;
     const int chosen = PortButtons->Sel + 1;
-    const std::string deviceBefore = SerialDriver::DevicePath(chosen - 1);
+    const std::string deviceBefore = PortDevice::ComPortDevice(chosen);
     KeepChosenDevices();
     Config.ComPort = static_cast<uint8_t>(chosen);
-    const bool deviceChanged = SerialDriver::DevicePath(chosen - 1) != deviceBefore;
+    const bool deviceChanged = PortDevice::ComPortDevice(chosen) != deviceBefore;
     if ((chosen != old || deviceChanged) && Reopen) {
+        // ProgramLink() names the port Config.ComPort holds now.
         SerialLine& line = ProgramLink().Line;
-        line.Close(old);
+        line.Close();
         // A port that does not open is not reported here: the next operation
         // finds no programmer and says so.
-        line.Open(chosen);
+        line.Open();
     }
     if (chosen != old)
         SaveConfig();
@@ -233,7 +234,7 @@ void SerialLineDialog::Draw()
 void SerialLineDialog::ChooseDevice()
 {
     const int index = PortButtons->Sel;
-    std::string current = chosen_[index].empty() ? SerialDriver::DevicePath(index) : chosen_[index];
+    std::string current = chosen_[index].empty() ? PortDevice::ComPortDevice(index + 1) : chosen_[index];
     SerialDeviceDialog list(index + 1, current, SerialDeviceChoices(Ports.Find()));
     if (RunOnDesktop(&list) != CmOK || list.ChosenDevice().empty())
         return;
@@ -251,7 +252,7 @@ std::string SerialLineDialog::DeviceLine(int index) const
     const char* set = std::getenv(variable.c_str());
     std::string device = set && *set ? std::string(set) : chosen_[index];
     if (device.empty())
-        device = SerialDriver::DevicePath(index);
+        device = PortDevice::ComPortDevice(index + 1);
     std::string line;
     Utf8ToKamenicky(device == "sim" ? "simulator" : device, line);
     if (set && *set)

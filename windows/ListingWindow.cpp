@@ -153,7 +153,7 @@ uint16_t ListingWindow::GetHelpCtx()
 
 bool ListingWindow::WriteBufferDump()
 {
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
+    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()))
         return true;
     User().MessageBox("Cannot write BUFFER.TMP.\rThe listing still shows\rthe previous contents.", MfErrorOK);
     return false;
@@ -391,7 +391,7 @@ bool ListingWindow::OverwriteNibble(uint8_t digit)
         PaintCell(Bounds.AX + CharacterColumnLeft + CharWidth * k, y, shown);
     }
 
-    ParseDumpLine(line);
+    ParseDumpLine(line, TheBuffer());
     Viewer->Lines->SetLine(line, number);
     return true;
 }
@@ -412,7 +412,7 @@ void ListingWindow::LeaveEditing(bool abandon)
 void ListingWindow::RestoreBuffer()
 {
     TheBuffer() = saved_->Bytes;
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize)) {
+    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User())) {
         Viewer->LoadFile(BufferDumpName);
         ResetViewerScrollBar(*Viewer, *VScrollBar, LastTop, LastPosition);
         return;

@@ -104,7 +104,7 @@ protected:
 TEST_F(SystemErrorHookTest, YesRetriesTheReadAndNoLetsItFail)
 {
     Answers = {SystemErrorRetry, SystemErrorRetry, SystemErrorFail};
-    EXPECT_FALSE(LoadBinary(Socket.Path, 0));
+    EXPECT_FALSE(LoadBinary(Socket.Path, 0, TheBuffer(), User()));
     const int drive = DriveOfPath(Socket.Path);
     EXPECT_EQ(Asked, (std::vector<std::pair<int, int>>(3, {SystemErrorCode::NotReady, drive})));
     ASSERT_EQ(user.messages.size(), 1u) << "the loader's own message follows";
@@ -113,14 +113,15 @@ TEST_F(SystemErrorHookTest, YesRetriesTheReadAndNoLetsItFail)
 
 TEST_F(SystemErrorHookTest, IntelHexOpenAsksToo)
 {
-    EXPECT_EQ(CheckHexFile(Socket.Path) & HexReadFailed, HexReadFailed);
+    std::string text;
+    EXPECT_EQ(ReadHexFile(Socket.Path, text), HexReadFailed);
     EXPECT_EQ(Asked.size(), 1u);
 }
 
 TEST_F(SystemErrorHookTest, FullDiskOnWriteIsAWriteFault)
 {
     Answers = {SystemErrorRetry, SystemErrorFail};
-    EXPECT_FALSE(SaveBinary("/dev/full", 0, 15));
+    EXPECT_FALSE(SaveBinary("/dev/full", 0, 15, TheBuffer(), User()));
     ASSERT_EQ(Asked.size(), 2u);
     EXPECT_EQ(Asked[0].first, SystemErrorCode::WriteFault);
     EXPECT_EQ(Asked[0].second, 0) << "/dev is on drive A";
@@ -128,16 +129,16 @@ TEST_F(SystemErrorHookTest, FullDiskOnWriteIsAWriteFault)
 
 TEST_F(SystemErrorHookTest, NothingIsAskedForOrdinaryErrorsWithFailAllOrWithoutAFunction)
 {
-    EXPECT_FALSE(LoadBinary("no-such-file.bin", 0));
+    EXPECT_FALSE(LoadBinary("no-such-file.bin", 0, TheBuffer(), User()));
     EXPECT_TRUE(Asked.empty()) << "a missing file is no critical error";
 
     SetFailSystemErrors(true);
-    EXPECT_FALSE(LoadBinary(Socket.Path, 0));
+    EXPECT_FALSE(LoadBinary(Socket.Path, 0, TheBuffer(), User()));
     EXPECT_TRUE(Asked.empty());
     SetFailSystemErrors(false);
 
     SetSystemErrorFunction(nullptr);
-    EXPECT_FALSE(LoadBinary(Socket.Path, 0));
+    EXPECT_FALSE(LoadBinary(Socket.Path, 0, TheBuffer(), User()));
     EXPECT_TRUE(Asked.empty());
 }
 
@@ -245,7 +246,7 @@ TEST_F(CriticalErrorBoxTest, FileLayerAsksThroughTheBoxOnceTheApplicationRuns)
         ASSERT_NE(box, nullptr);
         questions.push_back(Lines(*box)[0]);
     };
-    App->Step([&] { loaded = LoadBinary(socket.Path, 0); });
+    App->Step([&] { loaded = LoadBinary(socket.Path, 0, TheBuffer(), User()); });
     App->Step(question);
     App->Key('y');
     App->Step(question);

@@ -29,7 +29,7 @@ protected:
     bool ReadSilentLine()
     {
         std::string reply;
-        return ProgramLink().Line.ReadLine(1, reply, ThreeSeconds);
+        return ProgramLink().Line.ReadLine(reply, ThreeSeconds);
     }
 
     RecordingDisplay Display;
@@ -77,7 +77,7 @@ TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
     };
     EXPECT_FALSE(ReadSilentLine());
     ASSERT_NE(closed, 0u) << "the window was not looked at during the wait";
-    EXPECT_EQ(ProgramLink().Line.LastReadEnd(1), SerialReadEnd::Interrupted);
+    EXPECT_EQ(ProgramLink().Line.LastReadEnd(), SerialReadEnd::Interrupted);
     EXPECT_LE(closed - closeAt, 60u) << "ms before the close was seen";
     EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptQuietTicks + 2)) << "ms from the close to the end";
 }

@@ -64,7 +64,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(Root.Script.empty()) << "a scripted step was not asked for";
-        ProgramLink().Line.CloseAll();
+        ProgramLink().Line.Close();
         unsetenv("VEL52_COM1");
         unsetenv("VEL52_SIM");
         unsetenv("VEL52_SIM_ARGS");
@@ -93,13 +93,13 @@ protected:
         setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
         ProgramLink().Chip.Manufacturer = ManufacturerAtmel;
         ProgramLink().Chip.Device = FindProcessorType(chip)->DeviceCode;
-        ASSERT_TRUE(ProgramLink().Line.Open(1)) << ProgramLink().Line.DescribeOpenFailure(1);
+        ASSERT_TRUE(ProgramLink().Line.Open()) << ProgramLink().Line.DescribeOpenFailure();
     }
 
     // The commands the simulator received (closing the port ends it and its log).
     std::vector<std::string> SimCommands()
     {
-        ProgramLink().Line.Close(1);
+        ProgramLink().Line.Close();
         std::vector<std::string> commands;
         std::istringstream in(ReadFile(LogPath));
         for (std::string entry; std::getline(in, entry);)

@@ -12,9 +12,9 @@ class ProgramStateTest : public ProgramTest {};
 TEST_F(ProgramStateTest, TheProgramsLinkTalksOnTheConfiguredPort)
 {
     Config.ComPort = 1;
-    EXPECT_EQ(ProgramLink().Port, 1);
+    EXPECT_EQ(ProgramLink().Line.PortName(), "COM1");
     Config.ComPort = 2;
-    EXPECT_EQ(ProgramLink().Port, 2);
+    EXPECT_EQ(ProgramLink().Line.PortName(), "COM2");
 }
 
 TEST_F(ProgramStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)

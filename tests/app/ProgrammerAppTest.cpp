@@ -119,15 +119,17 @@ TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpenin
     Key(KbEnter);
     AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
         EXPECT_FALSE(dialog.Reopen) << "the port is opened after the dialog";
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
+        EXPECT_FALSE(ProgramLink().Line.IsOpen());
     });
     Key(KbEnter);
-    Step([] { EXPECT_TRUE(ProgramLink().Line.IsOpen(2)) << "the configured port, COM2"; });
+    Step([] {
+        EXPECT_TRUE(ProgramLink().Line.IsOpen());
+        EXPECT_EQ(ProgramLink().Line.PortName(), "COM2") << "the configured port";
+    });
     EXPECT_EQ(Run(), 0);
     delete App;
     App = nullptr;
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(2)) << "closed with the application";
+    EXPECT_FALSE(ProgramLink().Line.IsOpen()) << "closed with the application";
 }
 
 TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
@@ -396,10 +398,10 @@ TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
 TEST_F(Program, APortMissingAtStartIsOpenedByTheNextOperation)
 {
     Step([this] {
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
+        EXPECT_FALSE(ProgramLink().Line.IsOpen());
         UseSimulator("AT89C51");
         EXPECT_EQ(Identify(ProgramLink()), 64);
-        EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
+        EXPECT_TRUE(ProgramLink().Line.IsOpen());
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Messages.empty());

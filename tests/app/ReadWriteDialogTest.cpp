@@ -29,7 +29,7 @@ protected:
     // A buffer window over the current buffer, as the buffer commands leave it.
     ListingWindow* ShowBuffer()
     {
-        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
+        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
         return CreateBufferWindow("B U F F E R");
     }
 
@@ -175,7 +175,7 @@ TEST_F(ReadWrite, AReadThatStopsLeavesTheBufferAsItWas)
     EXPECT_EQ(ReadFile(BufferDumpName), dumpBefore);
     EXPECT_NE(window->Title, "P R O C E S S O R");
     const std::string saved = (WorkDir / "SAVED.BIN").string();
-    ASSERT_TRUE(SaveBinary(saved, 0, 0x7FF));
+    ASSERT_TRUE(SaveBinary(saved, 0, 0x7FF, TheBuffer(), User()));
     EXPECT_EQ(ReadFile(saved), std::string(0x800, '\xAA'));
 }
 

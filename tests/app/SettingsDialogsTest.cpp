@@ -52,15 +52,15 @@ TEST_F(SerialLineTest, ShowsBothPortsWithTheConfiguredOneChosen)
 TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 {
     Config.ComPort = 2;
-    ASSERT_TRUE(ProgramLink().Line.Open(2));
+    ASSERT_TRUE(ProgramLink().Line.Open());
     Opened.clear();
     ASSERT_EQ(Lines.size(), 1u);
     Root.Key(KbUp);
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 1);
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen());
+    EXPECT_EQ(ProgramLink().Line.PortName(), "COM1");
     EXPECT_EQ(Opened, std::vector<int>{1});
     EXPECT_TRUE(Lines.front()->destroyed) << "COM2 is released";
     EXPECT_EQ(Lines.back()->settings.Baud, 19200u);
@@ -70,13 +70,13 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 TEST_F(SerialLineTest, TheSamePortIsOnlySaved)
 {
     Config.ComPort = 1;
-    ASSERT_TRUE(ProgramLink().Line.Open(1));
+    ASSERT_TRUE(ProgramLink().Line.Open());
     Opened.clear();
     ASSERT_FALSE(Exists(ConfigFileName));
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_TRUE(Opened.empty()) << "the port was not reopened";
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen());
     ASSERT_TRUE(Exists(ConfigFileName)) << "the command saves the file";
     EXPECT_EQ(StoredConfig().ComPort, 1);
 }
@@ -92,20 +92,20 @@ TEST_F(SerialLineTest, WithoutReopenThePortIsOnlyChosenAndSaved)
     EXPECT_EQ(TheDesktop->ExecView(&dialog), CmOK);
     EXPECT_EQ(Config.ComPort, 1);
     EXPECT_TRUE(Opened.empty());
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
+    EXPECT_FALSE(ProgramLink().Line.IsOpen());
     EXPECT_EQ(StoredConfig().ComPort, 1) << "the dialog saves a changed port itself";
 }
 
 TEST_F(SerialLineTest, EscChangesNothing)
 {
     Config.ComPort = 2;
-    ASSERT_TRUE(ProgramLink().Line.Open(2));
+    ASSERT_TRUE(ProgramLink().Line.Open());
     Opened.clear();
     Root.Key(KbUp);
     Root.Key(KbEsc);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 2);
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
+    EXPECT_TRUE(ProgramLink().Line.IsOpen());
     EXPECT_TRUE(Opened.empty());
     EXPECT_FALSE(Exists(ConfigFileName));
 }
@@ -237,7 +237,7 @@ TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
     Adapter("ttyUSB0", "usb-FTDI_FT232R_A10KZP3F-if00-port0");
     Adapter("ttyACM0");
     Config.ComPort = 1;
-    ASSERT_TRUE(ProgramLink().Line.Open(1));
+    ASSERT_TRUE(ProgramLink().Line.Open());
     Opened.clear();
     Root.Key('d');
     AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
@@ -269,7 +269,7 @@ TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
     ASSERT_TRUE(restarted.Load());
     EXPECT_EQ(restarted.Device(1), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
     EXPECT_EQ(restarted.Device(2), "");
-    EXPECT_EQ(SerialDriver::DevicePath(0), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
+    EXPECT_EQ(PortDevice::ComPortDevice(1), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
     EXPECT_EQ(std::filesystem::status(PortFile().parent_path()).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(StoredConfig().ComPort, 1);
     EXPECT_EQ(ReadFile(ConfigFileName).size(), ConfigRecordSize);
@@ -314,7 +314,7 @@ TEST_F(SerialDeviceTest, WithoutDevicesTheSimulatorIsTheChoice)
     Root.Key(KbEnter);
     ASSERT_EQ(RunDialog(), CmOK);
     EXPECT_NE(ReadFile(PortFile().string()).find("\nCOM2=sim\n"), std::string::npos) << ReadFile(PortFile().string());
-    EXPECT_EQ(SerialDriver::DevicePath(1), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(2), "sim");
     EXPECT_EQ(Opened, std::vector<int>{2}) << "the port leads elsewhere: opened anew";
 }
 
@@ -332,7 +332,7 @@ TEST_F(SerialDeviceTest, ADoubleClickTakesTheRow)
     });
     Root.Key(KbEnter);
     ASSERT_EQ(RunDialog(), CmOK);
-    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "sim");
 }
 
 // Esc in the list, or in the dialog after a choice, leaves the file as it was.
@@ -345,7 +345,7 @@ TEST_F(SerialDeviceTest, EscKeepsTheDeviceAsItWas)
         Root.Key(KbEsc);
         EXPECT_EQ(RunDialog(), CmCancel);
         EXPECT_FALSE(Exists(PortFile().string()));
-        EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyS0");
+        EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyS0");
     }
     EXPECT_TRUE(Opened.empty());
 }
@@ -366,10 +366,10 @@ TEST_F(SerialDeviceTest, TheEnvironmentWinsOverTheChoiceAndTheDialogSaysSo)
     PortSettings kept(PortFile().string());
     kept.Load();
     EXPECT_EQ(kept.Device(1), "sim") << "kept for a start without the variable";
-    EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyUSB7");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyUSB7");
     EXPECT_TRUE(Opened.empty()) << "COM1 still leads where it did";
     unsetenv("VEL52_COM1");
-    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "sim");
 }
 
 // Lines the program cannot take are named when the dialog opens and stay in the

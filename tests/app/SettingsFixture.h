@@ -18,7 +18,7 @@
 #include "buffer/Buffer.h"
 #include "kit/StaticText.h"
 #include "link/Processor.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "link/SerialLine.h"
 #include "services/GuiUserInterface.h"
 #include "services/MessageBox.h"
@@ -82,8 +82,8 @@ protected:
         SetUser(&Gui);
         SetAppServices(&App);
 
-                ProgramLink().Line.Driver().SetDeviceOpener([this](int slot) {
-            Opened.push_back(slot + 1);
+        ProgramLink().Line.SetDeviceOpener([this](const std::string& portName) {
+            Opened.push_back(portName == "COM1" ? 1 : portName == "COM2" ? 2 : 0);
             Lines.push_back(std::make_shared<FakeLine>());
             SerialOpenResult result;
             result.Device = std::make_unique<FakeSerialDevice>(Lines.back());
@@ -94,8 +94,8 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(Root.Script.empty()) << "a scripted step was not asked for";
-        ProgramLink().Line.CloseAll();
-        ProgramLink().Line.Driver().SetDeviceOpener(nullptr);
+        ProgramLink().Line.Close();
+        ProgramLink().Line.SetDeviceOpener(nullptr);
         SetAppServices(nullptr);
         SetUser(nullptr);
         ControlsTest::TearDown();

@@ -250,7 +250,7 @@ TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
         user.messages.clear();
         line->commands.clear();
         commandNumber = 0;
-        link.Line.FlushInput(1);
+        link.Line.FlushInput();
         UseSimulator("AT89C51", [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
             if (n < BlockCommand(4))
                 return reply;

@@ -47,7 +47,7 @@ protected:
     // BUFFER.TMP from the buffer, and the buffer window over it on the desktop.
     ListingWindow* OpenBufferWindow()
     {
-        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
+        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
         OriginalDump = ReadFile(BufferDumpName);
         Original = TheBuffer();
         auto* window = new ListingWindow(BufferWindowBounds, "B U F F E R", BufferDumpName);
@@ -268,7 +268,7 @@ TEST_F(ListingWindowTest, AtColumn31OfTheLastRowTheCursorStaysAfterADigit)
 TEST_F(ListingWindowTest, DigitsOnRowsWithoutADumpLineChangeNothing)
 {
     std::vector<uint8_t> bytes(64, 0x11);
-    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64)); // four lines, as for an AT89C1051 block
+    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64, User())); // four lines, as for an AT89C1051 block
     auto* window = new ListingWindow(BufferWindowBounds, "Read", ReadDumpName);
     TheDesktop->InsertWindow(window);
     Window = window;
@@ -540,7 +540,7 @@ TEST_F(ListingWindowTest, ReloadShowsTheNewDumpUnderTheNewTitle)
                           DumpLine(TheBuffer().data() + 320, 320), TextColour, Background));
 
     std::vector<uint8_t> bytes(64, 0);
-    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64));
+    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64, User()));
     window->Reload(ReadDumpName, "Read");
     EXPECT_EQ(window->Viewer->TopLine, 4) << "a shorter file: its last line on top";
     EXPECT_EQ(window->VScrollBar->Max, 4);

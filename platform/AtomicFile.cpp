@@ -1,6 +1,6 @@
 // Whole-or-nothing file replacement: temporary file beside the target, fsync,
 // rename, fsync of the directory.
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include "platform/Directory.h"
 #include "platform/SystemError.h"
