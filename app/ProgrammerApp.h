@@ -10,7 +10,7 @@
 // (app/ProgramState.h), which the commands share; the application reads them there.
 #pragma once
 
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Rect.h"
 
 #include <array>

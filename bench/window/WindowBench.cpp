@@ -11,7 +11,7 @@
 // Xvfb the bench says so and ends (0).
 //
 //   bench-window [runs] [idle seconds]      (default 9 runs, 10 s)
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "bench/window/ExposeProbe.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"

@@ -11,7 +11,7 @@
 // fixture checks that nothing kept asking for input after that ("starved").
 #pragma once
 
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"

@@ -3,7 +3,7 @@
 // recorded screen.
 #include "tests/app/AppFixture.h"
 
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 #include "resfile/ResourceFile.h"
 #include "windows/HelpWindow.h"
 

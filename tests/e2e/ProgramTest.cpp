@@ -5,7 +5,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/e2e/ProcessRunner.h"
 
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 
 #include <fstream>
 #include <iterator>

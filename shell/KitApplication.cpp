@@ -1,6 +1,6 @@
 // The kit application's services: help, the window list, the lone Alt key, the
 // self-running demo and its captions.
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 
 #include "userport/UserInterface.h"
 #include "kit/ColourTable.h"

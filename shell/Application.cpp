@@ -1,6 +1,6 @@
 // The application's group layer: the screen's three parts, the event source, the
 // main loop and the menu loop.
-#include "app/Application.h"
+#include "shell/Application.h"
 
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
@@ -11,6 +11,8 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "platform/display/GraphicsStateGuard.h"
+
+Application* TheApplication = nullptr;
 
 namespace {
 

@@ -31,6 +31,11 @@ class Desktop;
 class MenuBar;
 class StatusLine;
 
+class Application;
+// The application being built or run; cleared when it is destroyed. The kit's
+// views never need it: they reach the root of their tree through their owners.
+extern Application* TheApplication;
+
 class Application : public Group {
 public:
     Application();
