@@ -20,6 +20,7 @@
 #include "platform/Utility.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -46,12 +47,6 @@ constexpr const char* NotFilledText = "Cannot write BUFFER.TMP.\rThe buffer was 
 
 constexpr int FillDigits = 2;
 constexpr int AddressDigits = 4;
-
-uint16_t RunOnDesktop(View* dialog)
-{
-    Group* host = DialogHost();
-    return host ? host->ExecView(dialog) : CmCancel;
-}
 
 // The rectangle of the given size around the centre of the screen.
 Rect CentredOnScreen(int width, int height)
@@ -104,14 +99,8 @@ void ReloadBufferWindow(ListingWindow& window, const std::string& title)
 // The window is closed and disposed of by the desktop.
 void CloseBufferWindow(ListingWindow* window)
 {
-    if (TheDesktop) {
-        const auto& windows = TheDesktop->Windows;
-        const auto it = std::find(windows.begin(), windows.end(), window);
-        if (it != windows.end()) {
-            TheDesktop->RemoveWindow(static_cast<int>(it - windows.begin()));
-            const std::unique_ptr<Window> taken(window); // taken back from the desktop: disposed of here
-        }
-    }
+    if (TheDesktop)
+        TheDesktop->RemoveWindow(window); // handed back and disposed of here
     Services().SetBufferWindow(nullptr);
 }
 
@@ -221,7 +210,7 @@ uint16_t AskHex(const std::string& prompt, std::string& text, int maxLength,
     MakeHexField(*dialog->Line);
     if (accept)
         dialog->Line->Validator = std::make_unique<FunctionValidator>(std::move(accept));
-    const uint16_t result = RunOnDesktop(dialog.get());
+    const uint16_t result = RunModal(*dialog);
     dialog->Line->GetData(text);
     return result;
 }
@@ -243,33 +232,15 @@ AddressRangeDialog::AddressRangeDialog() : Dialog(CentredOnScreen(Width, Height)
     FromLine->Select();
 }
 
-uint16_t AddressRangeDialog::Execute()
+bool AddressRangeDialog::Valid(uint16_t command)
 {
-    ResetRects();
-    Show();
-    if (!HasState(Shown)) {
-        EndState = CmCancel; // as the window's own run: unseen, it is cancelled
-        return EndState;
-    }
-    for (;;) {
-        EndState = 0;
-        while (EndState == 0) {
-            Event event;
-            GetEvent(event);
-            HandleEvent(event);
-        }
-        if (EndState != CmOK)
-            break;
-        std::string first;
-        std::string last;
-        FromLine->GetData(first);
-        ToLine->GetData(last);
-        if (CheckSaveRange(HexFieldValue(first), HexFieldValue(last)))
-            break;
-    }
-    const uint16_t result = EndState;
-    Hide();
-    return result;
+    if (command != CmOK)
+        return true;
+    std::string first;
+    std::string last;
+    FromLine->GetData(first);
+    ToLine->GetData(last);
+    return CheckSaveRange(HexFieldValue(first), HexFieldValue(last));
 }
 
 uint16_t AskAddressRange(std::string& first, std::string& last)
@@ -277,7 +248,7 @@ uint16_t AskAddressRange(std::string& first, std::string& last)
     auto dialog = std::make_unique<AddressRangeDialog>();
     dialog->FromLine->SetData(first);
     dialog->ToLine->SetData(last);
-    const uint16_t result = RunOnDesktop(dialog.get());
+    const uint16_t result = RunModal(*dialog);
     dialog->FromLine->GetData(first);
     dialog->ToLine->GetData(last);
     return result;
@@ -293,7 +264,7 @@ void OpenBufferCommand(bool hex)
         mask = kept;
     auto dialog = std::make_unique<FileDialog>("", mask, FileDialog::StartFocus::FileList);
     dialog->HelpCtx = HcOpenFile;
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         LoadChosenFile(*dialog, hex);
 }
 
@@ -302,7 +273,7 @@ void SaveBufferCommand(bool hex)
     auto dialog = std::make_unique<SaveDialog>("", hex ? HexStartMask : BinaryStartMask,
                                                FileDialog::StartFocus::NameField);
     dialog->HelpCtx = HcSaveFile;
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         SaveChosenRange(*dialog, hex);
 }
 

@@ -24,10 +24,7 @@ constexpr int ShortBufferHeight = 270;
 // Whether the desktop still holds the window (it may have closed it meanwhile).
 bool OnDesktop(const Window* window)
 {
-    if (!window || !TheDesktop)
-        return false;
-    const auto& windows = TheDesktop->Windows;
-    return std::find(windows.begin(), windows.end(), window) != windows.end();
+    return window && TheDesktop && TheDesktop->IndexOfWindow(window) >= 0;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "platform/display/Graphics.h"
 #include "services/IconButton.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -190,7 +191,7 @@ void ProgrammerApp::FirstStartQuestions()
         return;
     auto dialog = std::make_unique<SerialLineDialog>();
     dialog->Reopen = false;
-    TheDesktop->ExecDialog(std::move(dialog));
+    RunModal(std::move(dialog));
 }
 
 // A port that cannot be opened is not reported here: the operations tell the user

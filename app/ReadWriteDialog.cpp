@@ -13,6 +13,7 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 #include "windows/TextViewer.h"
@@ -73,7 +74,7 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
     if (!window->Viewer->Loaded)
         return; // the viewer has said why
     window->Flags = static_cast<uint16_t>((window->Flags | flagsOn) & ~flagsOff);
-    TheDesktop->ExecDialog(std::move(window));
+    RunModal(std::move(window));
 }
 
 // The processor's contents in a window of its own. The block taken for it is as
@@ -191,7 +192,7 @@ void ReadWriteCommand()
         dialog->Operations->SetSel(ReadWriteChoice);
         if (!BufferWindow())
             dialog->Operations->EnableMask = ReadWriteDialog::WithoutBuffer;
-        result = TheDesktop->ExecView(dialog.get());
+        result = RunModal(*dialog);
         ReadWriteChoice = static_cast<int16_t>(dialog->Operations->Sel);
         if (result != CmCancel && ReadWriteChoice >= 0 && ReadWriteChoice < ReadWriteDialog::ItemCount)
             RunChipOperation(static_cast<ChipOperation>(ReadWriteChoice));

@@ -18,6 +18,7 @@
 #include "platform/Kamenicky.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -55,12 +56,6 @@ constexpr std::array<ProcessorCodes, 6> ProcessorTable = {{
     {12030, 0x61, 0x1E}, // AT89LV51
     {12032, 0x62, 0x1E}, // AT89LV52
 }};
-
-uint16_t RunOnDesktop(View* dialog)
-{
-    Group* host = DialogHost();
-    return host ? host->ExecView(dialog) : CmCancel;
-}
 
 // The serial line dialog's device lines: beside the port buttons, one per row.
 constexpr int DeviceX = 116;
@@ -235,7 +230,7 @@ void SerialLineDialog::ChooseDevice()
     const int index = PortButtons->Sel;
     std::string current = chosen_[index].empty() ? SerialDriver::DevicePath(index) : chosen_[index];
     SerialDeviceDialog list(index + 1, current, SerialDeviceChoices(Ports.Find()));
-    if (RunOnDesktop(&list) != CmOK || list.ChosenDevice().empty())
+    if (RunModal(list) != CmOK || list.ChosenDevice().empty())
         return;
     chosen_[index] = list.ChosenDevice();
     PaintDeviceLines();
@@ -486,14 +481,14 @@ void PreferencesDialog::StoreData(uint16_t command)
 void SerialLineCommand()
 {
     auto dialog = std::make_unique<SerialLineDialog>();
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         SaveConfig();
 }
 
 void ProcessorTypeCommand()
 {
     auto dialog = std::make_unique<ProcessorTypeDialog>();
-    if (RunOnDesktop(dialog.get()) == CmCancel)
+    if (RunModal(*dialog) == CmCancel)
         return;
     if (const ProcessorEntry* entry = dialog->FocusedEntry())
         SelectProcessor(*entry);
@@ -502,5 +497,5 @@ void ProcessorTypeCommand()
 void PreferencesCommand()
 {
     auto dialog = std::make_unique<PreferencesDialog>();
-    RunOnDesktop(dialog.get());
+    RunModal(*dialog);
 }

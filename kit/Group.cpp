@@ -51,7 +51,7 @@ uint16_t Group::ExecView(View* view)
     view->SetState(Modal, true);
     SetCurrent(view, SelectMode::Entering);
     if (!savedOwner)
-        Insert(view);
+        InsertRaw(view);
 
     const uint16_t result = view->Execute();
 
@@ -64,7 +64,7 @@ uint16_t Group::ExecView(View* view)
     return result;
 }
 
-void Group::Insert(View* view)
+void Group::InsertRaw(View* view)
 {
     InsertBefore(view, First());
 }

@@ -106,13 +106,7 @@ uint16_t Application::Execute()
     DrawParts(DmAll);
     Redraw();
     StartUp();
-    EndState = 0;
-    do {
-        Event event;
-        GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
-    return EndState;
+    return RunModalLoop();
 }
 
 void Application::StartUp() {}
@@ -124,11 +118,6 @@ void Application::Idle()
 }
 
 void Application::DrawBackground() {}
-
-uint16_t Application::ExecuteDialog(std::unique_ptr<View> view)
-{
-    return ExecView(view.get());
-}
 
 void Application::Draw()
 {

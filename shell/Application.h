@@ -54,8 +54,6 @@ public:
     virtual void Idle();
     // Nothing; called by Draw after the screen has been cleared.
     virtual void DrawBackground();
-    // Runs the view modally on the application, disposes of it, returns the command.
-    virtual uint16_t ExecuteDialog(std::unique_ptr<View> view);
     // Make the view; the application inserts it and sets its global reference
     // (TheMenuBar, TheDesktop, TheStatusLine). Defaults: an empty menu bar at
     // (3, 3)-(470, 19), a desktop, a status line without hints.

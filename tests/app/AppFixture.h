@@ -235,7 +235,7 @@ protected:
     {
         std::vector<std::string> titles;
         if (TheDesktop)
-            for (Window* window : TheDesktop->Windows)
+            for (const auto& window : TheDesktop->Windows)
                 titles.push_back(window->Title);
         return titles;
     }

@@ -3,6 +3,7 @@
 // proposed range, the extensions and the overwrite question, fill and show with the
 // buffer window they leave.
 #include "tests/app/SettingsFixture.h"
+#include "tests/support/Own.h"
 
 #include "app/BufferCommands.h"
 #include "buffer/DumpFile.h"
@@ -372,7 +373,7 @@ TEST_F(OpenBufferTest, TheBufferWindowComesToTheFront)
     ShowBufferCommand();
     ListingWindow* window = App.Buffer;
     auto* other = new Window(Rect(100, 200, 300, 300), "Other");
-    ASSERT_TRUE(TheDesktop->InsertWindow(other));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(other)));
     ASSERT_EQ(TheDesktop->TopWindow(), other);
     WriteFile("fw.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
     ChooseFile("fw.hex");

@@ -25,7 +25,7 @@ protected:
     static std::vector<std::string> WindowTitles()
     {
         std::vector<std::string> titles;
-        for (Window* w : TheDesktop->Windows)
+        for (const auto& w : TheDesktop->Windows)
             titles.push_back(w->Title);
         return titles;
     }

@@ -3,6 +3,7 @@
 // file, the port reopened at once, the processor list's scrolling rule and the new
 // processor window, the mouse and the menu switch acting at once.
 #include "tests/app/SettingsFixture.h"
+#include "tests/support/Own.h"
 
 #include "app/SettingsDialogs.h"
 #include "kit/Button.h"
@@ -503,7 +504,7 @@ TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
     EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
     ASSERT_NE(App.Processor, nullptr);
     EXPECT_EQ(TheDesktop->IndexOfTitle("Selected processor :"), 0);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), App.Processor);
     EXPECT_EQ(ProgramLink().Chip.FlashSize(), 2048);
 
     const ConfigRecord stored = StoredConfig();
@@ -543,7 +544,7 @@ TEST_F(ProcessorTypeTest, ConfirmingTheSameTypeReplacesTheWindowAndSaves)
     EXPECT_EQ(App.CreatedFor, (std::vector<std::string>{"AT89C52", "AT89C52"}));
     EXPECT_EQ(TheDesktop->WindowCount(), 1) << "the old window went";
     ASSERT_NE(App.Processor, nullptr);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), App.Processor);
     EXPECT_EQ(StoredConfig().DeviceCode, 0x52);
 }
 
@@ -564,13 +565,13 @@ TEST_F(ProcessorTypeTest, TheBufferWindowComesBackToTheFront)
 {
     WriteFile("BUFFER.TMP", "0000  FF\r\n");
     auto* buffer = new ListingWindow(App.BufferWindowBounds(), "B U F F E R", "BUFFER.TMP");
-    ASSERT_TRUE(TheDesktop->InsertWindow(buffer));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(buffer)));
     App.Buffer = buffer;
     Root.Key(KbEnter);
     ProcessorTypeCommand();
     ASSERT_EQ(TheDesktop->WindowCount(), 2);
     EXPECT_EQ(TheDesktop->TopWindow(), buffer);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), App.Processor);
 }
 
 // --- the preferences ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // refused characters, cursor placement by the mouse, the blinking cursor while the
 // program is idle, Ctrl-Enter and the scrolling field of long texts.
 #include "tests/support/ControlsFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/InputLine.h"
 
@@ -15,8 +16,8 @@ protected:
     {
         Box = new Dialog(Rect(0, 0, 300, 100), "Input line");
         Line = new InputLine(Rect(20, 30, 20 + width, 46), maxLen, overflow);
-        Box->Insert(Line);
-        EXPECT_TRUE(TheDesktop->InsertWindow(Box));
+        Box->Insert(Own(Line));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(Box)));
         return Line;
     }
 
@@ -200,7 +201,7 @@ TEST_F(InputLineTest, CursorBlinksWhileTheProgramIsIdle)
     auto* dialog = new Dialog(Rect(0, 0, 300, 100), "Blink");
     auto* line = new WatchedLine(Rect(20, 30, 120, 46), 9);
     Line = line;
-    dialog->Insert(Line);
+    dialog->Insert(Own(Line));
     bool shownAtLastPaint = false;
     line->AfterDraw = [&] { shownAtLastPaint = CursorShown(); };
     uint64_t waited = 0;

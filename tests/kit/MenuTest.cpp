@@ -2,6 +2,7 @@
 // and mouse in menu mode, placement inside the screen with the saved pixels under
 // the boxes, and pop-up boxes.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include <memory>
 #include <string>
@@ -324,7 +325,7 @@ TEST_F(MenusTest, AltCodeOfADisabledBarItemDoesNotEnterMenuMode)
     auto* bar = new MenuBar(Rect(3, 3, 300, 19));
     bar->AddItem(" ~Q~uit ", CmQuit, nullptr);
     bar->Items[0].Disabled = true;
-    Root.Insert(bar);
+    Root.Insert(Own(bar));
     Bar = bar;
     Root.Key(AltKey('Q'));
     RunApp();
@@ -513,7 +514,7 @@ TEST_F(MenusTest, BoxesArePushedInsideTheScreen)
         for (const char* caption : {"~O~ne", "~T~wo", "~I~nformation", "~F~our"})
             box->AddItem(caption, 1, nullptr);
         bar->AddItem(" ~M~enu ", 0, std::unique_ptr<MenuBox>(box));
-        Root.Insert(bar);
+        Root.Insert(Own(bar));
         const auto before = ScreenPixels();
         box->Show();
         EXPECT_EQ(box->Bounds, c.expected) << c.name;

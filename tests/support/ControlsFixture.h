@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Desktop.h"
 #include "kit/Dialog.h"
@@ -35,7 +36,7 @@ protected:
         TheSpeaker().ClearHistory();
         OpenBuiltResources();
         TheDesktop = new Desktop();
-        Root.Insert(TheDesktop);
+        Root.Insert(Own(TheDesktop));
         Root.Show();
     }
 

@@ -4,6 +4,7 @@
 // character column only), Enter and Esc with the exact restore, a dump that cannot
 // be rewritten, and the help context.
 #include "tests/windows/WindowsFixture.h"
+#include "tests/support/Own.h"
 
 #include "buffer/DumpFile.h"
 #include "kit/Button.h"
@@ -51,7 +52,7 @@ protected:
         OriginalDump = ReadFile(BufferDumpName);
         Original = TheBuffer();
         auto* window = new ListingWindow(BufferWindowBounds, "B U F F E R", BufferDumpName);
-        EXPECT_TRUE(TheDesktop->InsertWindow(window));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(window)));
         Window = window;
         return window;
     }
@@ -270,7 +271,7 @@ TEST_F(ListingWindowTest, DigitsOnRowsWithoutADumpLineChangeNothing)
     std::vector<uint8_t> bytes(64, 0x11);
     ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64)); // four lines, as for an AT89C1051 block
     auto* window = new ListingWindow(BufferWindowBounds, "Read", ReadDumpName);
-    TheDesktop->InsertWindow(window);
+    TheDesktop->InsertWindow(Own(window));
     Window = window;
     StartEditing();
     Keys({KbCtrlEnd}); // the bottom row whatever the number of lines
