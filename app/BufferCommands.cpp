@@ -1,9 +1,8 @@
 // The buffer commands: open, save, fill and show, and their two small dialogs.
 #include "app/BufferCommands.h"
 
-#include "app/AppServices.h"
+#include "app/AppState.h"
 #include "config/Config.h"
-#include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
 #include "buffer/AtomicFile.h"
 #include "buffer/BinaryFile.h"
@@ -40,10 +39,6 @@ constexpr uint32_t StrRangeTitle = 23000;        // "Input :"
 // The range dialog's own words (the string list has no numbers for them).
 constexpr const char* FromText = "Od adresy (hex): ";
 constexpr const char* ToText = "Do adresy (hex): ";
-// What a command that could not rewrite BUFFER.TMP left undone (neither has a
-// number in the string list).
-constexpr const char* NotLoadedText = "Cannot write BUFFER.TMP.\rThe file was not loaded.";
-constexpr const char* NotFilledText = "Cannot write BUFFER.TMP.\rThe buffer was not filled.";
 
 constexpr int FillDigits = 2;
 constexpr int AddressDigits = 4;
@@ -60,48 +55,6 @@ Rect CentredOnScreen(int width, int height)
 bool AcceptLoadAddress(const std::string& text)
 {
     return CheckLoadAddress(HexFieldValue(text));
-}
-
-// BUFFER.TMP rewritten from the buffer a command has just changed. The buffer is
-// what the window shows and what Program sends: when the dump cannot be written,
-// the buffer gets `previous` back, which BUFFER.TMP and the window still hold, and
-// the message says what was not done.
-bool KeepChangedBuffer(const BufferImage& previous, const char* notDone)
-{
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
-        return true;
-    TheBuffer() = previous;
-    MessageBox(notDone, MfErrorOK);
-    return false;
-}
-
-// A new buffer window over BUFFER.TMP at its place on the desktop.
-void OpenBufferWindow(const std::string& title)
-{
-    if (!TheDesktop)
-        return;
-    auto window = std::make_unique<ListingWindow>(Services().BufferWindowBounds(), title, BufferDumpName);
-    window->Colours = &WindowColours;
-    // Refused when a window of that title is there: it has been raised instead.
-    if (ListingWindow* listing = TheDesktop->InsertWindow(std::move(window)))
-        Services().SetBufferWindow(listing);
-}
-
-// The buffer window shows BUFFER.TMP anew under the title, in front of the others.
-// It comes to the front first, so its repaint covers nothing that lies above it.
-void ReloadBufferWindow(ListingWindow& window, const std::string& title)
-{
-    if (TheDesktop)
-        TheDesktop->BringWindowToFront(&window);
-    window.Reload(BufferDumpName, title);
-}
-
-// The window is closed and disposed of by the desktop.
-void CloseBufferWindow(ListingWindow* window)
-{
-    if (TheDesktop)
-        TheDesktop->RemoveWindow(window); // handed back and disposed of here
-    Services().SetBufferWindow(nullptr);
 }
 
 // Open, steps after the file dialog's OK: the mask kept, the address asked, the
@@ -123,13 +76,8 @@ void LoadChosenFile(FileDialog& dialog, bool hex)
     const std::string name = dialog.GetFileName();
     const BufferImage previous = TheBuffer();
     const bool loaded = hex ? LoadHex(name) : LoadBinary(name, address);
-    if (!loaded || !KeepChangedBuffer(previous, NotLoadedText))
-        return;
-
-    if (ListingWindow* window = Services().BufferWindow())
-        ReloadBufferWindow(*window, FileWindowTitle(name));
-    else
-        OpenBufferWindow(FileWindowTitle(name));
+    if (loaded)
+        TheAppState().ShowBuffer(FileWindowTitle(name), previous);
 }
 
 // Save, steps after the file dialog's OK.
@@ -147,7 +95,7 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     std::string firstText = "0000";
     // No processor selected: FlashSize is 0 and the proposal is FFFF, which the
     // range dialog then refuses until the user gives a range inside the buffer.
-    std::string lastText = NumberToHex(static_cast<uint16_t>(ProgramLink().Chip.FlashSize() - 1), AddressDigits);
+    std::string lastText = NumberToHex(static_cast<uint16_t>(TheAppState().Link().Chip.FlashSize() - 1), AddressDigits);
     if (AskAddressRange(firstText, lastText) != CmOK)
         return;
     const int first = HexFieldValue(firstText);
@@ -282,24 +230,21 @@ void FillBufferCommand()
     std::string text = "00";
     if (AskHex(GetString(StrFillPrompt), text, FillDigits) != CmOK)
         return;
+    AppState& state = TheAppState();
     const BufferImage previous = TheBuffer();
     TheBuffer().fill(static_cast<uint8_t>(HexFieldValue(text) & 0xFF));
     // Without the preference the buffer stays unshown; the next show rewrites
     // BUFFER.TMP.
-    if (Config.BufferAlwaysShown && !KeepChangedBuffer(previous, NotFilledText))
+    if (Config.BufferAlwaysShown && !state.WriteBufferDump(previous))
         return;
-    if (ListingWindow* window = Services().BufferWindow())
-        CloseBufferWindow(window);
+    state.CloseBufferWindow();
     if (Config.BufferAlwaysShown)
-        OpenBufferWindow(GetString(StrBufferTitle));
+        state.ShowBufferWindow(GetString(StrBufferTitle));
 }
 
 void ShowBufferCommand()
 {
-    if (!ListingWindow::WriteBufferDump())
-        return;
-    if (ListingWindow* window = Services().BufferWindow())
-        ReloadBufferWindow(*window, window->Title);
-    else
-        OpenBufferWindow(GetString(StrBufferTitle));
+    AppState& state = TheAppState();
+    const ListingWindow* window = state.BufferWindow();
+    state.ShowBuffer(window ? window->Title : GetString(StrBufferTitle), TheBuffer());
 }

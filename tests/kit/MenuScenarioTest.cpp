@@ -61,7 +61,7 @@ protected:
         g.Bar(2, 2, 637, 477);
         Line = new Hints();
         Root.Insert(Own(Line));
-        BuildProgramMenus();
+        BuildAppMenus();
         Line->DrawParts(View::DmAll);
     }
 

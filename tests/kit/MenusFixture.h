@@ -49,7 +49,7 @@ protected:
     //   File: Open > (Binary, Hexadecimal), Save > (Binary, Hexadecimal), separator,
     //         Information, DOS shell, Exit
     //   Buffer: Fill, Show, Edit     Processor: Type, Read & Write
-    void BuildProgramMenus()
+    void BuildAppMenus()
     {
         OpenBox = new MenuBox(Rect(0, 0, 0, 0));
         OpenBox->AddItem("~B~inary", CmOpenBinary, nullptr);

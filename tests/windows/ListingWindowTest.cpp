@@ -480,11 +480,6 @@ TEST_F(ListingWindowTest, ADumpThatCannotBeRewrittenIsReportedAndTheListingShows
     EXPECT_EQ(TheBuffer(), Original);
     EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(Original.data(), 0)) << "not the edited line";
     EXPECT_EQ(window->Viewer->LineCount(), 512);
-
-    AnswerMessage();
-    EXPECT_FALSE(ListingWindow::WriteBufferDump());
-    ASSERT_EQ(Messages.size(), 3u);
-    EXPECT_EQ(Messages[2], "Cannot write BUFFER.TMP.\rThe listing still shows\rthe previous contents.");
 }
 
 TEST_F(ListingWindowTest, TooLittleMemoryRefusesEditMode)
@@ -532,7 +527,7 @@ TEST_F(ListingWindowTest, ReloadShowsTheNewDumpUnderTheNewTitle)
     Keys({KbPgDn});
     Root.Run();
     TheBuffer().fill(0x5A);
-    ASSERT_TRUE(ListingWindow::WriteBufferDump());
+    ASSERT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
     window->Reload(BufferDumpName, "P R O C E S S O R");
     EXPECT_EQ(window->Title, "P R O C E S S O R");
     EXPECT_EQ(window->Viewer->TopLine, 21) << "the place is kept";

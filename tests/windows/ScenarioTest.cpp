@@ -48,7 +48,7 @@ TEST_F(BufferWindowsScenario, BufferWindowEditModeAndHelpWindow)
 {
     PaintDesktop();
     LoadSomeData();
-    ASSERT_TRUE(ListingWindow::WriteBufferDump());
+    ASSERT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
     auto* listing = new ListingWindow(Rect(1, 130, 638, 478), "B U F F E R", BufferDumpName);
     ASSERT_TRUE(TheDesktop->InsertWindow(Own(listing)));
     Root.Key(KbPgDn);

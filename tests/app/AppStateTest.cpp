@@ -1,5 +1,6 @@
-// The buffer window's placement and the program state's window references.
-#include "tests/app/ProgramFixture.h"
+// The application's state: the buffer window's placement, the window references,
+// the chosen port and the settings that act at once.
+#include "tests/app/AppCommandFixture.h"
 
 #include "app/ChipWindow.h"
 #include "config/Config.h"
@@ -7,17 +8,21 @@
 
 namespace {
 
-class ProgramStateTest : public ProgramTest {};
+class AppStateTest : public AppCommandTest {};
 
-TEST_F(ProgramStateTest, TheProgramsLinkTalksOnTheConfiguredPort)
+TEST_F(AppStateTest, TheLinkTalksOnThePortLastChosen)
 {
-    Config.ComPort = 1;
-    EXPECT_EQ(ProgramLink().Port, 1);
-    Config.ComPort = 2;
-    EXPECT_EQ(ProgramLink().Port, 2);
+    AppState& state = TheAppState();
+    state.ChoosePort(2);
+    EXPECT_EQ(state.Link().Port, 2);
+    EXPECT_EQ(Config.ComPort, 2);
+    Config.ComPort = 1; // a field changed alone is no choice: the link stays
+    EXPECT_EQ(state.Link().Port, 2);
+    state.ChoosePort(1);
+    EXPECT_EQ(state.Link().Port, 1);
 }
 
-TEST_F(ProgramStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)
+TEST_F(AppStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)
 {
     // Desktop of a 640 x 480 screen with menu bar and status line.
     const Rect desktop(1, 21, 638, 458);
@@ -27,7 +32,7 @@ TEST_F(ProgramStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)
     EXPECT_EQ(bounds.Moved(desktop.AX, desktop.AY), Rect(3, 130, 638, 457));
 }
 
-TEST_F(ProgramStateTest, OnOtherScreensTheBufferWindowIs270PixelsTallBeforeTheShrink)
+TEST_F(AppStateTest, OnOtherScreensTheBufferWindowIs270PixelsTallBeforeTheShrink)
 {
     const Rect desktop(1, 21, 638, 328); // 640 x 350
     const Rect bounds = BufferWindowBoundsIn(desktop, 349);
@@ -35,32 +40,32 @@ TEST_F(ProgramStateTest, OnOtherScreensTheBufferWindowIs270PixelsTallBeforeTheSh
     EXPECT_EQ((bounds.BY + desktop.AY + 1) - (bounds.AY - 1), 270);
 }
 
-TEST_F(ProgramStateTest, AShortDesktopStartsTheBufferWindowAtOne)
+TEST_F(AppStateTest, AShortDesktopStartsTheBufferWindowAtOne)
 {
     const Rect desktop(1, 21, 638, 178); // 640 x 200
     EXPECT_EQ(BufferWindowBoundsIn(desktop, 199), Rect(2, 2, 637, 156));
 }
 
-TEST_F(ProgramStateTest, MouseSpeedFollowsThePreference)
+TEST_F(AppStateTest, MouseSpeedFollowsThePreference)
 {
     EXPECT_EQ(MouseDivisorFor(true), 4);
     EXPECT_EQ(MouseDivisorFor(false), 8);
 }
 
-TEST_F(ProgramStateTest, AWindowTheDesktopClosedIsForgotten)
+TEST_F(AppStateTest, AWindowTheDesktopClosedIsForgotten)
 {
-    ProgramState& state = TheProgramState();
-    Window* chip = TheDesktop->InsertWindow(state.CreateProcessorWindow("AT89C51"));
+    AppState& state = TheAppState();
+    state.ShowProcessorWindow("AT89C51");
+    Window* chip = state.ProcessorWindow();
     ASSERT_NE(chip, nullptr);
-    state.SetProcessorWindow(chip);
-    EXPECT_EQ(state.ProcessorWindow(), chip);
+    EXPECT_EQ(TheDesktop->TopWindow(), chip);
     ASSERT_TRUE(TheDesktop->CloseWindowByTitle("Selected processor :"));
     EXPECT_EQ(state.ProcessorWindow(), nullptr);
 }
 
-TEST_F(ProgramStateTest, MenuOnAltReachesTheApplicationsSwitch)
+TEST_F(AppStateTest, MenuOnAltReachesTheApplicationsSwitch)
 {
-    ProgramState& state = TheProgramState();
+    AppState& state = TheAppState();
     std::vector<bool> seen;
     state.MenuOnAltSwitch = [&](bool on) { seen.push_back(on); };
     state.SetMenuOnAlt(true);
