@@ -1,7 +1,7 @@
 // Buttons, check boxes, radio buttons and the dialog window: captions and hot letters
 // to the pixel, firing and not firing, the enable mask, Esc with and without a close
 // icon, Enter, and a non-modal dialog closed through the desktop.
-#include "tests/support/ControlsFixture.h"
+#include "tests/kit/KitDesktopFixture.h"
 #include "tests/support/Own.h"
 
 #include "kit/Button.h"
@@ -32,7 +32,7 @@ private:
     uint64_t now_ = 9ull * 3600 * 1000;
 };
 
-class DialogControlsTest : public ControlsTest {
+class DialogControlsTest : public KitDesktopTest {
 protected:
     // A dialog of 300 x 120 that the tests fill and run.
     Dialog* NewDialog(const std::string& title = "Controls")

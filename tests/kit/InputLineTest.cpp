@@ -1,14 +1,14 @@
 // The input line: the width limit, marking and replacing, append-only editing,
 // refused characters, cursor placement by the mouse, the blinking cursor while the
 // program is idle, Ctrl-Enter and the scrolling field of long texts.
-#include "tests/support/ControlsFixture.h"
+#include "tests/kit/KitDesktopFixture.h"
 #include "tests/support/Own.h"
 
 #include "kit/InputLine.h"
 
 namespace {
 
-class InputLineTest : public ControlsTest {
+class InputLineTest : public KitDesktopTest {
 protected:
     // A non-modal dialog on the desktop holding one input line at (20, 30) from its
     // corner, `width` pixels wide; the line has the focus.

@@ -4,7 +4,7 @@
 // cursor asks for its first wake when it is painted, not at the user's first input.
 #include "tests/kit/RecordingDisplay.h"
 #include "tests/support/Own.h"
-#include "tests/support/ControlsFixture.h"
+#include "tests/kit/KitDesktopFixture.h"
 
 #include "kit/Button.h"
 #include "kit/InputLine.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-class PauseTest : public ControlsTest {
+class PauseTest : public KitDesktopTest {
 protected:
     RecordingDisplay Display;
 };
