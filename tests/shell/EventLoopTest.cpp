@@ -1,7 +1,7 @@
 // The event loop: the event source (pending slot, shift state, key hook), F10, the
 // lone Alt key, Alt-0 and the window list, and the help requests with their window
 // on the desktop or over a dialog.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/Own.h"
 
 #include "kit/Dialog.h"

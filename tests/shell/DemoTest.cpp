@@ -1,7 +1,7 @@
 // The self-running demo: the .SRD file's layout, what a recording writes, replays
 // that loop, pause and stop, the captions, and a replayed session reaching the
 // recorded screen.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 
 #include "shell/DemoFile.h"
 #include "resfile/ResourceFile.h"
