@@ -1,10 +1,13 @@
 // The application's state: the buffer window's placement, the window references,
 // the chosen port and the settings that act at once.
 #include "tests/app/AppCommandFixture.h"
+#include "tests/app/FullDisk.h"
 
 #include "app/ChipWindow.h"
 #include "config/Config.h"
+#include "buffer/DumpFile.h"
 #include "kit/Desktop.h"
+#include "windows/TextViewer.h"
 
 namespace {
 
@@ -20,6 +23,39 @@ TEST_F(AppStateTest, TheLinkTalksOnThePortLastChosen)
     EXPECT_EQ(state.Link().Port, 2);
     state.ChoosePort(1);
     EXPECT_EQ(state.Link().Port, 1);
+}
+
+// The one step that shows the buffer: the window raised, then reloaded under the
+// title; when BUFFER.TMP cannot be written the buffer goes back to what the
+// window shows and the user reads the one message.
+TEST_F(AppStateTest, ShowingTheBufferRaisesItsWindowOrPutsTheOldBufferBack)
+{
+    AppState& state = TheAppState();
+    ASSERT_TRUE(state.ShowBuffer("B U F F E R", TheBuffer()));
+    ListingWindow* window = state.BufferWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TheDesktop->InsertWindow(std::make_unique<Window>(Rect(0, 100, 300, 300), "Above")));
+
+    const BufferImage before = TheBuffer();
+    const std::string dump = ReadFile(BufferDumpName);
+    TheBuffer().fill(0x5A);
+    AnswerMessage();
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.Active);
+        EXPECT_FALSE(state.ShowBuffer("P R O C E S S O R", before));
+    }
+    EXPECT_EQ(Messages, std::vector<std::string>{AppState::BufferDumpFailedText});
+    EXPECT_TRUE(TheBuffer() == before);
+    EXPECT_EQ(ReadFile(BufferDumpName), dump);
+    EXPECT_EQ(window->Title, "B U F F E R");
+    EXPECT_EQ(TheDesktop->TopWindow()->Title, "Above") << "a failed show raises nothing";
+
+    TheBuffer().fill(0x5A);
+    ASSERT_TRUE(state.ShowBuffer("P R O C E S S O R", before));
+    EXPECT_EQ(TheDesktop->TopWindow(), window);
+    EXPECT_EQ(window->Title, "P R O C E S S O R");
+    EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(TheBuffer().data(), 0));
 }
 
 TEST_F(AppStateTest, TheBufferWindowTakesTheLower350PixelsOfATallScreen)

@@ -71,7 +71,7 @@ TEST_F(SerialLineTest, ShowsBothPortsWithTheConfiguredOneChosen)
 
 TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 {
-    Config.ComPort = 2;
+    TheAppState().ChoosePort(2);
     ASSERT_TRUE(TheAppState().Link().Line.Open(2));
     Opened.clear();
     ASSERT_EQ(Lines.size(), 1u);
@@ -79,6 +79,7 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 1);
+    EXPECT_EQ(TheAppState().Link().Port, 1) << "the operations talk on the port chosen";
     EXPECT_FALSE(TheAppState().Link().Line.IsOpen(2));
     EXPECT_TRUE(TheAppState().Link().Line.IsOpen(1));
     EXPECT_EQ(Opened, std::vector<int>{1});
