@@ -12,11 +12,18 @@ Group::~Group()
     Current = nullptr;
     // Last first; unlinking before the destruction keeps the child's own Done from
     // walking the ring again.
-    while (Last) {
-        View* child = Last;
-        Delete(child);
-        delete child;
-    }
+    while (Last)
+        Remove(Last); // and destroyed with the answer
+}
+
+std::unique_ptr<View> Group::Remove(View* child)
+{
+    if (!child || child->Owner != this)
+        return nullptr;
+    Delete(child);
+    if (child->Owner)
+        return nullptr; // not in the ring after all: still its owner's
+    return std::unique_ptr<View>(child);
 }
 
 void Group::Delete(View* child)

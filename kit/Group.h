@@ -38,6 +38,8 @@ public:
     // Runs `view` modally inside this group; a view without owner is inserted for the
     // run. nullptr gives CmCancel.
     virtual uint16_t ExecView(View* view);
+    // Unlinks the child and hands it back; nullptr when it is no child of this group.
+    std::unique_ptr<View> Remove(View* child);
     // Grows by (dx, dy) on every side and applies the children's grow modes.
     virtual void GrowBy(int dx, int dy);
     // Repaints every child, first to last (nothing while iconic).

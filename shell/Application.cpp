@@ -88,11 +88,8 @@ std::unique_ptr<StatusLine> Application::InitStatusLine()
 void Application::DestroyChildren()
 {
     Current = nullptr;
-    while (Last) {
-        View* child = Last;
-        Delete(child);
-        delete child;
-    }
+    while (Last)
+        Remove(Last); // and destroyed with the answer
     TheMenuBar = nullptr;
     TheStatusLine = nullptr;
     TheDesktop = nullptr;

@@ -100,6 +100,26 @@ TEST_F(GroupTest, OneCentredBitCentresOnBothAxes)
     EXPECT_EQ(wide->Bounds.AX, 99);
 }
 
+TEST_F(GroupTest, RemoveHandsAChildBackAndNothingElse)
+{
+    std::vector<std::string> log;
+    Holder group(Rect(0, 0, 100, 100));
+    Probe& a = group.Add<Probe>(Rect(0, 0, 1, 1), "a", &log);
+    Probe& b = group.Add<Probe>(Rect(0, 0, 1, 1), "b", &log);
+    Probe stranger(Rect(0, 0, 1, 1));
+    EXPECT_EQ(group.Remove(&stranger), nullptr);
+    EXPECT_EQ(group.Remove(nullptr), nullptr);
+
+    std::unique_ptr<View> taken = group.Remove(&a);
+    ASSERT_EQ(taken.get(), &a);
+    EXPECT_EQ(a.Owner, nullptr);
+    EXPECT_EQ(group.Count(), 1);
+    EXPECT_EQ(group.First(), &b);
+    EXPECT_TRUE(log.empty()) << "handed back, not destroyed";
+    taken.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"~a"});
+}
+
 TEST_F(GroupTest, RingRunsFromTheNewestChildAndIndexesFromOne)
 {
     Holder group(Rect(0, 0, 100, 100));
