@@ -151,14 +151,6 @@ uint16_t ListingWindow::GetHelpCtx()
 
 // --- the buffer commands' helpers ---------------------------------------------------------
 
-bool ListingWindow::WriteBufferDump()
-{
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()))
-        return true;
-    User().MessageBox("Cannot write BUFFER.TMP.\rThe listing still shows\rthe previous contents.", MfErrorOK);
-    return false;
-}
-
 void ListingWindow::Reload(const std::string& fileName, const std::string& title)
 {
     Viewer->LoadFile(fileName);

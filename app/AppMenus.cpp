@@ -1,5 +1,5 @@
 // The program's menu tree.
-#include "app/ProgramMenus.h"
+#include "app/AppMenus.h"
 
 #include "app/Commands.h"
 #include "kit/MenuBar.h"
@@ -40,7 +40,7 @@ std::unique_ptr<MenuBox> FileMenu()
 
 } // namespace
 
-std::unique_ptr<MenuBar> BuildProgramMenuBar()
+std::unique_ptr<MenuBar> BuildAppMenuBar()
 {
     auto bar = std::make_unique<MenuBar>(MenuBarBounds);
     bar->AddItem(GetString(10150), 0, FileMenu()); // " ~F~ile "

@@ -1,6 +1,6 @@
 // Critical errors: the errno mapping and the retry loop of the file layer, the
 // question's texts, the box and its answers, and the fail-all flag.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"

@@ -1,5 +1,5 @@
 // The program's hints.
-#include "app/ProgramStatusLine.h"
+#include "app/AppStatusLine.h"
 
 #include "app/SettingsDialogs.h"
 #include "kit/Globals.h"
@@ -52,7 +52,7 @@ std::string PortMapText(size_t width)
     return text().substr(0, width);
 }
 
-std::string ProgramHint(uint16_t context, int largestY)
+std::string AppHint(uint16_t context, int largestY)
 {
     std::string text;
     if (largestY > ShortScreenLargestY && context == HcSerialLine) {
@@ -67,7 +67,7 @@ std::string ProgramHint(uint16_t context, int largestY)
     return (GetString(StrHelpPrefix) + text).substr(0, MaxHint);
 }
 
-std::string ProgramStatusLine::Hint(uint16_t context)
+std::string AppStatusLine::Hint(uint16_t context)
 {
-    return ProgramHint(context, ScreenRect.BY);
+    return AppHint(context, ScreenRect.BY);
 }

@@ -1,5 +1,5 @@
 // Reading and writing the demo file's records.
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 
 #include "platform/WorkFile.h"
 

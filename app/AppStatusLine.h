@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-class ProgramStatusLine : public StatusLine {
+class AppStatusLine : public StatusLine {
 public:
     using StatusLine::StatusLine;
 
@@ -22,7 +22,7 @@ uint32_t HintString(uint16_t context);
 // The hint text for a help context on a screen whose largest y is `largestY`: at
 // most 79 characters. The serial line dialog's hint says which device each COM
 // port leads to today ("COM1 = simulator, COM2 = /dev/ttyUSB0").
-std::string ProgramHint(uint16_t context, int largestY);
+std::string AppHint(uint16_t context, int largestY);
 // "COM1 = ..., COM2 = ..." in at most `width` characters: a long device name keeps
 // its end, which tells it apart ("...usb-FTDI_FT232R_A1-if00-port0").
 std::string PortMapText(size_t width);

@@ -15,7 +15,7 @@
 // event driver queues it) and are answered exactly as the user's Alt-X.
 #pragma once
 
-#include "app/Application.h"
+#include "shell/Application.h"
 #include "services/GuiUserInterface.h"
 
 #include <cstdint>

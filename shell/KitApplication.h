@@ -12,7 +12,7 @@
 //   DEMO    replays NAME.SRD in a loop, pausing after keys and mouse moves
 //   PLAY    replays it without pauses (wins over DEMO)
 //   RECORD  writes every event with its shift flags to NAME.SRD in the working
-//           directory (the demo file format is in app/DemoFile.h)
+//           directory (the demo file format is in shell/DemoFile.h)
 // A replay takes the place of every fetched event, including the program's own
 // posted events, which the recording holds in the order they came; the user's input
 // is dropped (a real Esc stops the replay and is then an ordinary Esc). Replay never
@@ -27,8 +27,8 @@
 // A program replaces it with its own InitMenuBar.
 #pragma once
 
-#include "app/DemoFile.h"
-#include "app/GraphicsApplication.h"
+#include "shell/DemoFile.h"
+#include "shell/GraphicsApplication.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
 // The event loop: the event source (pending slot, shift state, key hook), F10, the
 // lone Alt key, Alt-0 and the window list, and the help requests with their window
 // on the desktop or over a dialog.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Dialog.h"
 #include "kit/StaticText.h"
@@ -19,7 +20,7 @@ protected:
     // A plain window on the desktop.
     static void OpenWindow(const std::string& title, const Rect& bounds = Rect(10, 10, 300, 200))
     {
-        ASSERT_TRUE(TheDesktop->InsertWindow(new Window(bounds, title)));
+        ASSERT_TRUE(TheDesktop->InsertWindow(Own(new Window(bounds, title))));
     }
     // The texts of a dialog's static texts, in the order they were inserted.
     static std::vector<std::string> Texts(Group& group)
@@ -283,7 +284,7 @@ TEST_F(EventLoopTest, HelpOverADialogIsModalAnd20PixelsShorterAtTopAndBottom)
     App->Step([] {
         auto dialog = std::make_unique<Dialog>(Rect(0, 0, 300, 120), "Dialog");
         dialog->Options |= View::Centred;
-        TheDesktop->ExecDialog(std::move(dialog));
+        RunModal(std::move(dialog));
         EXPECT_EQ(TheDesktop->WindowCount(), 0) << "the modal help is not left on the desktop";
     });
     App->Key(KbF1);
@@ -364,20 +365,30 @@ TEST_F(EventLoopTest, CommandShellWithoutATerminalSaysSoAndKeepsTheScreen)
     EXPECT_EQ(RunApp(), 0);
 }
 
-TEST_F(EventLoopTest, ExecuteDialogRunsTheViewModallyOnTheApplicationAndDisposesOfIt)
+TEST_F(EventLoopTest, RunModalRunsAHandedOverViewOnTheDesktopAndDisposesOfIt)
 {
+    // Its destruction shows in the flag the test keeps.
+    class Counted : public Dialog {
+    public:
+        Counted(bool& gone) : Dialog(Rect(100, 100, 300, 200), "Run"), gone_(gone) {}
+        ~Counted() override { gone_ = true; }
+
+    private:
+        bool& gone_;
+    };
     uint16_t result = 0;
+    bool gone = false;
+    App->Step([&] { result = RunModal(std::make_unique<Counted>(gone)); });
     App->Step([&] {
-        result = App->ExecuteDialog(std::make_unique<Dialog>(Rect(100, 100, 300, 200), "Run"));
-    });
-    App->Step([] {
         auto* dialog = dynamic_cast<Dialog*>(::TopView);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->Owner, TheApplication);
+        EXPECT_EQ(dialog->Owner, TheDesktop);
+        EXPECT_FALSE(gone);
     });
     App->Key(KbEnter);
     RunApp();
     EXPECT_EQ(result, CmOK);
+    EXPECT_TRUE(gone);
 }
 
 } // namespace

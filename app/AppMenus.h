@@ -13,4 +13,4 @@ class MenuBar;
 inline constexpr Rect MenuBarBounds = Rect(3, 3, 470, 19);
 
 // The menu bar with its pull-downs.
-std::unique_ptr<MenuBar> BuildProgramMenuBar();
+std::unique_ptr<MenuBar> BuildAppMenuBar();

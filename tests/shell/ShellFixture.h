@@ -11,7 +11,7 @@
 // fixture checks that nothing kept asking for input after that ("starved").
 #pragma once
 
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
@@ -235,7 +235,7 @@ protected:
     {
         std::vector<std::string> titles;
         if (TheDesktop)
-            for (Window* window : TheDesktop->Windows)
+            for (const auto& window : TheDesktop->Windows)
                 titles.push_back(window->Title);
         return titles;
     }

@@ -31,6 +31,11 @@ class Desktop;
 class MenuBar;
 class StatusLine;
 
+class Application;
+// The application being built or run; cleared when it is destroyed. The kit's
+// views never need it: they reach the root of their tree through their owners.
+extern Application* TheApplication;
+
 class Application : public Group {
 public:
     Application();
@@ -49,8 +54,6 @@ public:
     virtual void Idle();
     // Nothing; called by Draw after the screen has been cleared.
     virtual void DrawBackground();
-    // Runs the view modally on the application, disposes of it, returns the command.
-    virtual uint16_t ExecuteDialog(std::unique_ptr<View> view);
     // Make the view; the application inserts it and sets its global reference
     // (TheMenuBar, TheDesktop, TheStatusLine). Defaults: an empty menu bar at
     // (3, 3)-(470, 19), a desktop, a status line without hints.

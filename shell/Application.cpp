@@ -1,6 +1,6 @@
 // The application's group layer: the screen's three parts, the event source, the
 // main loop and the menu loop.
-#include "app/Application.h"
+#include "shell/Application.h"
 
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
@@ -11,6 +11,8 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "platform/display/GraphicsStateGuard.h"
+
+Application* TheApplication = nullptr;
 
 namespace {
 
@@ -86,11 +88,8 @@ std::unique_ptr<StatusLine> Application::InitStatusLine()
 void Application::DestroyChildren()
 {
     Current = nullptr;
-    while (Last) {
-        View* child = Last;
-        Delete(child);
-        delete child;
-    }
+    while (Last)
+        Remove(Last); // and destroyed with the answer
     TheMenuBar = nullptr;
     TheStatusLine = nullptr;
     TheDesktop = nullptr;
@@ -104,13 +103,7 @@ uint16_t Application::Execute()
     DrawParts(DmAll);
     Redraw();
     StartUp();
-    EndState = 0;
-    do {
-        Event event;
-        GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
-    return EndState;
+    return RunModalLoop();
 }
 
 void Application::StartUp() {}
@@ -122,11 +115,6 @@ void Application::Idle()
 }
 
 void Application::DrawBackground() {}
-
-uint16_t Application::ExecuteDialog(std::unique_ptr<View> view)
-{
-    return ExecView(view.get());
-}
 
 void Application::Draw()
 {

@@ -1,6 +1,6 @@
 // The kit application's services: help, the window list, the lone Alt key, the
 // self-running demo and its captions.
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 
 #include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
@@ -19,6 +19,7 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "services/WindowListDialog.h"
 #include "windows/HelpWindow.h"
@@ -200,10 +201,7 @@ void KitApplication::ShowHelp()
         return;
     window->GrowBy(0, -ModalHelpShrink);
     window->Colours = &DialogColours;
-    if (TheDesktop)
-        TheDesktop->ExecDialog(std::move(window));
-    else
-        ExecuteDialog(std::move(window));
+    RunModal(std::move(window));
 }
 
 // --- the demo -----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Building the application: the command-line switches, the colour scheme from the
 // video mode, the palettes of the scheme, the screen layout on VGA and EGA, the
 // installed services, and the exit codes of the two end commands.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 
 #include "userport/UserInterface.h"
 #include "kit/StatusLine.h"

@@ -1,9 +1,9 @@
 // The self-running demo: the .SRD file's layout, what a recording writes, replays
 // that loop, pause and stop, the captions, and a replayed session reaching the
 // recorded screen.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 #include "resfile/ResourceFile.h"
 #include "windows/HelpWindow.h"
 

@@ -1,6 +1,6 @@
 // The application's graphics layer: start-up in its order, the end keys and
 // commands, and the command shell.
-#include "app/GraphicsApplication.h"
+#include "shell/GraphicsApplication.h"
 #include "platform/TextCase.h"
 
 #include "userport/UserInterface.h"
