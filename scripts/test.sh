@@ -77,7 +77,9 @@ phase "fuzz targets on their seed corpora"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON "${clang[@]}" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
 built
-scripts/fuzz.sh --jobs "$jobs" build-fuzz 20
+# Ten seconds a target: a first look at what the seeds lead to (a long run is
+# scripts/fuzz.sh --parallel).
+scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
 
 phase "nothing left behind"
 left=$(ls -A "$scratch")
