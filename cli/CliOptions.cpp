@@ -3,6 +3,7 @@
 
 #include "buffer/AddressRange.h"
 #include "link/Processor.h"
+#include "records/ConnectionText.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
@@ -192,6 +193,7 @@ enum class OptionId : unsigned char {
     NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
     Trace, Verbose, Version, Checksum, Log, Serial, SerialFormat, SerialFile,
     SerialOverwrite, Repeat, Count, AutoDetect, ForceBinary, NoEofOk,
+    SerialDb, SerialName, LogDb, Report, Html,
 };
 
 struct OptionEntry {
@@ -228,6 +230,11 @@ constexpr OptionEntry OptionTable[] = {
     {0, "serial-format", true, OptionId::SerialFormat},
     {0, "serial-file", true, OptionId::SerialFile},
     {0, "serial-overwrite", false, OptionId::SerialOverwrite},
+    {0, "serial-db", true, OptionId::SerialDb},
+    {0, "serial-name", true, OptionId::SerialName},
+    {0, "log-db", true, OptionId::LogDb},
+    {0, "report", true, OptionId::Report},
+    {0, "html", true, OptionId::Html},
     {0, "repeat", false, OptionId::Repeat},
     {0, "count", true, OptionId::Count},
     {0, "auto-detect", false, OptionId::AutoDetect},
@@ -348,6 +355,17 @@ bool SetOnce(std::string& target, const std::string& value, const OptionEntry& e
     return true;
 }
 
+// A connection string is checked as it is read: one that holds a password is
+// refused without repeating it, and the password goes no further.
+bool SetConnection(std::string& target, const std::string& value, const OptionEntry& entry, std::string& error)
+{
+    if (!value.empty() && !ConnectionText::Check(value, error)) {
+        error = Name(entry) + ": " + error;
+        return false;
+    }
+    return SetOnce(target, value, entry, error);
+}
+
 bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& options, std::string& error)
 {
     switch (entry.Id) {
@@ -368,6 +386,14 @@ bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& 
     case OptionId::Port: return AddPorts(options, value, error);
     case OptionId::Log: return SetOnce(options.LogFile, value, entry, error);
     case OptionId::SerialFile: return SetOnce(options.SerialFile, value, entry, error);
+    case OptionId::SerialDb: return SetConnection(options.SerialDb, value, entry, error);
+    case OptionId::LogDb: return SetConnection(options.LogDb, value, entry, error);
+    case OptionId::SerialName: return SetOnce(options.SerialName, value, entry, error);
+    case OptionId::Html: return SetOnce(options.HtmlFile, value, entry, error);
+    case OptionId::Report:
+        if (IsConnectionString(value))
+            return SetConnection(options.ReportSource, value, entry, error);
+        return SetOnce(options.ReportSource, value, entry, error);
     case OptionId::Serial: {
         SerialNumbering numbering;
         if (options.Serial) {
@@ -575,6 +601,43 @@ bool HasBinaryFile(const CliOptions& options)
     return false;
 }
 
+// The serial numbers and the log in the database.
+bool ValidateRecords(const CliOptions& options, std::string& error)
+{
+    if (!options.SerialDb.empty() && !options.SerialFile.empty()) {
+        error = "--serial-file and --serial-db are two sources of serial numbers: give one";
+        return false;
+    }
+    if (!options.SerialName.empty() && options.SerialDb.empty()) {
+        error = "--serial-name names the sequence of --serial-db";
+        return false;
+    }
+    if (!options.SerialDb.empty() && options.SequenceName().empty()) {
+        error = "--serial-db with -w -: standard input has no file name to name the sequence by (--serial-name NAME)";
+        return false;
+    }
+    if (!options.HtmlFile.empty()) {
+        error = "--html goes with --report";
+        return false;
+    }
+    return true;
+}
+
+// --report reads a log and touches no programmer: nothing of a run goes with it.
+bool ValidateReport(const CliOptions& options, std::string& error)
+{
+    bool runOption = !options.Chip.empty() || !options.Ports.empty() || options.Identify || options.Erase
+        || options.BlankCheck || !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty()
+        || options.Lock != LockChoice::None || options.Checksum || !options.LogFile.empty() || !options.LogDb.empty()
+        || options.Serial || !options.SerialDb.empty() || !options.SerialFile.empty() || options.Repeat
+        || !options.TraceFile.empty();
+    if (runOption) {
+        error = "--report reads a production log and programs nothing: only --html FILE goes with it";
+        return false;
+    }
+    return true;
+}
+
 // The options of a production run go with what they shape.
 bool ValidateProduction(const CliOptions& options, std::string& error)
 {
@@ -593,11 +656,14 @@ bool ValidateProduction(const CliOptions& options, std::string& error)
         error = "--serial: the first " + error;
         return false;
     }
-    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite)) {
+    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite
+            || !options.SerialDb.empty())) {
         error = std::string(options.SerialLayout ? "--serial-format" : !options.SerialFile.empty() ? "--serial-file"
-            : "--serial-overwrite") + " goes with --serial";
+            : !options.SerialDb.empty() ? "--serial-db" : "--serial-overwrite") + " goes with --serial";
         return false;
     }
+    if (!ValidateRecords(options, error))
+        return false;
     // One file cannot take the read-out of several chips.
     if (!options.ReadFile.empty() && (options.Repeat || options.Ports.size() > 1)) {
         error = "-r/--read reads one chip: it does not go with --repeat, --count, --auto-detect or several ports";
@@ -659,7 +725,28 @@ bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options
         return false;
     if (options.Help || options.Version || options.ListPorts)
         return true;
+    if (!options.ReportSource.empty())
+        return ValidateReport(options, error);
     return Validate(options, error);
+}
+
+std::string CliOptions::SequenceName() const
+{
+    if (!SerialName.empty())
+        return SerialName;
+    if (WriteFile == "-")
+        return {};
+    size_t slash = WriteFile.find_last_of('/');
+    return slash == std::string::npos ? WriteFile : WriteFile.substr(slash + 1);
+}
+
+bool IsConnectionString(const std::string& source)
+{
+    // "host=db1 dbname=line": a key before the first '='; a file's path with
+    // an '=' in it is one with a '/' before it (./a=b.jsonl).
+    size_t equals = source.find('=');
+    return source.rfind("postgresql://", 0) == 0 || source.rfind("postgres://", 0) == 0
+        || (equals != std::string::npos && source.find('/') > equals);
 }
 
 FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
