@@ -49,10 +49,9 @@ std::string ConnectionText::Shown(const std::string& conninfo)
 {
     ParsedOptions options = Parse(conninfo);
     std::string shown;
-    for (const PQconninfoOption* option = options ? options.get() : nullptr; option && option->keyword; ++option) {
-        for (const char* harmless : {"dbname", "host", "hostaddr", "port", "user"})
+    for (const char* harmless : {"dbname", "host", "hostaddr", "port", "user"})
+        for (const PQconninfoOption* option = options ? options.get() : nullptr; option && option->keyword; ++option)
             if (std::strcmp(option->keyword, harmless) == 0 && option->val && *option->val)
                 shown += std::string(shown.empty() ? "" : " ") + harmless + "=" + option->val;
-    }
     return shown.empty() ? "the default database" : shown;
 }

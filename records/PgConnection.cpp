@@ -29,7 +29,15 @@ bool PgConnection::Open(const std::string& conninfo, std::string& error)
     return true;
 }
 
-bool PgConnection::Connected() const { return connection_ && PQstatus(connection_.get()) == CONNECTION_OK; }
+bool PgConnection::Connected() const { return connection_ && !broken_ && PQstatus(connection_.get()) == CONNECTION_OK; }
+
+// No SQLSTATE: libpq's own failure (the connection); class 08 is a connection
+// exception, 57P01-57P03 a server shutting down or starting.
+bool PgConnection::ConnectionFault(const PgResult& result)
+{
+    std::string state = result.State();
+    return state.empty() || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0;
+}
 
 bool PgConnection::Ensure(std::string& error)
 {
@@ -40,6 +48,7 @@ bool PgConnection::Ensure(std::string& error)
     if (Connected())
         return true;
     PQreset(connection_.get());
+    broken_ = PQstatus(connection_.get()) != CONNECTION_OK;
     if (Connected())
         return true;
     error = Reason();
@@ -58,6 +67,7 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<Parameter>
                                    : PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
                                          values.data(), nullptr, nullptr, 0));
     if (!result.Ok()) {
+        broken_ = ConnectionFault(result) || PQstatus(connection_.get()) != CONNECTION_OK;
         error = result.Reason();
         if (error.empty())
             error = Reason();

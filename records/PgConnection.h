@@ -34,9 +34,13 @@ public:
 
 private:
     std::string Reason() const;
+    static bool ConnectionFault(const PgResult& result);
 
     struct Finish {
         void operator()(PGconn* connection) const { PQfinish(connection); }
     };
     std::unique_ptr<PGconn, Finish> connection_;
+    // A statement failed as a connection fails (the server shut down, the
+    // network went away) while libpq may still call the connection good.
+    bool broken_ = false;
 };
