@@ -64,15 +64,20 @@ bool RecordDatabase::Open(std::string& error)
     return CreateSchema(error);
 }
 
+// The tables are made only where there are none: a bench's role needs no
+// right to make or own them once they are there (README: "Several benches").
 bool RecordDatabase::CreateSchema(std::string& error)
 {
     std::string reason;
-    bool made = connection_.Exec("BEGIN", reason).Ok() && connection_.Exec(SchemaLock, reason).Ok()
-        && connection_.Exec(Tables, reason).Ok();
-    PgResult version = made ? connection_.Exec("SELECT max(version) FROM vel52_schema", reason) : PgResult();
+    bool locked = connection_.Exec("BEGIN", reason).Ok() && connection_.Exec(SchemaLock, reason).Ok();
+    PgResult exists = locked ? connection_.Exec("SELECT to_regclass('vel52_schema') IS NOT NULL", reason) : PgResult();
+    bool made = exists.Ok() && exists.Rows() == 1 && exists.Value(0, 0) == "t";
+    if (exists.Ok() && !made && !connection_.Exec(Tables, reason).Ok())
+        exists = PgResult();
+    PgResult version = exists.Ok() ? connection_.Exec("SELECT max(version) FROM vel52_schema", reason) : PgResult();
     if (!version.Ok() || version.Rows() != 1) {
         connection_.Exec("ROLLBACK", reason);
-        error = Failure("cannot create the tables of the chip records: " + reason);
+        error = Failure("cannot " + std::string(made ? "read the schema version" : "create the tables") + " of the chip records: " + reason);
         return false;
     }
     if (!version.IsNull(0, 0) && std::atoi(version.Value(0, 0).c_str()) > SchemaVersion) {
