@@ -118,6 +118,19 @@ Production:
       --serial-file FILE keep the next number in FILE across runs: each number is
                          reserved there (durably) before its chip is programmed,
                          never handed out twice; a failed chip's number is spent
+      --serial-db CONNINFO
+                         take the numbers from a sequence in a PostgreSQL
+                         database shared by several benches (CONNINFO: a libpq
+                         connection string such as "host=db1 dbname=line
+                         user=bench", or a postgresql:// URI; the password
+                         only from ~/.pgpass or PGPASSWORD, never here): each
+                         number is reserved in its own committed transaction
+                         before its chip is programmed, never handed out twice
+                         on any host; a failed chip's number is spent. The
+                         tables are created when missing
+      --serial-name NAME the sequence of --serial-db (default: the image's file
+                         name); made with START and STEP at its first use,
+                         after that its next number wins
       --serial-overwrite write the number over data of the image
       --log FILE         append one JSON line per chip to FILE (time, port, chip,
                          signature, image and CRC-32, serial number, operations
@@ -127,6 +140,25 @@ Production:
                          closed, so each record stays on a line of its own.
                          FILE and the --serial-file must be regular files (a
                          named pipe or a device is refused before any chip)
+      --log-db CONNINFO  insert each chip's record (the fields of --log, the
+                         host and the run) into the database as soon as the
+                         chip is done; an insert that fails fails the chip
+                         (exit 2) and its record goes to standard error. May
+                         be given with --log.
+                         A database that cannot be reached, or whose tables
+                         are newer than this program, refuses the run before
+                         any chip (exit 2). One that goes away mid-run fails
+                         the chip that needed it (exit 2); with --repeat the
+                         run waits, trying again after 1, 2, 4 ... 16 s, until
+                         it is back or Ctrl-C
+
+Report:
+      --report SOURCE    print per day and per port the chips passed and failed
+                         by reason, the yield, the time per chip and the serial
+                         numbers used; SOURCE is a --log file or a --log-db
+                         CONNINFO (a file name with '=' in it: ./a=b.jsonl)
+      --html FILE        with --report: also write the report as a page (tables
+                         and charts, no network needed to view it)
 Every -w, -v and -r shows the CRC-32 and the 16-bit byte sum over the chip's size
 (FFh past the image) on standard output. A write right after an erase leaves out
 the blocks at the image's end that hold only FFh.
@@ -185,7 +217,9 @@ Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
 (the simulator, default vel52-sim beside vel52-cli, else on PATH),
 VEL52_SIM_ARGS (simulator options; "-P sim" puts the chip named with -c in its
 socket unless they say --chip), VEL52_SIM_ARGS_N (more options for the simulator
-of the N-th port only, counted from 1: one faulty programmer in a gang).
+of the N-th port only, counted from 1: one faulty programmer in a gang);
+libpq's PGHOST, PGDATABASE, PGUSER, PGPASSWORD, PGPASSFILE, ... for --serial-db,
+--log-db and --report.
 )USAGE";
 
 enum class OptionId : unsigned char {

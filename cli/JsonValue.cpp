@@ -160,6 +160,8 @@ private:
             if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF)
                 return Fail("a lone surrogate");
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            return Fail("a lone surrogate");
         }
         Utf8(code, out);
         return true;
