@@ -201,7 +201,7 @@ Exit codes:
   0    success
   1    usage error
   2    file error (cannot read, invalid Intel HEX, data beyond the chip, cannot
-       write)
+       write), or the record database (unreachable, refused, newer tables)
   3    no communication (the port cannot be opened, no answer, or a reply that
        cannot be understood)
   4    wrong programmer version, signature mismatch without --yes, or no chip

@@ -101,7 +101,10 @@ bool ProductionReport::Add(const std::string& json, std::string& error)
         chip.Seconds += operation["seconds"].Number();
     if (std::optional<uint64_t> serial = record["serial"].Unsigned())
         chip.Serials.push_back(*serial);
+    // The database holds the chips of several hosts, whose ports may share names.
     std::string port = record["port"].Type() == JsonValue::Kind::String ? record["port"].Text() : "?";
+    if (record["host"].Type() == JsonValue::Kind::String)
+        port = record["host"].Text() + ":" + port;
     all_.Add(chip);
     days_[time.substr(0, 10)][port].Add(chip);
     hours_[time.substr(0, 10) + " " + time.substr(11, 2)].Add(chip);
@@ -139,16 +142,25 @@ std::string ProductionReport::Ranges(std::vector<uint64_t> serials)
     for (size_t i = 1; i < serials.size(); ++i)
         if (step == 0 || serials[i] - serials[i - 1] < step)
             step = serials[i] - serials[i - 1];
-    std::string text;
+    std::vector<std::string> runs;
     for (size_t first = 0; first < serials.size();) {
         size_t last = first;
         while (last + 1 < serials.size() && serials[last + 1] - serials[last] == step)
             ++last;
-        text += (text.empty() ? "" : ", ") + std::to_string(serials[first]);
+        runs.push_back(std::to_string(serials[first]));
         if (last > first)
-            text += "-" + std::to_string(serials[last]) + (step > 1 ? " step " + std::to_string(step) : "");
+            runs.back() += "-" + std::to_string(serials[last]) + (step > 1 ? " step " + std::to_string(step) : "");
         first = last + 1;
     }
+    // Benches sharing one sequence leave each port's numbers scattered: past a
+    // few runs, the span and the count say more than the list.
+    constexpr size_t MostRunsListed = 4;
+    if (runs.size() > MostRunsListed)
+        return std::to_string(serials.front()) + "-" + std::to_string(serials.back()) + ": "
+            + std::to_string(serials.size()) + " numbers in " + std::to_string(runs.size()) + " runs";
+    std::string text;
+    for (const std::string& run : runs)
+        text += (text.empty() ? "" : ", ") + run;
     return text;
 }
 

@@ -39,7 +39,8 @@ public:
 
     int Chips() const { return all_.Chips(); }
     const ReportTally& All() const { return all_; }
-    // Day ("2027-01-02", the bench's local date) -> port -> its chips.
+    // Day ("2027-01-02", the bench's local date) -> port -> its chips. A
+    // record that names its host (the database's) has "host:port".
     const std::map<std::string, std::map<std::string, ReportTally>>& Days() const { return days_; }
     // The chips of a day over all its ports.
     ReportTally Day(const std::string& day) const;
@@ -51,7 +52,8 @@ public:
     // The report as text, headed by the source's name.
     std::string Text(const std::string& source) const;
 
-    // Serial numbers as ranges in the step they show: "1-24", "1-23 step 2, 31".
+    // Serial numbers as ranges in the step they show: "1-24", "1-23 step 2, 31";
+    // more than four runs as their span: "100-990: 120 numbers in 37 runs".
     static std::string Ranges(std::vector<uint64_t> serials);
     // Why a chip failed: its first operation that did not end "ok", else its
     // exit code's meaning ("file error" for a chip the log could not take).

@@ -99,8 +99,15 @@ TEST_F(CliRecords, TwoBenchesOfTwoPortsShareOneSequenceAndOneRecord)
     CliRun fromDatabase = Run({"--report", conninfo});
     ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
     ASSERT_EQ(fromDatabase.Status, 0) << fromDatabase.Err;
-    auto body = [](const std::string& text) { return text.substr(text.find(':')); };
-    EXPECT_EQ(body(fromFile.Out), body(fromDatabase.Out));
+    // The same tallies; the database's ports are named with their host.
+    auto tallies = [](const std::string& text) {
+        std::string kept = text.substr(text.find(": "), text.find('\n') - text.find(": "));
+        for (size_t at = text.find("  all ports"); at != std::string::npos; at = text.find("  all ports", at + 1))
+            kept += text.substr(at, text.find('\n', at) - at);
+        return kept;
+    };
+    EXPECT_EQ(tallies(fromFile.Out), tallies(fromDatabase.Out));
+    EXPECT_NE(fromDatabase.Out.find(":sim#2 "), std::string::npos) << fromDatabase.Out;
     EXPECT_NE(fromFile.Out.find("16 chips, 16 passed, 0 failed, yield 100.0%"), std::string::npos) << fromFile.Out;
     EXPECT_NE(fromFile.Out.find("  all ports         16      16       0  100.0%"), std::string::npos) << fromFile.Out;
     EXPECT_NE(fromFile.Out.find("1-16"), std::string::npos) << fromFile.Out;
