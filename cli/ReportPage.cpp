@@ -15,7 +15,8 @@ body { font-family: system-ui, sans-serif; margin: 2em; color: #222; background:
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 2em; }
 table { border-collapse: collapse; margin: 0.5em 0 1em; }
 th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #ddd; text-align: right; }
-th:first-child, td:first-child, td.text { text-align: left; }
+th:first-child, td:first-child, .text { text-align: left; }
+td:first-child { white-space: nowrap; }
 tr.all td { font-weight: bold; border-top: 2px solid #999; }
 .charts { display: flex; flex-wrap: wrap; gap: 2em; }
 figure { margin: 0; } figcaption { font-weight: bold; margin-bottom: 0.4em; }
@@ -113,7 +114,8 @@ std::string DayTables(const ProductionReport& report)
     std::string html;
     for (const auto& [day, byPort] : report.Days()) {
         html += "<h2>" + ReportPage::Escaped(day) + "</h2>\n<table>\n<tr><th>port</th><th>chips</th><th>passed</th>"
-                "<th>failed</th><th>yield</th><th>s/chip</th><th>serials</th><th>failed by reason</th></tr>\n";
+                "<th>failed</th><th>yield</th><th>s/chip</th><th class=\"text\">serials</th>"
+                "<th class=\"text\">failed by reason</th></tr>\n";
         for (const auto& [port, chips] : byPort)
             html += TableRow(port, chips);
         html += TableRow("all ports", report.Day(day), true) + "</table>\n";
