@@ -50,7 +50,7 @@ bool ReportRun::ReadFile(std::vector<std::string>& records)
 
 bool ReportRun::ReadDatabase(std::vector<std::string>& records)
 {
-    RecordDatabase database(options_.ReportSource);
+    RecordDatabase database(options_.ReportSource, [this] { return ui_.Interrupted(); });
     shown_ = database.Shown();
     std::string error;
     ChipTable table(database);

@@ -154,7 +154,7 @@ RecordDatabase& SharedRun::Database(const std::string& conninfo)
     for (auto& [given, database] : databases_)
         if (given == conninfo)
             return *database;
-    databases_.emplace_back(conninfo, std::make_unique<RecordDatabase>(conninfo));
+    databases_.emplace_back(conninfo, std::make_unique<RecordDatabase>(conninfo, stop_));
     return *databases_.back().second;
 }
 
@@ -166,6 +166,9 @@ ExitCode SharedRun::OpenDatabases(TerminalUserInterface& ui)
         return ExitCode::Success;
     host_ = HostName();
     runId_ = RunIdentity();
+    // The run's stops (Ctrl-C, SIGTERM) count for every port: the main user
+    // interface sees them all.
+    stop_ = [&ui] { return ui.Interrupted(); };
     struct Wanted {
         const char* Option;
         const std::string& Conninfo;

@@ -17,6 +17,7 @@
 #include "records/RecordDatabase.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<ChipTable> chipTable_;
     std::string host_;
     std::string runId_;
+    std::function<bool()> stop_;
     std::mutex counterMutex_;
     uint64_t nextSerial_ = 0;
     bool serialsLeft_ = true;

@@ -14,6 +14,8 @@ public:
 
     // Whether the command succeeded (with or without rows).
     bool Ok() const;
+    // Whether there is a result, and it is a failure.
+    bool Failed() const { return result_ && !Ok(); }
     int Rows() const { return result_ ? PQntuples(result_.get()) : 0; }
     bool IsNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
     std::string Value(int row, int column) const;

@@ -44,7 +44,8 @@ CREATE INDEX IF NOT EXISTS vel52_chips_done_at ON vel52_chips (done_at);
 
 } // namespace
 
-RecordDatabase::RecordDatabase(std::string conninfo) : conninfo_(std::move(conninfo)), shown_(ConnectionText::Shown(conninfo_))
+RecordDatabase::RecordDatabase(std::string conninfo, std::function<bool()> stop)
+    : conninfo_(std::move(conninfo)), shown_(ConnectionText::Shown(conninfo_)), connection_(std::move(stop))
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include "records/PgConnection.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ public:
     // The schema version this program creates and understands.
     static constexpr int SchemaVersion = 1;
 
-    // The connection string must have passed ConnectionText::Check.
-    explicit RecordDatabase(std::string conninfo);
+    // The connection string must have passed ConnectionText::Check; `stop`,
+    // when given, ends the waits for the server (Ctrl-C).
+    explicit RecordDatabase(std::string conninfo, std::function<bool()> stop = {});
 
     // Connects and creates the tables when missing; false with the reason
     // (unreachable, refused, a newer schema), which names the database by its

@@ -133,7 +133,7 @@ TEST_F(CliRecords, TheServerStoppedAndStartedMidRunFailsTheChipsThatNeededItAndT
     simArgs = "--erase-ms 400";
     pid_t pid = Start(Programming({"--count", "8", "--serial-db", conninfo, "--log-db", conninfo}));
     ASSERT_GT(pid, 0);
-    bool started = AwaitSql("SELECT count(*) FROM vel52_chips", [](const std::string& rows) { return rows == "2"; });
+    bool started = AwaitSql("SELECT count(*) >= 2 FROM vel52_chips", [](const std::string& rows) { return rows == "t"; });
     server->Stop();
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
@@ -167,6 +167,30 @@ TEST_F(CliRecords, TheServerStoppedAndStartedMidRunFailsTheChipsThatNeededItAndT
     EXPECT_GE(Sql("SELECT count(*) FROM vel52_chips WHERE done_at > (SELECT min(done_at) FROM vel52_chips) "
                   "AND id > 2"), "1"); // rows after the restart
     EXPECT_EQ(rows.size(), std::set<uint64_t>(rows.begin(), rows.end()).size());
+}
+
+TEST_F(CliRecords, CtrlCEndsTheWaitForADatabaseThatWentAway)
+{
+    simArgs = "--erase-ms 200";
+    pid_t pid = Start(Programming({"--count", "1000", "--serial-db", conninfo}));
+    ASSERT_GT(pid, 0);
+    bool started = AwaitSql("SELECT next_number >= 3 FROM vel52_serial_sequences", [](const std::string& next) { return next == "t"; });
+    server->Stop();
+    bool waiting = false;
+    for (int i = 0; i < 600 && !waiting; ++i) {
+        waiting = ReadFile(Path(".err")).find("trying again in 2 s") != std::string::npos; // the second pause
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGINT);
+    // Without the stop the run would wait for the database for ever.
+    std::optional<int> status = WaitAtMost(pid, std::chrono::seconds(60));
+    ASSERT_TRUE(started && waiting) << ReadFile(Path(".err"));
+    ASSERT_TRUE(status);
+    // As a stop between chips does: the loop ends with its summary and the
+    // code of the first failure, the chip the database failed.
+    const std::string err = ReadFile(Path(".err"));
+    EXPECT_EQ(*status, 2) << err;
+    EXPECT_NE(err.find(" passed, 1 failed (file error 1)"), std::string::npos) << err;
 }
 
 TEST_F(CliRecords, ADatabaseUnreachableOrOfANewerSchemaRefusesTheRunBeforeAnyChip)
