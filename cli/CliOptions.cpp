@@ -159,6 +159,7 @@ Report:
                          CONNINFO (a file name with '=' in it: ./a=b.jsonl)
       --html FILE        with --report: also write the report as a page (tables
                          and charts, no network needed to view it)
+
 Every -w, -v and -r shows the CRC-32 and the 16-bit byte sum over the chip's size
 (FFh past the image) on standard output. A write right after an erase leaves out
 the blocks at the image's end that hold only FFh.

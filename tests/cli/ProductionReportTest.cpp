@@ -134,9 +134,10 @@ TEST(JsonValue, ReadsWhatTheLogWritesAndRefusesWhatIsNoJson)
     EXPECT_EQ(value["n"].Unsigned(), 18446744073709551615u);
     EXPECT_FALSE(value["a"].Items()[1].Unsigned());
     EXPECT_TRUE(value["missing"].IsNull());
-    for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "01", "1.", "\"a", "\"\\x\"", "\"\\ud800\"", "{\"a\":1} x",
-             "nul", "\"tab\there\"", std::string(100, '[').c_str()})
-        EXPECT_FALSE(JsonValue::Parse(bad, value, error)) << bad;
+    const std::vector<std::string> bad{"", "{", "{\"a\":}", "[1,]", "01", "1.", "\"a", "\"\\x\"", "\"\\ud800\"",
+        "{\"a\":1} x", "nul", "\"tab\there\"", std::string(100, '[')};
+    for (const std::string& text : bad)
+        EXPECT_FALSE(JsonValue::Parse(text, value, error)) << text;
 }
 
 } // namespace
