@@ -2,13 +2,13 @@
 // initdb into a fresh scratch directory, started with pg_ctl, its Unix socket in
 // that directory and no TCP listener; run as the postgres user when the test
 // runs as root (initdb and the server refuse root). Stopped (immediately) and
-// removed with the object; a SIGTERM or SIGINT to the test process stops it too,
-// and a server whose directory went away stops itself within a minute.
+// removed with the object by a keeper process, which also does so when the test
+// process ends any other way (a crash, SIGKILL at a timeout): it waits for the
+// end of a pipe only the test process holds.
 // Used by the record tests and by bench-production.
 #pragma once
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -49,6 +49,7 @@ public:
             return;
         }
         dir_ = pattern;
+        StartKeeper();
         if (::geteuid() == 0) {
             passwd* user = ::getpwnam("postgres");
             if (!user || ::chown(dir_.c_str(), user->pw_uid, user->pw_gid) != 0) {
@@ -73,7 +74,12 @@ public:
     ~PostgresServer()
     {
         Stop();
-        Current() = nullptr;
+        if (keeperPipe_ >= 0) {
+            ::close(keeperPipe_);
+            int status = 0;
+            while (::waitpid(keeper_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
         std::error_code ignored;
         if (!dir_.empty())
             std::filesystem::remove_all(dir_, ignored);
@@ -104,8 +110,6 @@ public:
         pid_t pid = 0;
         pidFile >> pid;
         postmaster_ = pid;
-        Current() = this;
-        InstallStopOnSignal();
         running_ = true;
         return true;
     }
@@ -118,7 +122,6 @@ public:
         Command({PostgresBin + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "-t", "60", "stop"});
         running_ = false;
         postmaster_ = 0;
-        PostmasterToStop() = 0;
     }
 
     // psql's output of one command as the superuser (unaligned, tuples only).
@@ -193,31 +196,35 @@ private:
         return text.str();
     }
 
-    static PostgresServer*& Current()
+    // A child that blocks reading a pipe whose writing end only this process
+    // holds (close-on-exec keeps it out of the programs the tests start); at its
+    // end, however this process ended, the child stops the server at once and
+    // removes the directory. Its commands are made before the fork.
+    void StartKeeper()
     {
-        static PostgresServer* current = nullptr;
-        return current;
-    }
-    static volatile sig_atomic_t& PostmasterToStop()
-    {
-        static volatile sig_atomic_t pid = 0;
-        return pid;
-    }
-
-    // SIGQUIT is the postmaster's immediate shutdown; kill() may be called
-    // from a handler, where pg_ctl could not be run.
-    static void StopOnSignal(int signal)
-    {
-        if (PostmasterToStop() > 0)
-            ::kill(static_cast<pid_t>(PostmasterToStop()), SIGQUIT);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
-    void InstallStopOnSignal()
-    {
-        PostmasterToStop() = static_cast<sig_atomic_t>(postmaster_);
-        std::signal(SIGTERM, StopOnSignal);
-        std::signal(SIGINT, StopOnSignal);
+        std::string stop = PostgresBin + "/pg_ctl -D '" + dir_ + "/data' -m immediate -w -t 60 stop >/dev/null 2>&1";
+        if (::geteuid() == 0)
+            stop = "/usr/sbin/runuser -u postgres -- " + stop;
+        std::string script = stop + "; rm -rf '" + dir_ + "'";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        keeper_ = ::fork();
+        if (keeper_ == 0) {
+            ::setsid(); // out of the test's process group: a signal to the group leaves it to clean up
+            ::close(ends[1]);
+            char byte = 0;
+            while (::read(ends[0], &byte, 1) != 0 && errno == EINTR) {
+            }
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        if (keeper_ < 0)
+            ::close(ends[1]);
+        else
+            keeperPipe_ = ends[1];
     }
 
     Settings settings_;
@@ -227,6 +234,8 @@ private:
     bool running_ = false;
     pid_t postmaster_ = 0;
     int databases_ = 0;
+    pid_t keeper_ = -1;
+    int keeperPipe_ = -1; // its writing end
 };
 
 } // namespace recordtest
