@@ -166,7 +166,7 @@ std::string ProductionReport::Ranges(std::vector<uint64_t> serials)
 
 std::string ProductionReport::Text(const std::string& source) const
 {
-    std::string text = "Production report of " + source + ": " + std::to_string(Chips()) + " chips, "
+    std::string text = "Production report of " + source + ": " + std::to_string(Chips()) + (Chips() == 1 ? " chip, " : " chips, ")
         + std::to_string(all_.Passed) + " passed, " + std::to_string(all_.FailedCount()) + " failed, yield "
         + all_.Yield() + "\n";
     auto row = [](const std::string& port, const ReportTally& chips) {

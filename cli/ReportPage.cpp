@@ -161,7 +161,7 @@ std::string ReportPage::Html(const ProductionReport& report, const std::string& 
     const ReportTally& all = report.All();
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Production report: "
         + Escaped(source) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n<h1>Production report: "
-        + Escaped(source) + "</h1>\n<p>" + std::to_string(report.Chips()) + " chips, " + std::to_string(all.Passed)
+        + Escaped(source) + "</h1>\n<p>" + std::to_string(report.Chips()) + (report.Chips() == 1 ? " chip, " : " chips, ") + std::to_string(all.Passed)
         + " passed, " + std::to_string(all.FailedCount()) + " failed, yield " + all.Yield() + ", "
         + all.SecondsPerChip() + " s per chip; serials " + Escaped(ProductionReport::Ranges(all.Serials)) + "</p>\n"
         + Charts(report) + DayTables(report) + "</body>\n</html>\n";
