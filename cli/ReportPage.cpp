@@ -4,6 +4,7 @@
 #include "cli/ProductionReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -57,18 +58,25 @@ std::string HourChart(const ProductionReport& report)
     int most = 1;
     for (const auto& [hour, chips] : hours)
         most = std::max(most, chips.Chips());
-    const double column = 28, plot = 160, top = 16, bottom = 34;
+    // Weeks of hours still fit a page: the columns narrow down to a few
+    // pixels, and only every n-th is labelled.
+    const double widest = 900, plot = 160, top = 16, bottom = 34;
+    const double column = std::clamp(widest / std::max<double>(1, static_cast<double>(hours.size())), 3.0, 28.0);
+    const size_t labelEvery = static_cast<size_t>(std::ceil(20.0 / column));
     std::string body;
     double x = 30;
+    size_t index = 0;
     body += Label(4, top, std::to_string(most));
     for (const auto& [hour, chips] : hours) {
         double passed = plot * chips.Passed / most;
         double failed = plot * chips.FailedCount() / most;
+        double width = column * 0.78;
         std::string when = hour.substr(5) + "h"; // "01-02 14h"
-        body += Rect(x, top + plot - passed, column - 6, passed, "passed", when + ": " + std::to_string(chips.Passed) + " passed");
-        body += Rect(x, top + plot - passed - failed, column - 6, failed, "failed",
+        body += Rect(x, top + plot - passed, width, passed, "passed", when + ": " + std::to_string(chips.Passed) + " passed");
+        body += Rect(x, top + plot - passed - failed, width, failed, "failed",
             when + ": " + std::to_string(chips.FailedCount()) + " failed");
-        body += Label(x + (column - 6) / 2, top + plot + 14, hour.substr(11, 2), "middle");
+        if (index++ % labelEvery == 0)
+            body += Label(x + width / 2, top + plot + 14, hour.substr(11, 2), "middle");
         x += column;
     }
     body += Label(30, top + plot + 28, hours.empty() ? "" : "hour of " + hours.begin()->first.substr(0, 10)
