@@ -58,10 +58,10 @@ std::string HourChart(const ProductionReport& report)
     int most = 1;
     for (const auto& [hour, chips] : hours)
         most = std::max(most, chips.Chips());
-    // Weeks of hours still fit a page: the columns narrow down to a few
-    // pixels, and only every n-th is labelled.
+    // Weeks of hours still fit a page: the columns narrow down to a pixel,
+    // and only every n-th is labelled.
     const double widest = 900, plot = 160, top = 16, bottom = 34;
-    const double column = std::clamp(widest / std::max<double>(1, static_cast<double>(hours.size())), 3.0, 28.0);
+    const double column = std::clamp(widest / std::max<double>(1, static_cast<double>(hours.size())), 1.0, 28.0);
     const size_t labelEvery = static_cast<size_t>(std::ceil(20.0 / column));
     std::string body;
     double x = 30;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,24 @@ TEST(ReportPage, IsOnePageWithTablesAndChartsAndNothingToFetch)
              "&lt;b&gt;&amp;&quot;port&quot;", "log &lt;1&gt;.jsonl", "differences: 1 failed"})
         EXPECT_NE(html.find(shown), std::string::npos) << shown;
     EXPECT_EQ(html.find("<b>&"), std::string::npos);
+}
+
+TEST(ReportPage, AMonthOfHoursFitsItsChartOnAPage)
+{
+    ProductionReport report;
+    std::string error;
+    for (int day = 1; day <= 30; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            char time[40];
+            std::snprintf(time, sizeof time, "2027-01-%02dT%02d:00:00+0100", day, hour);
+            ASSERT_TRUE(report.Add(Record(time, "sim", "null", 0, Ok), error)) << error;
+        }
+    const std::string html = ReportPage::Html(report, "month.jsonl");
+    size_t svg = html.find("<svg width=\"");
+    ASSERT_NE(svg, std::string::npos);
+    double width = std::stod(html.substr(svg + 12));
+    EXPECT_LE(width, 960);
+    EXPECT_GE(width, 900);
 }
 
 TEST(JsonValue, ReadsWhatTheLogWritesAndRefusesWhatIsNoJson)
