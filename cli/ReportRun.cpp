@@ -1,10 +1,10 @@
 // The report command.
 #include "cli/ReportRun.h"
 
-#include "buffer/AtomicFile.h"
 #include "cli/ProductionReport.h"
 #include "cli/ReportPage.h"
 #include "cli/TerminalUserInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/WholeFile.h"
 #include "records/ChipTable.h"
 #include "records/ConnectionText.h"
