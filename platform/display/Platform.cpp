@@ -81,6 +81,9 @@ void WatchSignals(int readFd)
 
 void StartSignals(PlatformState& state)
 {
+#ifdef __EMSCRIPTEN__
+    return; // the browser sends no signals, and the page has no threads to watch them
+#endif
     if (pipe2(state.SignalPipe, O_CLOEXEC) != 0) {
         state.SignalPipe[0] = state.SignalPipe[1] = -1;
         return; // the default actions stay: a signal ends the program
@@ -166,8 +169,10 @@ void Platform::Stop()
     if (state.Screen)
         state.Screen->Close();
     state.Screen.reset();
+#ifndef __EMSCRIPTEN__
     if (SDL_WasInit(0) != 0)
         SDL_Quit();
+#endif
 }
 
 bool Platform::Running()
