@@ -18,6 +18,7 @@ Module.vel52 = (function () {
   let pointerBox = null;
   const queue = [];
   let wakeUp = null;       // resolves the wait in progress
+  let waiting = false;     // the program waits for input (an operation's waits are not these)
   let audio = null, oscillator = null, gain = null;
 
   function $(id) { return document.getElementById(id); }
@@ -167,13 +168,16 @@ Module.vel52 = (function () {
   page.waitInput = function (timeoutMs) {
     if (!page.firstFrameMs && page.framesPut) page.firstFrameMs = performance.now();
     if (queue.length) return Promise.resolve();
+    waiting = true;
     return new Promise(function (resolve) {
       let timer = null;
-      wakeUp = function () { wakeUp = null; if (timer !== null) clearTimeout(timer); resolve(); };
+      wakeUp = function () { wakeUp = null; waiting = false; if (timer !== null) clearTimeout(timer); resolve(); };
       if (timeoutMs >= 0) timer = setTimeout(wakeUp, timeoutMs);
     });
   };
   page.wake = function () { if (wakeUp) wakeUp(); };
+  // For the tests: the program has input to take or is at work.
+  page.busy = function () { return !waiting || queue.length > 0; };
 
   // --- the speaker -------------------------------------------------------------
   function startAudio() {
@@ -259,6 +263,7 @@ Module.vel52 = (function () {
         if (!FS.isFile(st.mode)) { say('files', 'Not copied: ' + name + ' is no plain file here.'); continue; }
       } catch (e) { /* a new name */ }
       FS.writeFile(target, new Uint8Array(await file.arrayBuffer()));
+      touched.delete(target); // the user's own file: nothing to offer back
       taken.push(name);
     }
     if (taken.length) {

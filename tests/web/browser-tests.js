@@ -1,0 +1,250 @@
+// The browser edition in Debian's chromium (headless, through puppeteer-core):
+// the page served from loopback by web/serve.py, each case in a browser context
+// of its own (its own IndexedDB). Run by browser-tests.sh; exit code 77 when the
+// browser cannot start. A failing case saves the canvas as web-CASE.png in the
+// current directory.
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+
+const BoundMs = 60000; // every wait ends by this at the latest
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// --- the server and the browser ---------------------------------------------------
+let server = null;
+let browser = null;
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = childProcess.spawn('python3', [options.server, options.page, '--port', '0'],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
+    server.stdout.on('data', (data) => {
+      const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(data));
+      if (found) { clearTimeout(timer); resolve(found[0]); }
+    });
+    server.on('exit', (code) => reject(new Error('the server ended: ' + code)));
+  });
+}
+
+async function stopAll() {
+  if (browser) { try { await browser.close(); } catch (e) { /* gone already */ } browser = null; }
+  if (server) { server.kill('SIGTERM'); server = null; }
+}
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { stopAll().finally(() => process.exit(1)); });
+
+// --- the page ---------------------------------------------------------------------
+async function openPage(context, url, prepare) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport({ width: 1000, height: 800 });
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => Module.vel52 && Module.vel52.firstFrameMs > 0, { timeout: BoundMs });
+  await settle(page);
+  return page;
+}
+
+// Until the program has taken its input and waits for more at two looks in a row
+// (a blinking cursor draws while it waits; an operation's waits are no input waits).
+async function settle(page) {
+  const end = Date.now() + BoundMs;
+  let restingBefore = false;
+  while (Date.now() < end) {
+    const resting = !(await page.evaluate(() => Module.vel52.busy()));
+    if (resting && restingBefore) return;
+    restingBefore = resting;
+    await sleep(150);
+  }
+  throw new Error('the program did not come to rest');
+}
+
+// Until the buffer window's rows show what they showed in `expected`.
+async function rowsShow(page, expected) {
+  const end = Date.now() + BoundMs;
+  while (Date.now() < end) {
+    if (differingPixels(await canvasPixels(page, BufferRows), expected) === 0) return true;
+    await sleep(200);
+  }
+  return false;
+}
+
+function canvasPixels(page, box) {
+  return page.evaluate((b) => {
+    const c = document.getElementById('screen');
+    const r = b || [0, 0, c.width, c.height];
+    return { width: c.width, height: c.height,
+      data: Array.from(c.getContext('2d').getImageData(r[0], r[1], r[2], r[3]).data) };
+  }, box || null);
+}
+
+function pngPixels(page, file) {
+  const url = 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+  return page.evaluate(async (u) => {
+    const image = new Image();
+    image.src = u;
+    await image.decode();
+    const c = document.createElement('canvas');
+    c.width = image.width; c.height = image.height;
+    const g = c.getContext('2d');
+    g.drawImage(image, 0, 0);
+    return { width: c.width, height: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data) };
+  }, url);
+}
+
+function differingPixels(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return Infinity;
+  let count = 0;
+  for (let i = 0; i < a.data.length; i += 4)
+    if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) count++;
+  return count;
+}
+
+// Keys as the user types them: "Enter", "Alt+KeyF", "=text".
+async function keys(page, sequence) {
+  for (const step of sequence) {
+    if (step.startsWith('=')) await page.keyboard.type(step.slice(1), { delay: 10 });
+    else if (step.includes('+')) {
+      const [modifier, key] = step.split('+');
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      await page.keyboard.up(modifier);
+    } else await page.keyboard.press(step);
+    await settle(page);
+  }
+}
+
+function check(condition, what) {
+  if (!condition) throw new Error(what);
+}
+
+// --- the cases --------------------------------------------------------------------
+// The first start: the warning that VEL52.CFG was made, over the desktop.
+const FirstStartKeys = ['Enter', 'ArrowUp', 'Enter']; // the warning, then COM1 in the serial line dialog
+// The buffer window's rows of bytes.
+const BufferRows = [8, 160, 460, 270];
+
+const cases = {
+  async FirstScreenIsTheNativeProgramsPixelForPixel(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    const shown = await canvasPixels(page);
+    const native = await pngPixels(page, options.reference);
+    const differing = differingPixels(shown, native);
+    check(differing === 0, `${differing} pixels differ from the native first screen (${shown.width}x${shown.height})`);
+    return page;
+  },
+
+  async ProgramsVerifiesAndReadsBackADroppedFileAndSavesItAsADownload(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51&simfast=1');
+    const image = Array.from({ length: 4096 }, (_, i) => (i * 13 + 5) & 255);
+    await page.evaluate(async (bytes) => {
+      const drop = new DataTransfer();
+      drop.items.add(new File([new Uint8Array(bytes)], 'image.bin'));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
+      while (!FS.analyzePath('/home/vel52/image.bin').exists) await new Promise((r) => setTimeout(r, 20));
+    }, image);
+    await keys(page, FirstStartKeys);
+    // File > Open > Binary, the dropped file from the list, at address 0000.
+    await keys(page, ['Alt+KeyF', 'KeyO', 'KeyB', 'ArrowDown', 'Enter', 'Enter']);
+    const loaded = await canvasPixels(page, BufferRows);
+    // Processor > Read & write: Program, Verify; the verify's answer closed.
+    await keys(page, ['Alt+KeyP', 'KeyR', 'KeyP', 'Enter', 'KeyV', 'Enter', 'Enter', 'Escape']);
+    // Buffer > Fill with 00, then Read: the rows show the chip's bytes again.
+    await keys(page, ['Alt+KeyB', 'KeyF', 'Enter']);
+    const filled = await canvasPixels(page, BufferRows);
+    check(differingPixels(filled, loaded) > 0, 'the buffer did not change when filled');
+    await keys(page, ['Alt+KeyP', 'KeyR', 'KeyR', 'Enter', 'Escape']);
+    check(await rowsShow(page, loaded), 'the buffer window does not show the programmed bytes after the read');
+    // File > Save > Binary as out.bin, the whole range.
+    await keys(page, ['Alt+KeyF', 'KeyS', 'KeyB', '=out.bin', 'Enter', 'Enter']);
+    await page.waitForFunction(() => Module.vel52.downloads.some((d) => d.name === 'out.bin'), { timeout: BoundMs });
+    const saved = await page.evaluate(async () => {
+      const d = Module.vel52.downloads.find((x) => x.name === 'out.bin');
+      return Array.from(new Uint8Array(await (await fetch(d.url)).arrayBuffer()));
+    });
+    check(JSON.stringify(saved) === JSON.stringify(image), `the download out.bin holds other bytes (${saved.length})`);
+    const offered = await page.evaluate(() => Module.vel52.downloads.map((d) => d.name));
+    check(!offered.includes('image.bin') && !offered.includes('VEL52.CFG'), 'offered: ' + offered.join(' '));
+    return page;
+  },
+
+  async SettingsSurviveAReload(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    await keys(page, FirstStartKeys);
+    await page.waitForFunction(() => FS.analyzePath('/home/vel52/VEL52.CFG').exists, { timeout: BoundMs });
+    await sleep(600); // the page hands the files to IndexedDB 300 ms after the last change
+    const before = await page.evaluate(() => Array.from(FS.readFile('/home/vel52/VEL52.CFG')));
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => Module.vel52 && Module.vel52.firstFrameMs > 0, { timeout: BoundMs });
+    await settle(page);
+    const after = await page.evaluate(() => Array.from(FS.readFile('/home/vel52/VEL52.CFG')));
+    check(JSON.stringify(after) === JSON.stringify(before), 'VEL52.CFG changed over the reload');
+    const shown = await canvasPixels(page);
+    const firstStart = await pngPixels(page, options.reference);
+    check(differingPixels(shown, firstStart) > 0, 'the reloaded page started as a first start again');
+    return page;
+  },
+
+  async WithoutWebSerialThePageSaysSoAndTheSimulatorAnswers(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51&simfast=1',
+      () => { delete Navigator.prototype.serial; });
+    const line = await page.evaluate(() => document.getElementById('serial').textContent);
+    check(/no Web Serial/.test(line), 'the page says: ' + line);
+    check(await page.evaluate(() => document.getElementById('choose').disabled), 'the port button is enabled');
+    return page;
+  },
+
+  async AnIdlePageUsesNoCpu(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    await keys(page, FirstStartKeys);
+    const before = await page.metrics();
+    const start = Date.now();
+    await sleep(10000);
+    const after = await page.metrics();
+    const share = (after.TaskDuration - before.TaskDuration) / ((Date.now() - start) / 1000);
+    console.log(`  idle page: ${(share * 100).toFixed(2)} % of a core`);
+    check(share < 0.02, `the idle page used ${(share * 100).toFixed(1)} % of a core`);
+    return page;
+  },
+};
+
+// --- the run ----------------------------------------------------------------------
+async function main() {
+  const url = await startServer();
+  try {
+    browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: 'new',
+      args: ['--no-sandbox', '--disable-gpu', '--mute-audio'] });
+  } catch (e) {
+    console.log('SKIPPED: the browser cannot start: ' + e.message.split('\n')[0]);
+    return 77;
+  }
+  const only = options.only ? new RegExp(options.only) : null;
+  let failed = 0;
+  for (const [name, run] of Object.entries(cases)) {
+    if (only && !only.test(name)) continue;
+    const context = await browser.createBrowserContext();
+    let page = null;
+    try {
+      page = await run(context, url);
+      check(page.errors.length === 0, 'errors in the page: ' + page.errors.join('; '));
+      console.log('PASSED ' + name);
+    } catch (e) {
+      failed++;
+      console.log('FAILED ' + name + ': ' + e.message);
+      const pages = await context.pages();
+      if (pages.length) await pages[0].screenshot({ path: path.join(process.cwd(), 'web-' + name + '.png') }).catch(() => {});
+    } finally {
+      await context.close();
+    }
+  }
+  return failed ? 1 : 0;
+}
+
+main().then(async (code) => { await stopAll(); process.exit(code); },
+  async (e) => { console.log('FAILED: ' + e.message); await stopAll(); process.exit(1); });
