@@ -24,6 +24,11 @@ scripts/deps.sh --web
 # emscripten's optimiser needs acorn, which Debian keeps under /usr/share/nodejs:
 # a node that is not Debian's own finds it only so.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# The system libraries emscripten builds at its first use go to its cache, which
+# only root may write under /usr/share: anyone else gets one in the build tree.
+if [ ! -w /usr/share/emscripten/cache ] && [ -z "${EM_CACHE:-}" ]; then
+  export EM_CACHE=$PWD/$dir/emscripten-cache
+fi
 jobs=$(nproc)
 cmake -S . -B "$dir/host" -G Ninja -DVEL52_TESTS=OFF -DVEL52_HARDENING=OFF >/dev/null
 cmake --build "$dir/host" -j "$jobs" --target vel52_resources helpfile

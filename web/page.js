@@ -386,6 +386,8 @@ Module.vel52 = (function () {
     } catch (e) {
       say('serial', 'No port chosen: COM1 stays with the simulator in the page.');
       return false;
+    } finally {
+      $('screen').focus(); // the keys are the program's again
     }
     Module._vel52_use_web_serial(1);
     say('serial', 'COM1 is the chosen serial port from the next operation on (19200 baud, 8N1).');
@@ -430,7 +432,9 @@ Module.vel52 = (function () {
     window.addEventListener('mouseup', onMouse);
     screen.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     const picker = $('picker');
-    picker.addEventListener('change', function () { page.bringIn(picker.files).then(function () { picker.value = ''; }); });
+    picker.addEventListener('change', function () {
+      page.bringIn(picker.files).then(function () { picker.value = ''; screen.focus(); });
+    });
     $('open').addEventListener('click', function () { picker.click(); });
     document.addEventListener('dragover', function (e) { e.preventDefault(); });
     document.addEventListener('drop', function (e) {
@@ -452,6 +456,9 @@ Module.vel52 = (function () {
     FS.syncfs(false, function () {});
     say('status', 'VEL52 has ended (exit code ' + code + '). Reload the page to start it again.');
   };
+  // exit() ends the run by throwing ExitStatus through the browser's callback: the
+  // program's normal end, no error.
+  window.addEventListener('error', function (e) { if (e.error && e.error.name === 'ExitStatus') e.preventDefault(); });
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
   return page;

@@ -39,12 +39,13 @@ async function stopAll() {
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { stopAll().finally(() => process.exit(1)); });
 
 // --- the page ---------------------------------------------------------------------
-async function openPage(context, url, prepare) {
+async function openPage(context, url, ...prepare) {
   const page = await context.newPage();
   page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
+  // ExitStatus: how exit() ends a run in a page, the program's normal end.
+  page.on('pageerror', (e) => { if (!/^ExitStatus/.test(e.message)) page.errors.push(e.message); });
   await page.setViewport({ width: 1000, height: 800 });
-  if (prepare) await page.evaluateOnNewDocument(prepare);
+  for (const script of prepare) await page.evaluateOnNewDocument(script);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => Module.vel52 && Module.vel52.firstFrameMs > 0, { timeout: BoundMs });
   await settle(page);
@@ -124,6 +125,21 @@ function check(condition, what) {
   if (!condition) throw new Error(what);
 }
 
+// A Web Serial port that records what the page does with it; granted before when
+// the page's window.grantedBefore is set first.
+function FakeSerial() {
+  const log = window.fakeSerial = { opened: null, signals: null, written: [] };
+  const port = {
+    async open(settings) { log.opened = settings; },
+    async setSignals(signals) { log.signals = signals; },
+    async close() {},
+    readable: new ReadableStream({}),
+    writable: new WritableStream({ write(chunk) { log.written.push(...chunk); } }),
+  };
+  const serial = { async getPorts() { return window.grantedBefore ? [port] : []; }, async requestPort() { return port; } };
+  Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
+}
+
 // --- the cases --------------------------------------------------------------------
 // The first start: the warning that VEL52.CFG was made, over the desktop.
 const FirstStartKeys = ['Enter', 'ArrowUp', 'Enter']; // the warning, then COM1 in the serial line dialog
@@ -197,6 +213,46 @@ const cases = {
     const line = await page.evaluate(() => document.getElementById('serial').textContent);
     check(/no Web Serial/.test(line), 'the page says: ' + line);
     check(await page.evaluate(() => document.getElementById('choose').disabled), 'the port button is enabled');
+    return page;
+  },
+
+  async AChosenPortIsOpenedAtTheLinesSettingsAndCarriesTheCommands(context, url) {
+    const page = await openPage(context, url, FakeSerial);
+    await page.click('#choose'); // the chooser needs a user's gesture
+    await page.waitForFunction(() => /chosen serial port/.test(document.getElementById('serial').textContent),
+      { timeout: BoundMs });
+    await keys(page, FirstStartKeys);
+    await page.keyboard.down('Alt'); await page.keyboard.press('KeyP'); await page.keyboard.up('Alt');
+    await page.keyboard.press('KeyR'); await page.keyboard.press('KeyR'); await page.keyboard.press('Enter');
+    await page.waitForFunction(() => String.fromCharCode(...fakeSerial.written).includes('OT'), { timeout: BoundMs });
+    const seen = await page.evaluate(() => ({ opened: fakeSerial.opened, signals: fakeSerial.signals }));
+    check(JSON.stringify(seen.opened) === JSON.stringify({ baudRate: 19200, dataBits: 8, stopBits: 1,
+      parity: 'none', flowControl: 'none' }), 'opened with ' + JSON.stringify(seen.opened));
+    check(seen.signals && seen.signals.dataTerminalReady && seen.signals.requestToSend, 'DTR and RTS are not raised');
+    return page;
+  },
+
+  async APortGrantedAtAnEarlierVisitIsFoundAgain(context, url) {
+    const page = await openPage(context, url, () => { window.grantedBefore = true; }, FakeSerial);
+    const line = await page.evaluate(() => document.getElementById('serial').textContent);
+    check(/earlier visit/.test(line), 'the page says: ' + line);
+    return page;
+  },
+
+  async TheShellSaysItCannotRunAndExitEndsThePageSayingHowToStartAgain(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    await keys(page, FirstStartKeys);
+    const desktop = await canvasPixels(page);
+    await keys(page, ['Alt+KeyF', 'KeyD']); // File > DOS shell: a message box, the program goes on
+    check(differingPixels(await canvasPixels(page), desktop) > 0, 'File > DOS shell showed nothing');
+    check(await page.evaluate(() => Module.vel52.ended === null), 'the program ended at the shell');
+    await keys(page, ['Enter']);
+    await page.keyboard.down('Alt'); await page.keyboard.press('KeyX'); await page.keyboard.up('Alt');
+    await settle(page);
+    await page.keyboard.press('Enter'); // "Are you sure to exit ?" Yes
+    await page.waitForFunction(() => Module.vel52.ended !== null, { timeout: BoundMs });
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    check(/Reload the page/.test(status), 'the page says: ' + status);
     return page;
   },
 
