@@ -10,6 +10,8 @@ Module.vel52 = (function () {
   const page = {
     firstFrameMs: 0,       // load to the first frame shown and waited on
     framesPut: 0,
+    waitStarts: [],        // when the program's last waits for input began (for the benchmark)
+    lastKeyAt: 0,
     downloads: [],         // {name, url, size}
     ended: null,           // the exit code once the program has ended
   };
@@ -123,6 +125,7 @@ Module.vel52 = (function () {
     const usage = Usage[event.code];
     if (!usage) return;
     const down = event.type === 'keydown';
+    if (down) page.lastKeyAt = performance.now();
     if (ModifierBit[event.code]) { if (down) held.add(event.code); else held.delete(event.code); }
     const bits = modifiers(event);
     push([down ? 1 : 2, usage, keyCode(event, usage), bits, event.repeat ? 1 : 0, 0, 0, 0]);
@@ -167,6 +170,8 @@ Module.vel52 = (function () {
   // The program's wait: until input, a wake or the timeout (-1: none).
   page.waitInput = function (timeoutMs) {
     if (!page.firstFrameMs && page.framesPut) page.firstFrameMs = performance.now();
+    page.waitStarts.push(performance.now());
+    if (page.waitStarts.length > 64) page.waitStarts.shift();
     if (queue.length) return Promise.resolve();
     waiting = true;
     return new Promise(function (resolve) {
