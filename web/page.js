@@ -416,6 +416,7 @@ Module.vel52 = (function () {
     const query = new URLSearchParams(window.location.search);
     ENV.HOME = Home;
     ENV.VEL52_COM1 = 'sim';
+    ENV.VEL52_COM2 = 'sim'; // COM2 too: the page has no other device to lead it to
     const words = [];
     if (query.get('sim')) words.push('--chip', query.get('sim'));
     if (query.get('simfast') === '1') words.push('--fast');
