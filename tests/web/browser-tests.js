@@ -125,16 +125,44 @@ function check(condition, what) {
   if (!condition) throw new Error(what);
 }
 
-// A Web Serial port that records what the page does with it; granted before when
-// the page's window.grantedBefore is set first.
+// A Web Serial port that records what the page does with it and answers as a
+// programmer with an AT89C51 holding (address * 3) & FFh; granted before when the
+// page's window.grantedBefore is set first.
 function FakeSerial() {
-  const log = window.fakeSerial = { opened: null, signals: null, written: [] };
+  const log = window.fakeSerial = { opened: null, signals: null, written: [], line: '' };
+  const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
+  const sum = (text) => hex([...text].reduce((a, c) => a + c.charCodeAt(0), 0) & 0xFFFF, 4);
+  function answer(command) {
+    const text = command.slice(0, -4);
+    if (text === 'OT') return 'IOVEL10';
+    if (text.startsWith('OS')) return 'IS1E51FF';
+    if (text.startsWith('OR')) {
+      const address = parseInt(text.slice(4, 8), 16);
+      let reply = 'IR' + hex(address, 4);
+      for (let j = 0; j < 64; j++) reply += hex(((address + j) * 3) & 255, 2);
+      return reply + sum(reply);
+    }
+    return 'I#00';
+  }
+  let controller = null;
   const port = {
-    async open(settings) { log.opened = settings; },
+    async open(settings) {
+      log.opened = settings;
+      port.readable = new ReadableStream({ start(c) { controller = c; } });
+    },
     async setSignals(signals) { log.signals = signals; },
     async close() {},
-    readable: new ReadableStream({}),
-    writable: new WritableStream({ write(chunk) { log.written.push(...chunk); } }),
+    readable: null,
+    writable: new WritableStream({ write(chunk) {
+      for (const byte of chunk) {
+        log.written.push(byte);
+        if (byte === 10) continue;
+        if (byte !== 13) { log.line += String.fromCharCode(byte); continue; }
+        const reply = answer(log.line) + '\r\n';
+        log.line = '';
+        controller.enqueue(new TextEncoder().encode(reply));
+      }
+    } }),
   };
   const serial = { async getPorts() { return window.grantedBefore ? [port] : []; }, async requestPort() { return port; } };
   Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
@@ -216,15 +244,22 @@ const cases = {
     return page;
   },
 
-  async AChosenPortIsOpenedAtTheLinesSettingsAndCarriesTheCommands(context, url) {
+  async AChosenPortIsOpenedAtTheLinesSettingsAndTheChipIsReadThroughIt(context, url) {
     const page = await openPage(context, url, FakeSerial);
     await page.click('#choose'); // the chooser needs a user's gesture
     await page.waitForFunction(() => /chosen serial port/.test(document.getElementById('serial').textContent),
       { timeout: BoundMs });
     await keys(page, FirstStartKeys);
-    await page.keyboard.down('Alt'); await page.keyboard.press('KeyP'); await page.keyboard.up('Alt');
-    await page.keyboard.press('KeyR'); await page.keyboard.press('KeyR'); await page.keyboard.press('Enter');
-    await page.waitForFunction(() => String.fromCharCode(...fakeSerial.written).includes('OT'), { timeout: BoundMs });
+    // Processor > Read & write > Read, then File > Save > Binary as chip.bin.
+    await keys(page, ['Alt+KeyP', 'KeyR', 'KeyR', 'Enter', 'Escape']);
+    await keys(page, ['Alt+KeyF', 'KeyS', 'KeyB', '=chip.bin', 'Enter', 'Enter']);
+    await page.waitForFunction(() => Module.vel52.downloads.some((d) => d.name === 'chip.bin'), { timeout: BoundMs });
+    const saved = await page.evaluate(async () => {
+      const d = Module.vel52.downloads.find((x) => x.name === 'chip.bin');
+      return Array.from(new Uint8Array(await (await fetch(d.url)).arrayBuffer()));
+    });
+    const chip = Array.from({ length: 4096 }, (_, i) => (i * 3) & 255);
+    check(JSON.stringify(saved) === JSON.stringify(chip), `the chip read through the port is not the port's (${saved.length} bytes)`);
     const seen = await page.evaluate(() => ({ opened: fakeSerial.opened, signals: fakeSerial.signals }));
     check(JSON.stringify(seen.opened) === JSON.stringify({ baudRate: 19200, dataBits: 8, stopBits: 1,
       parity: 'none', flowControl: 'none' }), 'opened with ' + JSON.stringify(seen.opened));
