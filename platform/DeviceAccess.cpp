@@ -30,7 +30,7 @@ std::vector<gid_t> UserGroups()
 {
 #ifdef __EMSCRIPTEN__
     return {}; // the browser has no group database
-#endif
+#else
     const passwd* user = ::getpwuid(::geteuid());
     if (!user)
         return {};
@@ -43,6 +43,7 @@ std::vector<gid_t> UserGroups()
     }
     groups.resize(static_cast<size_t>(count));
     return groups;
+#endif
 }
 
 } // namespace

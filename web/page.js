@@ -421,7 +421,6 @@ Module.vel52 = (function () {
     if (query.get('sim')) words.push('--chip', query.get('sim'));
     if (query.get('simfast') === '1') words.push('--fast');
     ENV.VEL52_SIM_ARGS = words.join(' ');
-    if (query.get('display') === 'headless') ENV.VEL52_DISPLAY = 'headless';
     addRunDependency('vel52-port');
     findGrantedPort(query.has('sim')).finally(function () { removeRunDependency('vel52-port'); });
   }

@@ -37,6 +37,9 @@ uint16_t SdlModifiers(int pageBits)
     return static_cast<uint16_t>(mod);
 }
 
+// The kinds of record, as the table above numbers them.
+enum PageInput : int { KeyDown = 1, KeyUp, Text, Move, Press, Release, FocusLost, FocusGained };
+
 constexpr int RecordSize = 8;
 constexpr int TextSize = 32;
 
@@ -91,10 +94,10 @@ void CanvasDisplay::Handle(const int* record, const char* text)
 {
     const int kind = record[0];
     switch (kind) {
-    case 1: case 2: case 3:
+    case KeyDown: case KeyUp: case Text:
         HandleKey(kind, record, text);
         break;
-    case 4: {
+    case Move: {
         EventDriver& events = Events();
         const int oldX = events.MouseX(), oldY = events.MouseY();
         events.InjectMouse(buttons_, record[1], record[2]);
@@ -104,14 +107,14 @@ void CanvasDisplay::Handle(const int* record, const char* text)
         }
         break;
     }
-    case 5: case 6:
+    case Press: case Release:
         HandleButton(kind, record);
         break;
-    case 7:
+    case FocusLost:
         keys_.Reset();
         Events().SetShiftState(keys_.ProgramShiftState());
         break;
-    case 8:
+    case FocusGained:
         keys_.FocusGained(SdlModifiers(record[3]));
         break;
     default:
@@ -123,12 +126,12 @@ void CanvasDisplay::Handle(const int* record, const char* text)
 void CanvasDisplay::HandleKey(int kind, const int* record, const char* text)
 {
     SDL_Event event{};
-    if (kind == 3) {
+    if (kind == Text) {
         event.type = SDL_TEXTINPUT;
         std::strncpy(event.text.text, text, sizeof event.text.text - 1);
     } else {
-        event.type = kind == 1 ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = kind == 1 ? SDL_PRESSED : SDL_RELEASED;
+        event.type = kind == KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = kind == KeyDown ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = static_cast<uint8_t>(record[4] != 0);
         event.key.keysym.scancode = static_cast<SDL_Scancode>(record[1]);
         event.key.keysym.sym = static_cast<SDL_Keycode>(record[2]);
@@ -142,7 +145,7 @@ void CanvasDisplay::HandleKey(int kind, const int* record, const char* text)
 void CanvasDisplay::HandleButton(int kind, const int* record)
 {
     const uint8_t bit = static_cast<uint8_t>(record[1] & 7);
-    if (kind == 5) {
+    if (kind == Press) {
         buttons_ |= bit;
         keys_.Interrupt();
     } else {

@@ -1,15 +1,10 @@
-// The choice of display in the browser: the page's canvas, or none at all
-// (VEL52_DISPLAY=headless, as a test of the page's start may ask).
+// The choice of display in the browser: always the page's canvas (a headless
+// display would wait in poll(), which a page cannot block in).
 #include "platform/display/Display.h"
 
-#include "platform/display/HeadlessDisplay.h"
 #include "platform/display/web/CanvasDisplay.h"
 
-#include <strings.h>
-
-std::unique_ptr<Display> CreateDisplay(const std::string& kind)
+std::unique_ptr<Display> CreateDisplay(const std::string&)
 {
-    if (strcasecmp(kind.c_str(), "headless") == 0)
-        return std::make_unique<HeadlessDisplay>();
     return std::make_unique<CanvasDisplay>();
 }
