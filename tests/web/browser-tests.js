@@ -129,13 +129,19 @@ function check(condition, what) {
 // programmer with an AT89C51 holding (address * 3) & FFh; granted before when the
 // page's window.grantedBefore is set first.
 function FakeSerial() {
-  const log = window.fakeSerial = { opened: null, signals: null, written: [], line: '' };
+  const log = window.fakeSerial = { opened: null, signals: null, written: [], line: '', commands: [] };
   const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
   const sum = (text) => hex([...text].reduce((a, c) => a + c.charCodeAt(0), 0) & 0xFFFF, 4);
   function answer(command) {
     const text = command.slice(0, -4);
+    log.commands.push(text);
     if (text === 'OT') return 'IOVEL10';
     if (text.startsWith('OS')) return 'IS1E51FF';
+    if (text.startsWith('OR') && window.unplugAtRead) {
+      window.unplugAtRead = false;
+      controller.error(new Error('the device has been lost'));
+      return null;
+    }
     if (text.startsWith('OR')) {
       const address = parseInt(text.slice(4, 8), 16);
       let reply = 'IR' + hex(address, 4);
@@ -148,6 +154,7 @@ function FakeSerial() {
   const port = {
     async open(settings) {
       log.opened = settings;
+      log.opens = (log.opens || 0) + 1;
       port.readable = new ReadableStream({ start(c) { controller = c; } });
     },
     async setSignals(signals) { log.signals = signals; },
@@ -158,14 +165,33 @@ function FakeSerial() {
         log.written.push(byte);
         if (byte === 10) continue;
         if (byte !== 13) { log.line += String.fromCharCode(byte); continue; }
-        const reply = answer(log.line) + '\r\n';
+        const reply = answer(log.line);
         log.line = '';
-        controller.enqueue(new TextEncoder().encode(reply));
+        if (reply !== null) controller.enqueue(new TextEncoder().encode(reply + '\r\n'));
       }
     } }),
   };
   const serial = { async getPorts() { return window.grantedBefore ? [port] : []; }, async requestPort() { return port; } };
   Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
+}
+
+// Chooses the port, reads the chip through it (`answers`: the keys for what the
+// read asks on the way), saves it as chip.bin and checks the download.
+async function readChipThroughPort(page, answers) {
+  await page.click('#choose'); // the chooser needs a user's gesture
+  await page.waitForFunction(() => /chosen serial port/.test(document.getElementById('serial').textContent),
+    { timeout: BoundMs });
+  await keys(page, FirstStartKeys);
+  // Processor > Read & write > Read, then File > Save > Binary as chip.bin.
+  await keys(page, ['Alt+KeyP', 'KeyR', 'KeyR', 'Enter', ...answers, 'Escape']);
+  await keys(page, ['Alt+KeyF', 'KeyS', 'KeyB', '=chip.bin', 'Enter', 'Enter']);
+  await page.waitForFunction(() => Module.vel52.downloads.some((d) => d.name === 'chip.bin'), { timeout: BoundMs });
+  const saved = await page.evaluate(async () => {
+    const d = Module.vel52.downloads.find((x) => x.name === 'chip.bin');
+    return Array.from(new Uint8Array(await (await fetch(d.url)).arrayBuffer()));
+  });
+  const chip = Array.from({ length: 4096 }, (_, i) => (i * 3) & 255);
+  check(JSON.stringify(saved) === JSON.stringify(chip), `the chip read through the port is not the port's (${saved.length} bytes)`);
 }
 
 // --- the cases --------------------------------------------------------------------
@@ -246,24 +272,23 @@ const cases = {
 
   async AChosenPortIsOpenedAtTheLinesSettingsAndTheChipIsReadThroughIt(context, url) {
     const page = await openPage(context, url, FakeSerial);
-    await page.click('#choose'); // the chooser needs a user's gesture
-    await page.waitForFunction(() => /chosen serial port/.test(document.getElementById('serial').textContent),
-      { timeout: BoundMs });
-    await keys(page, FirstStartKeys);
-    // Processor > Read & write > Read, then File > Save > Binary as chip.bin.
-    await keys(page, ['Alt+KeyP', 'KeyR', 'KeyR', 'Enter', 'Escape']);
-    await keys(page, ['Alt+KeyF', 'KeyS', 'KeyB', '=chip.bin', 'Enter', 'Enter']);
-    await page.waitForFunction(() => Module.vel52.downloads.some((d) => d.name === 'chip.bin'), { timeout: BoundMs });
-    const saved = await page.evaluate(async () => {
-      const d = Module.vel52.downloads.find((x) => x.name === 'chip.bin');
-      return Array.from(new Uint8Array(await (await fetch(d.url)).arrayBuffer()));
-    });
-    const chip = Array.from({ length: 4096 }, (_, i) => (i * 3) & 255);
-    check(JSON.stringify(saved) === JSON.stringify(chip), `the chip read through the port is not the port's (${saved.length} bytes)`);
+    await readChipThroughPort(page, []);
     const seen = await page.evaluate(() => ({ opened: fakeSerial.opened, signals: fakeSerial.signals }));
     check(JSON.stringify(seen.opened) === JSON.stringify({ baudRate: 19200, dataBits: 8, stopBits: 1,
       parity: 'none', flowControl: 'none' }), 'opened with ' + JSON.stringify(seen.opened));
     check(seen.signals && seen.signals.dataTerminalReady && seen.signals.requestToSend, 'DTR and RTS are not raised');
+    return page;
+  },
+
+  // The adapter pulled out during a read: a silent line, "No communication. Try
+  // again ?", and Try again opens the port afresh and reads the chip whole.
+  async AnUnpluggedPortIsASilentLineAndTryAgainOpensItAfresh(context, url) {
+    const page = await openPage(context, url, () => { window.unplugAtRead = true; }, FakeSerial);
+    await readChipThroughPort(page, ['Enter']);
+    const seen = await page.evaluate(() => ({ opens: fakeSerial.opens,
+      reads: fakeSerial.commands.filter((c) => c.startsWith('OR')).length }));
+    // The first block's command went out as the adapter went; then 64 blocks whole.
+    check(seen.opens === 2 && seen.reads === 65, `opened ${seen.opens} times, ${seen.reads} blocks asked for`);
     return page;
   },
 
