@@ -62,7 +62,7 @@ phase "web build and browser tests"
 scripts/deps.sh --web-test
 scripts/web.sh --build-only
 cmake -S . -B build -DVEL52_WEB_BUILD="$PWD/build-web" >/dev/null
-cmake --build build -j "$jobs" --target vel52-first-screen
+cmake --build build -j "$jobs" --target vel52-native-screen
 web_log=build/web-browser-tests.log
 if ctest --test-dir build -R '^WebBrowser$' -V >"$web_log" 2>&1; then
   grep -E '^[0-9]+: (PASSED|SKIPPED|  )' "$web_log" | sed 's/^[0-9]*: /  /'

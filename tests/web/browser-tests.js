@@ -204,7 +204,7 @@ const cases = {
   async FirstScreenIsTheNativeProgramsPixelForPixel(context, url) {
     const page = await openPage(context, url + '?sim=AT89C51');
     const shown = await canvasPixels(page);
-    const native = await pngPixels(page, options.reference);
+    const native = await pngPixels(page, path.join(options.references, 'first-screen.png'));
     const differing = differingPixels(shown, native);
     check(differing === 0, `${differing} pixels differ from the native first screen (${shown.width}x${shown.height})`);
     return page;
@@ -244,6 +244,18 @@ const cases = {
     return page;
   },
 
+  // F1, an Alt letter and the keypad's keys give the native program's codes.
+  async KeysGiveTheNativeCodesTheHelpAndTheMenuAsNative(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    await keys(page, [...FirstStartKeys, 'F1']);
+    let differing = differingPixels(await canvasPixels(page), await pngPixels(page, path.join(options.references, 'help.png')));
+    check(differing === 0, `after F1 ${differing} pixels differ from the native program's help`);
+    await keys(page, ['Escape', 'Alt+KeyF', 'Numpad2']);
+    differing = differingPixels(await canvasPixels(page), await pngPixels(page, path.join(options.references, 'menu.png')));
+    check(differing === 0, `after Alt-F and the keypad's Down ${differing} pixels differ from the native program's menu`);
+    return page;
+  },
+
   async SettingsSurviveAReload(context, url) {
     const page = await openPage(context, url + '?sim=AT89C51');
     await keys(page, FirstStartKeys);
@@ -256,7 +268,7 @@ const cases = {
     const after = await page.evaluate(() => Array.from(FS.readFile('/home/vel52/VEL52.CFG')));
     check(JSON.stringify(after) === JSON.stringify(before), 'VEL52.CFG changed over the reload');
     const shown = await canvasPixels(page);
-    const firstStart = await pngPixels(page, options.reference);
+    const firstStart = await pngPixels(page, path.join(options.references, 'first-screen.png'));
     check(differingPixels(shown, firstStart) > 0, 'the reloaded page started as a first start again');
     return page;
   },
