@@ -3,7 +3,8 @@
 // asks for input; its framebuffer is written as a PNG the first time it waits
 // with every key taken. Without keys that is the first screen (the warning that
 // VEL52.CFG was made). A KEY is a BIOS key code in four hex digits (1C0D for
-// Enter) or "alt", a lone Alt pressed and released. The browser tests compare the
+// Enter), "alt" (a lone Alt pressed and released) or "click:X,Y" (the left
+// button pressed and released there, in framebuffer pixels). The browser tests compare the
 // page's canvas after the same keys with it.
 #include "app/ProgramState.h"
 #include "app/ProgrammerApp.h"
@@ -67,6 +68,12 @@ bool ParseKeys(int argc, char** argv, std::deque<std::function<void()>>& steps)
             steps.push_back([] { Events().SetShiftState(0); });
             continue;
         }
+        int x = 0, y = 0;
+        if (std::sscanf(key.c_str(), "click:%d,%d", &x, &y) == 2) {
+            steps.push_back([x, y] { Events().InjectMouse(1, x, y); });
+            steps.push_back([x, y] { Events().InjectMouse(0, x, y); });
+            continue;
+        }
         if (key.size() != 4 || key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             return false;
         const auto code = static_cast<uint16_t>(std::stoul(key, nullptr, 16));
@@ -81,7 +88,7 @@ int main(int argc, char** argv)
 {
     std::deque<std::function<void()>> steps;
     if (argc < 2 || !ParseKeys(argc, argv, steps)) {
-        std::fprintf(stderr, "usage: vel52-native-screen OUT.png [KEY...] (KEY: 1C0D or alt)\n");
+        std::fprintf(stderr, "usage: vel52-native-screen OUT.png [KEY...] (KEY: 1C0D, alt or click:X,Y)\n");
         return 2;
     }
     const std::string output = std::filesystem::absolute(argv[1]).string();

@@ -256,6 +256,22 @@ const cases = {
     return page;
   },
 
+  async AClickLandsWhereItLandsInTheNativeProgram(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    await keys(page, FirstStartKeys);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { left: r.left, top: r.top, scale: r.width / 640 };
+    });
+    check(box.scale >= 1 && Number.isInteger(box.scale), 'the canvas is shown at a scale of ' + box.scale);
+    // The middle of framebuffer pixel (150, 10).
+    await page.mouse.click(box.left + (150.5 * box.scale), box.top + (10.5 * box.scale));
+    await settle(page);
+    const differing = differingPixels(await canvasPixels(page), await pngPixels(page, path.join(options.references, 'click.png')));
+    check(differing === 0, `after the click ${differing} pixels differ from the native program's`);
+    return page;
+  },
+
   async SettingsSurviveAReload(context, url) {
     const page = await openPage(context, url + '?sim=AT89C51');
     await keys(page, FirstStartKeys);

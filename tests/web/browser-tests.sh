@@ -29,5 +29,7 @@ trap 'rm -rf "$work"' EXIT
 "$native_screen" "$work/first-screen.png"
 "$native_screen" "$work/help.png" 1C0D 4800 1C0D 3B00
 "$native_screen" "$work/menu.png" 1C0D 4800 1C0D 2100 5000
+# After the first start's keys, a click on Processor in the menu bar.
+"$native_screen" "$work/click.png" 1C0D 4800 1C0D click:150,10
 TMPDIR=$work NODE_PATH=$modules/node_modules node "$here/browser-tests.js" \
   --page "$web" --references "$work" --server "$here/../../web/serve.py"
