@@ -429,6 +429,8 @@ Module.vel52 = (function () {
     window.addEventListener('keydown', onKey, true);
     window.addEventListener('keyup', onKey, true);
     window.addEventListener('resize', layout);
+    // A tab closed within the moment after a change still hands the files over.
+    window.addEventListener('pagehide', function () { if (syncTimer !== null) { clearTimeout(syncTimer); settleFiles(); } });
     window.addEventListener('blur', function () { held.clear(); push([7, 0, 0, 0, 0, 0, 0, 0]); });
     window.addEventListener('focus', function () { push([8, 0, 0, 0, 0, 0, 0, 0]); });
     const screen = $('screen');
