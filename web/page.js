@@ -255,26 +255,26 @@ Module.vel52 = (function () {
   // A file brought in keeps its name inside the working directory; a name that
   // could lead elsewhere, or a hidden one, is refused.
   page.bringIn = async function (files) {
-    const taken = [];
+    const taken = [], refused = [];
     for (const file of files) {
       const name = file.name;
       if (!name || name.includes('/') || name === '.' || name === '..' || name.startsWith('.')) {
-        say('files', 'Not copied: "' + name + '" is no plain file name.');
+        refused.push('"' + name + '" (no plain file name)');
         continue;
       }
       const target = Home + '/' + name;
       try {
-        const st = FS.lstat(target);
-        if (!FS.isFile(st.mode)) { say('files', 'Not copied: ' + name + ' is no plain file here.'); continue; }
+        if (!FS.isFile(FS.lstat(target).mode)) { refused.push(name + ' (no plain file here)'); continue; }
       } catch (e) { /* a new name */ }
       FS.writeFile(target, new Uint8Array(await file.arrayBuffer()));
       touched.delete(target); // the user's own file: nothing to offer back
       taken.push(name);
     }
-    if (taken.length) {
-      say('files', 'Copied into the working directory: ' + taken.join(', '));
-      FS.syncfs(false, function () {});
-    }
+    const lines = [];
+    if (taken.length) lines.push('Copied into the working directory: ' + taken.join(', ') + '.');
+    if (refused.length) lines.push('Not copied: ' + refused.join(', ') + '.');
+    say('files', lines.join(' '));
+    if (taken.length) FS.syncfs(false, function () {});
     return taken;
   };
 

@@ -272,6 +272,30 @@ const cases = {
     return page;
   },
 
+  // The picker copies into the working directory; a name that would lead out of it
+  // or hide the file is refused with a line saying so.
+  async ThePickerBringsFilesInAndRefusesHiddenNames(context, url) {
+    const page = await openPage(context, url + '?sim=AT89C51');
+    const plain = path.join(require('os').tmpdir(), 'picked.hex');
+    const hidden = path.join(require('os').tmpdir(), '.hidden.bin');
+    fs.writeFileSync(plain, ':00000001FF\n');
+    fs.writeFileSync(hidden, 'x');
+    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: BoundMs }), page.click('#open')]);
+    await chooser.accept([plain, hidden]);
+    await page.waitForFunction(() => document.getElementById('files').textContent !== '', { timeout: BoundMs });
+    const seen = await page.evaluate(() => ({
+      line: document.getElementById('files').textContent,
+      copied: new TextDecoder().decode(FS.readFile('/home/vel52/picked.hex')),
+      hidden: FS.analyzePath('/home/vel52/.hidden.bin').exists }));
+    check(seen.line === 'Copied into the working directory: picked.hex. Not copied: ".hidden.bin" (no plain file name).',
+      'the page says: ' + seen.line);
+    check(seen.copied === ':00000001FF\n', 'picked.hex holds ' + JSON.stringify(seen.copied));
+    check(!seen.hidden, 'the hidden name was copied');
+    fs.unlinkSync(plain);
+    fs.unlinkSync(hidden);
+    return page;
+  },
+
   async SettingsSurviveAReload(context, url) {
     const page = await openPage(context, url + '?sim=AT89C51');
     await keys(page, FirstStartKeys);
