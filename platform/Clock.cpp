@@ -4,6 +4,9 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <ctime>
 #include <thread>
 #include <utility>
@@ -68,9 +71,14 @@ uint64_t SystemClock::NowMs()
     return start.MsSinceMidnight + static_cast<uint64_t>(elapsed.count());
 }
 
+// In the browser a sleep must return to the page (Asyncify) or it would spin.
 void SystemClock::DelayMs(uint32_t ms)
 {
+#ifdef __EMSCRIPTEN__
+    emscripten_sleep(ms);
+#else
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+#endif
 }
 
 Clock& TheClock()

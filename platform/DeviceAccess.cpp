@@ -28,6 +28,9 @@ std::vector<gid_t> ProcessGroups()
 // login is here, not among the process's groups).
 std::vector<gid_t> UserGroups()
 {
+#ifdef __EMSCRIPTEN__
+    return {}; // the browser has no group database
+#else
     const passwd* user = ::getpwuid(::geteuid());
     if (!user)
         return {};
@@ -40,6 +43,7 @@ std::vector<gid_t> UserGroups()
     }
     groups.resize(static_cast<size_t>(count));
     return groups;
+#endif
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#if __has_include(<linux/magic.h>)
 #include <linux/magic.h>
+#else // the browser's file systems: the kernel's numbers of these two
+#define TMPFS_MAGIC 0x01021994
+#define RAMFS_MAGIC 0x858458f6
+#endif
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>

@@ -30,8 +30,6 @@ extern char** environ;
 
 namespace {
 
-std::atomic<uint32_t> virtualGraceMs{1000};
-
 std::string SystemText(const std::string& what, int error)
 {
     return what + ": " + std::strerror(error);
@@ -495,22 +493,6 @@ SerialOpenResult Failure(SerialOpenError error, std::string detail)
 
 } // namespace
 
-const char* SerialOpenErrorText(SerialOpenError error)
-{
-    switch (error) {
-    case SerialOpenError::None: return "open";
-    case SerialOpenError::NoSuchDevice: return "no such device";
-    case SerialOpenError::PermissionDenied: return "permission denied";
-    case SerialOpenError::Busy: return "device busy (used by another program)";
-    case SerialOpenError::NotATerminal: return "not a serial device";
-    case SerialOpenError::SimulatorMissing: return "programmer simulator not found";
-    case SerialOpenError::Failed: return "cannot open the device";
-    }
-    return "cannot open the device";
-}
-
-void SerialDevice::SetVirtualWaitGrace(uint32_t ms) { virtualGraceMs = ms; }
-uint32_t SerialDevice::VirtualWaitGrace() { return virtualGraceMs; }
 
 SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
 {
@@ -564,6 +546,8 @@ SerialOpenResult SerialDevice::OpenTerminal(const std::string& path, SerialInfoC
 
 SerialOpenResult SerialDevice::StartSimulator(const std::string& program, const std::vector<std::string>& arguments)
 {
+    if (InProcess())
+        return InProcess()(arguments);
     if (program.empty() || ::access(program.c_str(), X_OK) != 0)
         return Failure(SerialOpenError::SimulatorMissing, program + ": cannot be run");
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

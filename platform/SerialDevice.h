@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,13 @@ public:
     // descriptor 3 ("--fd 3" comes first among its arguments), and returns the
     // master side. Closing the device hangs up the line and reaps the program.
     static SerialOpenResult StartSimulator(const std::string& program, const std::vector<std::string>& arguments);
+
+    // A program that cannot start processes (the browser edition) plays the
+    // simulator inside itself: StartSimulator then asks this with the arguments
+    // alone. Empty (the default): the simulator is the program given.
+    using InProcessSimulator = std::function<SerialOpenResult(const std::vector<std::string>& arguments)>;
+    static void SetInProcessSimulator(InProcessSimulator simulator);
+    static const InProcessSimulator& InProcess();
 
     // How long a wait under a VirtualClock polls the real device before it lets
     // virtual time jump to the deadline (default 1000 ms).

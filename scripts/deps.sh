@@ -3,6 +3,8 @@
 #   scripts/deps.sh            to build, run and test everything (scripts/test.sh)
 #   scripts/deps.sh --run      only to build and run the program (scripts/run.sh)
 #   scripts/deps.sh --package  to build and check the Debian package (scripts/package.sh)
+#   scripts/deps.sh --web      to build and serve the browser edition (scripts/web.sh)
+#   scripts/deps.sh --web-test the same and its browser tests (Debian's chromium, node)
 set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build g++ pkg-config
@@ -25,9 +27,17 @@ test_packages=(
   # the database server the record tests start for themselves (initdb, pg_ctl)
   postgresql-15
 )
+# The browser edition: Debian's emscripten (its optimiser needs node's acorn,
+# which node-acorn puts under /usr/share/nodejs) and python3 for the server.
+web_packages=(emscripten binaryen node-acorn python3)
+web_test_packages=(chromium)
+# npm for the test's puppeteer-core; a node from elsewhere brings its own npm.
+command -v npm >/dev/null || web_test_packages+=(npm)
 packages=("${run_packages[@]}")
 case "${1:-}" in
   --run) ;;
+  --web) packages+=("${web_packages[@]}") ;;
+  --web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
   --package) packages+=("${package_packages[@]}") ;;
   *) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
 esac

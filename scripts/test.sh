@@ -46,7 +46,7 @@ built() {
 }
 
 phase "build and test"
-scripts/build.sh build -DVEL52_TESTS=ON
+scripts/build.sh build -DVEL52_TESTS=ON -DVEL52_WEB_BUILD=
 built build
 ctest --test-dir build --output-on-failure -j "$test_jobs"
 
@@ -81,6 +81,21 @@ built
 # scripts/fuzz.sh --parallel).
 scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
 
+# The browser edition built with emscripten, and the page in Debian's chromium
+# (headless) against the native build's first screen. Skipped, with the reason,
+# only when the browser cannot start.
+phase "web build and browser tests"
+scripts/deps.sh --web-test
+scripts/web.sh --build-only
+cmake -S . -B build -DVEL52_WEB_BUILD="$PWD/build-web" >/dev/null
+cmake --build build -j "$jobs" --target vel52-native-screen
+web_log=build/web-browser-tests.log
+if ctest --test-dir build -R '^WebBrowser$' -V >"$web_log" 2>&1; then
+  grep -E '^[0-9]+: (PASSED|SKIPPED|  )' "$web_log" | sed 's/^[0-9]*: /  /'
+else
+  cat "$web_log"
+  exit 1
+fi
 phase "nothing left behind"
 left=$(ls -A "$scratch")
 memory_after=$(ls -A /dev/shm 2>/dev/null | grep '^vel52-' || true)

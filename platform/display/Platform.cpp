@@ -47,6 +47,8 @@ PlatformState& State()
 }
 
 int signalPipeWrite = -1; // read by the signal handler: a plain int, set before it runs
+
+#ifndef __EMSCRIPTEN__ // the browser sends no signals
 volatile sig_atomic_t quitSignalCount = 0;
 constexpr int SignalsBeforeForce = 3;
 
@@ -79,8 +81,13 @@ void WatchSignals(int readFd)
     }
 }
 
+#endif
+
 void StartSignals(PlatformState& state)
 {
+#ifdef __EMSCRIPTEN__
+    (void)state; // the browser sends no signals, and a page has no threads to watch them
+#else
     if (pipe2(state.SignalPipe, O_CLOEXEC) != 0) {
         state.SignalPipe[0] = state.SignalPipe[1] = -1;
         return; // the default actions stay: a signal ends the program
@@ -93,6 +100,7 @@ void StartSignals(PlatformState& state)
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(QuitSignals); ++i)
         sigaction(QuitSignals[i], &action, &state.OldActions[i]);
+#endif
 }
 
 void StopSignals(PlatformState& state)
@@ -166,8 +174,10 @@ void Platform::Stop()
     if (state.Screen)
         state.Screen->Close();
     state.Screen.reset();
+#ifndef __EMSCRIPTEN__
     if (SDL_WasInit(0) != 0)
         SDL_Quit();
+#endif
 }
 
 bool Platform::Running()
