@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        link.Line.Driver().SetDeviceOpener(nullptr);
+        link.Line.SetDeviceOpener(nullptr);
         setenv("VEL52_COM1", "sim", 1);
         setenv("VEL52_SIM_ARGS", "--chip AT89C2051", 1);
         SerialDevice::SetInProcessSimulator([this](const std::vector<std::string>& words) {

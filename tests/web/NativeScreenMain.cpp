@@ -6,7 +6,7 @@
 // Enter), "alt" (a lone Alt pressed and released) or "click:X,Y" (the left
 // button pressed and released there, in framebuffer pixels). The browser tests compare the
 // page's canvas after the same keys with it.
-#include "app/ProgramState.h"
+#include "app/AppState.h"
 #include "app/ProgrammerApp.h"
 #include "config/Config.h"
 #include "kit/Globals.h"
@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     char* arguments[] = {argv[0], nullptr};
     SetCommandLine(1, arguments);
     Platform platform;
-    ConfigCreated = !LoadConfig();
-    MouseDivisor = MouseDivisorFor(Config.MouseFaster);
+    TheAppState().ConfigCreated = !LoadConfig();
+    TheAppState().SetMouseFaster(Config.MouseFaster);
     NativeScreenApp application(output, std::move(steps));
     application.Init();
     application.Run();
