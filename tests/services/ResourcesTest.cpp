@@ -6,6 +6,7 @@
 #include "resfile/ResourceFile.h"
 #include "services/Resources.h"
 #include "tests/resfile/ResourceTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -399,11 +400,10 @@ TEST(ResourceAttach, RescompAppendsOnceAndTheProgramFindsIt)
         program[i] = static_cast<uint8_t>(i * 7);
     WriteBytes("prog", program);
     fs::permissions("prog", fs::perms::owner_all);
-    const std::string command = std::string(RESCOMP_PATH) + " attach prog " +
-                                ResourceTest::BuiltResources().string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<std::string> attach = {RESCOMP_PATH, "attach", "prog", ResourceTest::BuiltResources().string()};
+    ASSERT_EQ(testsupport::RunToEnd(attach), 0);
     const auto once = ReadBytes("prog");
-    ASSERT_EQ(std::system(command.c_str()), 0) << "attaching again replaces the copy";
+    ASSERT_EQ(testsupport::RunToEnd(attach), 0) << "attaching again replaces the copy";
     EXPECT_EQ(ReadBytes("prog"), once);
     EXPECT_TRUE((fs::status("prog").permissions() & fs::perms::owner_exec) != fs::perms::none);
 
@@ -421,8 +421,9 @@ TEST(ResourceAttach, RescompAppendsOnceAndTheProgramFindsIt)
 
     // A damaged resource file is not attached.
     WriteBytes("bad.RES", {'F', 'B', 'P', 'R', 1});
-    const std::string bad = std::string(RESCOMP_PATH) + " attach prog bad.RES 2>/dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_NE(testsupport::RunToEnd({RESCOMP_PATH, "attach", "prog", "bad.RES"},
+                                    testsupport::ChildOptions().Err(testsupport::ChildStream::Null())),
+              0);
     EXPECT_EQ(ReadBytes("prog"), once);
 }
 

@@ -262,7 +262,13 @@ std::string ChildProcess::ReadLine(std::chrono::milliseconds limit)
 
 std::string ChildProcess::ReadAll(std::chrono::milliseconds limit)
 {
-    const int fd = output_ >= 0 ? output_ : terminal_;
+    return ReadToEnd(output_ >= 0 ? output_ : terminal_, limit);
+}
+
+std::string ChildProcess::ReadErrors(std::chrono::milliseconds limit) { return ReadToEnd(errors_, limit); }
+
+std::string ChildProcess::ReadToEnd(int fd, std::chrono::milliseconds limit)
+{
     const auto deadline = Clock::now() + limit;
     std::string text;
     char chunk[4096];

@@ -122,6 +122,8 @@ public:
     std::string ReadLine(std::chrono::milliseconds limit);
     // Its standard output (or the terminal) to the end, or until the limit.
     std::string ReadAll(std::chrono::milliseconds limit);
+    // Its standard error (a pipe) to the end, or until the limit.
+    std::string ReadErrors(std::chrono::milliseconds limit);
 
     bool Signal(int signal) const;
     // Whether it still runs (reaping it when it ended).
@@ -137,6 +139,7 @@ public:
 
 private:
     void CloseOurEnds();
+    static std::string ReadToEnd(int fd, std::chrono::milliseconds limit);
     void Start(const std::vector<std::string>& argv, const ChildOptions& options);
 
     pid_t pid_ = -1;
