@@ -6,6 +6,7 @@
 #pragma once
 
 #include "buffer/Buffer.h"
+#include "platform/ScratchDirectory.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,9 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vel52-cli-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        scratch.emplace("vel52-cli-test");
+        ASSERT_TRUE(scratch->Valid());
+        dir = scratch->Path();
         std::filesystem::create_directory(dir + "/tmp");
         logPath = dir + "/sim.log";
     }
@@ -52,8 +53,7 @@ protected:
     {
         ownSimulator.Stop();
         runs.clear(); // a run still going is killed
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        scratch.reset();
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -266,6 +266,8 @@ private:
                 return &run;
         return nullptr;
     }
+
+    std::optional<ScratchDirectory> scratch; // dir
 
     // Start's runs by the pid they started with (a list: their places hold).
     std::list<std::pair<pid_t, testsupport::ChildProcess>> runs;
