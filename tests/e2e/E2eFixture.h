@@ -105,7 +105,11 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Dir = std::filesystem::current_path() / ("e2e-" + std::to_string(getpid()) + "-" + info->name());
+        // One folder per test, also for a parameterised one ("Name/Case"), so that
+        // removing it leaves no empty parent behind.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Dir = std::filesystem::current_path() / ("e2e-" + std::to_string(getpid()) + "-" + name);
         std::error_code ignored;
         std::filesystem::remove_all(Dir, ignored);
         std::filesystem::create_directories(Dir);
