@@ -49,14 +49,18 @@ void CloseFd(int& fd)
 }
 
 // The pipes and files a child's streams need, as file actions; our ends of the
-// pipes in `ours` (index 0, 1, 2 by stream).
+// pipes by stream (0, 1, 2), until the ChildProcess takes them.
 class StreamActions {
 public:
     StreamActions() { posix_spawn_file_actions_init(&actions_); }
+    // The child's ends go once it has its copies; ours too unless the
+    // ChildProcess took them (a failed start).
     ~StreamActions()
     {
         posix_spawn_file_actions_destroy(&actions_);
         for (int& fd : theirs_)
+            CloseFd(fd);
+        for (int& fd : ours_)
             CloseFd(fd);
     }
     StreamActions(const StreamActions&) = delete;

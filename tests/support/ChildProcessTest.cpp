@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -25,6 +26,11 @@ std::string ReadFile(const std::string& path)
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+long OpenDescriptors()
+{
+    return static_cast<long>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
 
 TEST(ChildProcess, StreamsGoWhereTheyAreAsked)
 {
@@ -90,10 +96,16 @@ TEST(ChildProcess, WaitsAreBoundedAndAChildGoesWithItsObject)
     EXPECT_EQ(stubborn.ReadLine(10s), "ready");
     EXPECT_EQ(stubborn.Stop(SIGTERM, 50ms), -SIGKILL) << "killed once the signal was not taken";
 
-    ChildProcess missing({"/nonexistent/program"});
-    EXPECT_FALSE(missing.Started());
-    EXPECT_EQ(missing.Error(), ENOENT);
-    EXPECT_EQ(missing.Wait(), -1);
+    const long descriptors = OpenDescriptors();
+    {
+        ChildProcess missing({"/nonexistent/program"},
+                             ChildOptions().In(ChildStream::Pipe()).Out(ChildStream::Pipe()));
+        EXPECT_FALSE(missing.Started());
+        EXPECT_EQ(missing.Error(), ENOENT);
+        EXPECT_EQ(missing.Wait(), -1);
+        EXPECT_EQ(missing.Output(), -1);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a failed start keeps no pipe open";
     EXPECT_EQ(RunToEnd({"sh", "-c", "exit 7"}), 7);
 }
 
