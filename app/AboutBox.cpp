@@ -10,6 +10,7 @@
 #include "platform/display/Graphics.h"
 #include "services/AnimatedIcon.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 
 #include <algorithm>
@@ -75,5 +76,5 @@ void AboutBoxCommand()
     if (!TheDesktop)
         return;
     Events().ScheduleWake(0);
-    TheDesktop->ExecDialog(BuildAboutBox());
+    RunModal(BuildAboutBox());
 }

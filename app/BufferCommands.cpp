@@ -1,11 +1,10 @@
 // The buffer commands: open, save, fill and show, and their two small dialogs.
 #include "app/BufferCommands.h"
 
-#include "app/AppServices.h"
+#include "app/AppState.h"
 #include "config/Config.h"
-#include "app/ProgramState.h"
 #include "buffer/AddressRange.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
@@ -20,6 +19,7 @@
 #include "platform/Utility.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -39,19 +39,9 @@ constexpr uint32_t StrRangeTitle = 23000;        // "Input :"
 // The range dialog's own words (the string list has no numbers for them).
 constexpr const char* FromText = "Od adresy (hex): ";
 constexpr const char* ToText = "Do adresy (hex): ";
-// What a command that could not rewrite BUFFER.TMP left undone (neither has a
-// number in the string list).
-constexpr const char* NotLoadedText = "Cannot write BUFFER.TMP.\rThe file was not loaded.";
-constexpr const char* NotFilledText = "Cannot write BUFFER.TMP.\rThe buffer was not filled.";
 
 constexpr int FillDigits = 2;
 constexpr int AddressDigits = 4;
-
-uint16_t RunOnDesktop(View* dialog)
-{
-    Group* host = DialogHost();
-    return host ? host->ExecView(dialog) : CmCancel;
-}
 
 // The rectangle of the given size around the centre of the screen.
 Rect CentredOnScreen(int width, int height)
@@ -64,55 +54,7 @@ Rect CentredOnScreen(int width, int height)
 // A load address the buffer holds; the refusal tells the user why.
 bool AcceptLoadAddress(const std::string& text)
 {
-    return CheckLoadAddress(HexFieldValue(text));
-}
-
-// BUFFER.TMP rewritten from the buffer a command has just changed. The buffer is
-// what the window shows and what Program sends: when the dump cannot be written,
-// the buffer gets `previous` back, which BUFFER.TMP and the window still hold, and
-// the message says what was not done.
-bool KeepChangedBuffer(const BufferImage& previous, const char* notDone)
-{
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
-        return true;
-    TheBuffer() = previous;
-    MessageBox(notDone, MfErrorOK);
-    return false;
-}
-
-// A new buffer window over BUFFER.TMP at its place on the desktop.
-void OpenBufferWindow(const std::string& title)
-{
-    if (!TheDesktop)
-        return;
-    auto window = std::make_unique<ListingWindow>(Services().BufferWindowBounds(), title, BufferDumpName);
-    window->Colours = &WindowColours;
-    // Refused when a window of that title is there: it has been raised instead.
-    if (ListingWindow* listing = TheDesktop->InsertWindow(std::move(window)))
-        Services().SetBufferWindow(listing);
-}
-
-// The buffer window shows BUFFER.TMP anew under the title, in front of the others.
-// It comes to the front first, so its repaint covers nothing that lies above it.
-void ReloadBufferWindow(ListingWindow& window, const std::string& title)
-{
-    if (TheDesktop)
-        TheDesktop->BringWindowToFront(&window);
-    window.Reload(BufferDumpName, title);
-}
-
-// The window is closed and disposed of by the desktop.
-void CloseBufferWindow(ListingWindow* window)
-{
-    if (TheDesktop) {
-        const auto& windows = TheDesktop->Windows;
-        const auto it = std::find(windows.begin(), windows.end(), window);
-        if (it != windows.end()) {
-            TheDesktop->RemoveWindow(static_cast<int>(it - windows.begin()));
-            const std::unique_ptr<Window> taken(window); // taken back from the desktop: disposed of here
-        }
-    }
-    Services().SetBufferWindow(nullptr);
+    return CheckLoadAddress(HexFieldValue(text), User());
 }
 
 // Open, steps after the file dialog's OK: the mask kept, the address asked, the
@@ -133,14 +75,9 @@ void LoadChosenFile(FileDialog& dialog, bool hex)
 
     const std::string name = dialog.GetFileName();
     const BufferImage previous = TheBuffer();
-    const bool loaded = hex ? LoadHex(name) : LoadBinary(name, address);
-    if (!loaded || !KeepChangedBuffer(previous, NotLoadedText))
-        return;
-
-    if (ListingWindow* window = Services().BufferWindow())
-        ReloadBufferWindow(*window, FileWindowTitle(name));
-    else
-        OpenBufferWindow(FileWindowTitle(name));
+    const bool loaded = hex ? LoadHex(name, TheBuffer(), User()) : LoadBinary(name, address, TheBuffer(), User());
+    if (loaded)
+        TheAppState().ShowBuffer(FileWindowTitle(name), previous);
 }
 
 // Save, steps after the file dialog's OK.
@@ -158,19 +95,19 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     std::string firstText = "0000";
     // No processor selected: FlashSize is 0 and the proposal is FFFF, which the
     // range dialog then refuses until the user gives a range inside the buffer.
-    std::string lastText = NumberToHex(static_cast<uint16_t>(ProgramLink().Chip.FlashSize() - 1), AddressDigits);
+    std::string lastText = NumberToHex(static_cast<uint16_t>(TheAppState().Link().Chip.FlashSize() - 1), AddressDigits);
     if (AskAddressRange(firstText, lastText) != CmOK)
         return;
     const int first = HexFieldValue(firstText);
     const int last = HexFieldValue(lastText);
-    if (!CheckSaveRange(first, last))
+    if (!CheckSaveRange(first, last, User()))
         return;
 
     // A link is asked about like a file, also one that leads nowhere (yet).
     const bool taken = FileExists(name) || IsSymbolicLink(name);
     if (taken && MessageBox(GetString(StrOverwrite), MfWarningYesNo) != CmYes)
         return;
-    const bool saved = hex ? SaveHex(name, first, last) : SaveBinary(name, first, last);
+    const bool saved = hex ? SaveHex(name, first, last, TheBuffer(), User()) : SaveBinary(name, first, last, TheBuffer(), User());
     if (!saved)
         MessageBox(GetString(StrCannotWrite), MfErrorOK);
 }
@@ -221,7 +158,7 @@ uint16_t AskHex(const std::string& prompt, std::string& text, int maxLength,
     MakeHexField(*dialog->Line);
     if (accept)
         dialog->Line->Validator = std::make_unique<FunctionValidator>(std::move(accept));
-    const uint16_t result = RunOnDesktop(dialog.get());
+    const uint16_t result = RunModal(*dialog);
     dialog->Line->GetData(text);
     return result;
 }
@@ -243,33 +180,15 @@ AddressRangeDialog::AddressRangeDialog() : Dialog(CentredOnScreen(Width, Height)
     FromLine->Select();
 }
 
-uint16_t AddressRangeDialog::Execute()
+bool AddressRangeDialog::Valid(uint16_t command)
 {
-    ResetRects();
-    Show();
-    if (!HasState(Shown)) {
-        EndState = CmCancel; // as the window's own run: unseen, it is cancelled
-        return EndState;
-    }
-    for (;;) {
-        EndState = 0;
-        while (EndState == 0) {
-            Event event;
-            GetEvent(event);
-            HandleEvent(event);
-        }
-        if (EndState != CmOK)
-            break;
-        std::string first;
-        std::string last;
-        FromLine->GetData(first);
-        ToLine->GetData(last);
-        if (CheckSaveRange(HexFieldValue(first), HexFieldValue(last)))
-            break;
-    }
-    const uint16_t result = EndState;
-    Hide();
-    return result;
+    if (command != CmOK)
+        return true;
+    std::string first;
+    std::string last;
+    FromLine->GetData(first);
+    ToLine->GetData(last);
+    return CheckSaveRange(HexFieldValue(first), HexFieldValue(last), User());
 }
 
 uint16_t AskAddressRange(std::string& first, std::string& last)
@@ -277,7 +196,7 @@ uint16_t AskAddressRange(std::string& first, std::string& last)
     auto dialog = std::make_unique<AddressRangeDialog>();
     dialog->FromLine->SetData(first);
     dialog->ToLine->SetData(last);
-    const uint16_t result = RunOnDesktop(dialog.get());
+    const uint16_t result = RunModal(*dialog);
     dialog->FromLine->GetData(first);
     dialog->ToLine->GetData(last);
     return result;
@@ -293,7 +212,7 @@ void OpenBufferCommand(bool hex)
         mask = kept;
     auto dialog = std::make_unique<FileDialog>("", mask, FileDialog::StartFocus::FileList);
     dialog->HelpCtx = HcOpenFile;
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         LoadChosenFile(*dialog, hex);
 }
 
@@ -302,7 +221,7 @@ void SaveBufferCommand(bool hex)
     auto dialog = std::make_unique<SaveDialog>("", hex ? HexStartMask : BinaryStartMask,
                                                FileDialog::StartFocus::NameField);
     dialog->HelpCtx = HcSaveFile;
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         SaveChosenRange(*dialog, hex);
 }
 
@@ -311,24 +230,21 @@ void FillBufferCommand()
     std::string text = "00";
     if (AskHex(GetString(StrFillPrompt), text, FillDigits) != CmOK)
         return;
+    AppState& state = TheAppState();
     const BufferImage previous = TheBuffer();
     TheBuffer().fill(static_cast<uint8_t>(HexFieldValue(text) & 0xFF));
     // Without the preference the buffer stays unshown; the next show rewrites
     // BUFFER.TMP.
-    if (Config.BufferAlwaysShown && !KeepChangedBuffer(previous, NotFilledText))
+    if (Config.BufferAlwaysShown && !state.WriteBufferDump(previous))
         return;
-    if (ListingWindow* window = Services().BufferWindow())
-        CloseBufferWindow(window);
+    state.CloseBufferWindow();
     if (Config.BufferAlwaysShown)
-        OpenBufferWindow(GetString(StrBufferTitle));
+        state.ShowBufferWindow(GetString(StrBufferTitle));
 }
 
 void ShowBufferCommand()
 {
-    if (!ListingWindow::WriteBufferDump())
-        return;
-    if (ListingWindow* window = Services().BufferWindow())
-        ReloadBufferWindow(*window, window->Title);
-    else
-        OpenBufferWindow(GetString(StrBufferTitle));
+    AppState& state = TheAppState();
+    const ListingWindow* window = state.BufferWindow();
+    state.ShowBuffer(window ? window->Title : GetString(StrBufferTitle), TheBuffer());
 }

@@ -41,8 +41,8 @@ public:
 
     AddressRangeDialog();
 
-    // The dialog's run, but an OK whose range the buffer cannot give keeps it open.
-    uint16_t Execute() override;
+    // An OK whose range the buffer cannot give keeps the dialog open.
+    bool Valid(uint16_t command) override;
 
     InputLine* FromLine; // the first address; owned by the dialog
     InputLine* ToLine;   // the last address

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t StrSelectedProcessor = 11030; // "Selected processor :"
 constexpr int LabelX = 20;
 constexpr int LabelY = 11;
 constexpr int LabelScale = 2;
@@ -112,5 +111,5 @@ void ChipWindow::Draw()
 
 std::unique_ptr<ChipWindow> MakeProcessorWindow(const std::string& processorName)
 {
-    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrSelectedProcessor), "     " + processorName);
+    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrProcessorWindowTitle), "     " + processorName);
 }

@@ -6,10 +6,14 @@
 
 #include "kit/Window.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class ScaledText;
+
+// The title of the processor window, by which it is found and replaced.
+inline constexpr uint32_t StrProcessorWindowTitle = 11030; // "Selected processor :"
 
 class ChipWindow : public Window {
 public:

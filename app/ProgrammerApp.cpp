@@ -6,9 +6,9 @@
 #include "app/ChipWindow.h"
 #include "app/Commands.h"
 #include "config/Config.h"
-#include "app/ProgramMenus.h"
-#include "app/ProgramState.h"
-#include "app/ProgramStatusLine.h"
+#include "app/AppMenus.h"
+#include "app/AppState.h"
+#include "app/AppStatusLine.h"
 #include "app/ReadWriteDialog.h"
 #include "app/SettingsDialogs.h"
 #include "kit/Desktop.h"
@@ -24,6 +24,7 @@
 #include "platform/display/Graphics.h"
 #include "services/IconButton.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -54,7 +55,7 @@ constexpr std::array<ToolbarEntry, ProgrammerApp::ToolbarSize> Toolbar = {{
 
 // The palette rows of the program's own views: the status line, the scroll bar,
 // the text viewer and the icons.
-constexpr std::array<int, 4> ProgramPaletteRows = {1011, 1012, 1020, 1024};
+constexpr std::array<int, 4> AppPaletteRows = {1011, 1012, 1020, 1024};
 
 } // namespace
 
@@ -62,12 +63,9 @@ ProgrammerApp::ProgrammerApp() = default;
 
 ProgrammerApp::~ProgrammerApp()
 {
-    if (TheProgramState().MenuOnAltSwitch)
-        TheProgramState().MenuOnAltSwitch = nullptr;
-    if (HasAppServices() && &Services() == &TheProgramState())
-        SetAppServices(nullptr);
-    LinkContext& link = ProgramLink();
-    link.Line.CloseAll();
+    TheAppState().MenuOnAltSwitch = nullptr;
+    LinkContext& link = TheAppState().Link();
+    link.Line.Close();
     link.Line.SetInterruptSource(nullptr);
 }
 
@@ -78,11 +76,9 @@ void ProgrammerApp::Construct()
     KitApplication::Construct();
     if (GraphicsDriver == Bgi::Vga)
         BuildToolbar();
-    ProgramState& state = TheProgramState();
-    state.SetBufferWindow(nullptr);
-    state.SetProcessorWindow(nullptr);
+    AppState& state = TheAppState();
+    state.ForgetWindows();
     state.MenuOnAltSwitch = [this](bool on) { SetMenuOnAlt(on); };
-    SetAppServices(&state);
     TitleLabel = &Add<StaticText>(TitleBounds, TitleText);
     SetMenuOnAlt(Config.MenuOnAlt);
 }
@@ -100,12 +96,12 @@ void ProgrammerApp::BuildToolbar()
 
 std::unique_ptr<MenuBar> ProgrammerApp::InitMenuBar()
 {
-    return BuildProgramMenuBar();
+    return BuildAppMenuBar();
 }
 
 std::unique_ptr<StatusLine> ProgrammerApp::InitStatusLine()
 {
-    return std::make_unique<ProgramStatusLine>();
+    return std::make_unique<AppStatusLine>();
 }
 
 void ProgrammerApp::InitPalettes()
@@ -114,7 +110,7 @@ void ProgrammerApp::InitPalettes()
     const auto tables = GetResourceAs<ColourTables>("Palettes");
     if (!tables)
         return; // the built-in tables stay
-    for (int row : ProgramPaletteRows)
+    for (int row : AppPaletteRows)
         if (ColourTable* table = ClassColours(row))
             *table = ColourTable::FromStored(tables->Entry(row, ColourScheme));
 }
@@ -138,47 +134,35 @@ void ProgrammerApp::SetMenuOnAlt(bool on)
         AppOptions &= static_cast<uint16_t>(~AltMenuOption);
 }
 
-ListingWindow* ProgrammerApp::BufferWindow() const
-{
-    return TheProgramState().BufferWindow();
-}
-
-Window* ProgrammerApp::ProcessorWindow() const
-{
-    return TheProgramState().ProcessorWindow();
-}
-
 // --- start-up -------------------------------------------------------------------------------
 
 void ProgrammerApp::StartUp()
 {
-    if (ConfigCreated) {
+    AppState& state = TheAppState();
+    if (state.ConfigCreated) {
         Config.ProcessorName = GetString(StrDefaultProcessor);
         SaveConfig();
     }
     if (Config.KeepProcessor) {
         OpenProcessorWindow();
-        ProgramLink().Chip.Device = static_cast<int16_t>(Config.DeviceCode);
-        ProgramLink().Chip.Manufacturer = static_cast<int16_t>(Config.ManufacturerCode);
+        TheAppState().Link().Chip.Device = static_cast<int16_t>(Config.DeviceCode);
+        TheAppState().Link().Chip.Manufacturer = static_cast<int16_t>(Config.ManufacturerCode);
     }
     if (Config.BufferAlwaysShown)
         ShowBufferCommand();
     // The toolbar shows the commands' states behind the questions that follow.
     UpdateCommands();
-    if (ConfigCreated)
+    if (state.ConfigCreated)
         FirstStartQuestions();
     OpenSerialPort();
     if (Config.CheckLine)
-        StartUpLineCheck(ProgramLink()); // it asks "No communication.\rTry again ?" itself
+        StartUpLineCheck(TheAppState().Link()); // it asks "No communication.\rTry again ?" itself
     UpdateCommands();
 }
 
 void ProgrammerApp::OpenProcessorWindow()
 {
-    if (!TheDesktop)
-        return;
-    if (Window* window = TheDesktop->InsertWindow(MakeProcessorWindow(Config.ProcessorName)))
-        TheProgramState().SetProcessorWindow(window);
+    TheAppState().ShowProcessorWindow(Config.ProcessorName);
 }
 
 // The user is told that the settings are new and chooses the COM port once; the
@@ -190,17 +174,19 @@ void ProgrammerApp::FirstStartQuestions()
         return;
     auto dialog = std::make_unique<SerialLineDialog>();
     dialog->Reopen = false;
-    TheDesktop->ExecDialog(std::move(dialog));
+    RunModal(std::move(dialog));
 }
 
 // A port that cannot be opened is not reported here: the operations tell the user
 // when they cannot reach the programmer.
 void ProgrammerApp::OpenSerialPort()
 {
-    LinkContext& link = ProgramLink();
+    // The configured port is the one chosen until the serial line dialog picks another.
+    TheAppState().ChoosePort(Config.ComPort);
+    LinkContext& link = TheAppState().Link();
     // A signal or the window's close button ends a wait for the programmer too.
     link.Line.SetInterruptSource([] { return Stopping() ? 1u : 0u; });
-    link.Line.Open(link.Port);
+    link.Line.Open();
 }
 
 // --- events -------------------------------------------------------------------------------
@@ -310,7 +296,7 @@ void ProgrammerApp::NextEndingEvent(Event& event)
 
 bool ProgrammerApp::IsProcessorWindowClick(const Event& event) const
 {
-    Window* window = ProcessorWindow();
+    Window* window = TheAppState().ProcessorWindow();
     return window && event.What == EvMouseDown && window->Bounds.Contains(event.Where);
 }
 
@@ -341,7 +327,7 @@ bool ProgrammerApp::Dispatch(uint16_t command)
     case CmShowBuffer: ShowBufferCommand(); break;
     case CmSerialLine: SerialLineCommand(); break;
     case CmPreferences: PreferencesCommand(); break;
-    case CmLockBits: LockBitsCommand(ProgramLink()); break;
+    case CmLockBits: LockBitsCommand(TheAppState().Link()); break;
     default: return false;
     }
     return true;
@@ -358,8 +344,8 @@ void ProgrammerApp::SetButton(int position, bool enabled)
 
 void ProgrammerApp::UpdateCommands()
 {
-    const bool buffer = BufferWindow() != nullptr;
-    const bool processor = ProgramLink().Chip.Device != -1;
+    const bool buffer = TheAppState().BufferWindow() != nullptr;
+    const bool processor = TheAppState().Link().Chip.Device != -1;
     if (TheMenuBar) {
         for (uint16_t command : {CmSaveBinary, CmEditBuffer, CmSaveHex}) {
             if (buffer)

@@ -6,11 +6,12 @@
 // commands after every event, in the menu and on the toolbar. Its destruction
 // closes the serial port.
 //
-// The buffer window and the processor window are kept in the program state
-// (app/ProgramState.h), which the commands share; the application reads them there.
+// The buffer window, the processor window and the link are kept in the
+// application's state (app/AppState.h), the one door the commands share; the
+// application reads them there.
 #pragma once
 
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Rect.h"
 
 #include <array>
@@ -40,7 +41,7 @@ public:
     static constexpr int ReadWriteButton = 8; // "7400_OP"
 
     ProgrammerApp();
-    // Closes the configured port and gives the serial driver back.
+    // Closes the configured port.
     ~ProgrammerApp() override;
 
     // --- overrides ------------------------------------------------------------------------
@@ -80,9 +81,6 @@ public:
     void UpdateCommands();
     // Sets or clears the options bit for opening the menu with a lone Alt.
     void SetMenuOnAlt(bool on);
-
-    ListingWindow* BufferWindow() const;
-    Window* ProcessorWindow() const;
 
     // --- fields -----------------------------------------------------------------------
     // In the order of the toolbar; all nullptr when there is no toolbar.

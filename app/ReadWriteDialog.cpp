@@ -1,7 +1,7 @@
 // The Read & write dialog, its loop and the displays of its results.
 #include "app/ReadWriteDialog.h"
 
-#include "app/ProgramState.h"
+#include "app/AppState.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
 #include "userport/UserInterface.h"
@@ -13,6 +13,7 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 #include "windows/TextViewer.h"
@@ -50,7 +51,12 @@ constexpr std::array<OperationItem, ReadWriteDialog::ItemCount> Items = {{
 
 ListingWindow* BufferWindow()
 {
-    return TheProgramState().BufferWindow();
+    return TheAppState().BufferWindow();
+}
+
+LinkContext& Link()
+{
+    return TheAppState().Link();
 }
 
 void Tell(uint32_t string, uint16_t flags)
@@ -73,7 +79,7 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
     if (!window->Viewer->Loaded)
         return; // the viewer has said why
     window->Flags = static_cast<uint16_t>((window->Flags | flagsOn) & ~flagsOff);
-    TheDesktop->ExecDialog(std::move(window));
+    RunModal(std::move(window));
 }
 
 // The processor's contents in a window of its own. The block taken for it is as
@@ -81,9 +87,9 @@ void ShowResult(const Rect& bounds, uint32_t title, const char* fileName, uint16
 void ShowProcessor()
 {
     std::vector<uint8_t> block(BufferSize, 0xFF);
-    if (!ReadProcessor(ProgramLink(), block))
+    if (!ReadProcessor(Link(), block))
         return;
-    if (!WriteDump(block.data(), ReadDumpName, ProgramLink().Chip.FlashSize())) {
+    if (!WriteDump(block.data(), ReadDumpName, Link().Chip.FlashSize(), User())) {
         Tell(StrCannotWrite, MfErrorOK);
         return;
     }
@@ -91,24 +97,18 @@ void ShowProcessor()
                Window::Movable | Window::HasZoom);
 }
 
-// The processor into the buffer, and the buffer window showing it. The read goes
-// to an area of its own: a read that stops (an error, No to "Try again", Esc)
-// or a dump that cannot be written leaves the buffer as the window shows it.
+// The processor into the buffer, and the buffer window showing it, raised as
+// after the buffer commands (app/AppState.h says why). The read goes to an area
+// of its own: a read that stops (an error, No to "Try again", Esc) or a dump
+// that cannot be written leaves the buffer as the window shows it.
 void ReadIntoBuffer()
 {
     BufferImage area = TheBuffer();
-    if (!ReadProcessor(ProgramLink(), area))
+    if (!ReadProcessor(Link(), area))
         return;
-    if (!WriteDump(area.data(), BufferDumpName, BufferSize)) {
-        Tell(StrCannotWrite, MfErrorOK);
-        return;
-    }
+    const BufferImage previous = TheBuffer();
     TheBuffer() = area;
-    const std::string title = GetString(StrProcessorTitle);
-    if (ListingWindow* window = BufferWindow())
-        window->Reload(BufferDumpName, title);
-    else
-        CreateBufferWindow(title);
+    TheAppState().ShowBuffer(GetString(StrProcessorTitle), previous);
 }
 
 // Program, Verify and Auto work from the buffer, which only a buffer window shows.
@@ -125,7 +125,7 @@ void Verify()
     if (!HaveBufferWindow())
         return;
     uint16_t started = ScanNotStarted;
-    if (CompareWithBuffer(ProgramLink(), true, started) || started != 0)
+    if (CompareWithBuffer(Link(), true, started) || started != 0)
         return;
     if (User().StopRequested())
         return; // stopped for the program's end: nobody is there to read the list
@@ -160,23 +160,23 @@ void RunChipOperation(ChipOperation operation)
         break;
     case ChipOperation::Program:
         if (HaveBufferWindow())
-            ProgramProcessor(ProgramLink());
+            ProgramProcessor(Link());
         break;
     case ChipOperation::Verify:
         Verify();
         break;
     case ChipOperation::LockBits:
-        LockBitsCommand(ProgramLink());
+        LockBitsCommand(Link());
         break;
     case ChipOperation::Erase:
-        EraseProcessor(ProgramLink(), true);
+        EraseProcessor(Link(), true);
         break;
     case ChipOperation::BlankCheck:
-        BlankCheck(ProgramLink(), true);
+        BlankCheck(Link(), true);
         break;
     case ChipOperation::Auto:
         if (HaveBufferWindow())
-            AutoSequence(ProgramLink());
+            AutoSequence(Link());
         break;
     }
 }
@@ -185,15 +185,17 @@ void ReadWriteCommand()
 {
     if (!TheDesktop)
         return;
+    AppState& state = TheAppState();
     uint16_t result = CmCancel;
     do {
         auto dialog = std::make_unique<ReadWriteDialog>();
-        dialog->Operations->SetSel(ReadWriteChoice);
+        dialog->Operations->SetSel(state.ReadWriteChoice);
         if (!BufferWindow())
             dialog->Operations->EnableMask = ReadWriteDialog::WithoutBuffer;
-        result = TheDesktop->ExecView(dialog.get());
-        ReadWriteChoice = static_cast<int16_t>(dialog->Operations->Sel);
-        if (result != CmCancel && ReadWriteChoice >= 0 && ReadWriteChoice < ReadWriteDialog::ItemCount)
-            RunChipOperation(static_cast<ChipOperation>(ReadWriteChoice));
+        result = RunModal(*dialog);
+        state.ReadWriteChoice = static_cast<int16_t>(dialog->Operations->Sel);
+        const int choice = state.ReadWriteChoice;
+        if (result != CmCancel && choice >= 0 && choice < ReadWriteDialog::ItemCount)
+            RunChipOperation(static_cast<ChipOperation>(choice));
     } while (result != CmCancel);
 }

@@ -1,9 +1,8 @@
 // The serial line, device list, processor type and preferences dialogs and their commands.
 #include "app/SettingsDialogs.h"
 
-#include "app/AppServices.h"
+#include "app/AppState.h"
 #include "config/Config.h"
-#include "app/ProgramState.h"
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
 #include "kit/Commands.h"
@@ -14,10 +13,11 @@
 #include "link/Processor.h"
 #include "link/LinkContext.h"
 #include "link/PortSettings.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "platform/Kamenicky.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "windows/ListingWindow.h"
 
@@ -35,32 +35,6 @@ constexpr uint32_t StrCom2 = 14006;
 constexpr uint32_t StrProcessorTypeTitle = 12000;
 constexpr uint32_t StrPreferencesTitle = 15000;
 constexpr uint32_t StrFirstPreference = 15005; // then every 5th number, one per box
-
-// Mouse sensitivity: mickeys per 8 pixels.
-constexpr uint8_t MouseFastDivisor = 4;
-constexpr uint8_t MouseNormalDivisor = 8;
-
-// The processor types: the codes the programmer reports for each (its
-// identification compares them) and the string of its name.
-struct ProcessorCodes {
-    uint32_t NameString;
-    uint8_t DeviceCode;
-    uint8_t ManufacturerCode;
-};
-constexpr std::array<ProcessorCodes, 6> ProcessorTable = {{
-    {12022, 0x51, 0x1E}, // AT89C51
-    {12024, 0x52, 0x1E}, // AT89C52
-    {12026, 0x11, 0x1E}, // AT89C1051
-    {12028, 0x21, 0x1E}, // AT89C2051
-    {12030, 0x61, 0x1E}, // AT89LV51
-    {12032, 0x62, 0x1E}, // AT89LV52
-}};
-
-uint16_t RunOnDesktop(View* dialog)
-{
-    Group* host = DialogHost();
-    return host ? host->ExecView(dialog) : CmCancel;
-}
 
 // The serial line dialog's device lines: beside the port buttons, one per row.
 constexpr int DeviceX = 116;
@@ -149,18 +123,10 @@ bool& PreferenceField(int index)
 // (the old one goes), and Config keeps it for the next start.
 void SelectProcessor(const ProcessorEntry& entry)
 {
-    ProcessorSelection& chip = ProgramLink().Chip;
+    ProcessorSelection& chip = TheAppState().Link().Chip;
     chip.Device = entry.DeviceCode;
     chip.Manufacturer = entry.ManufacturerCode;
-    if (TheDesktop) {
-        TheDesktop->CloseWindowByTitle(GetString(StrProcessorWindowTitle));
-        Services().SetProcessorWindow(nullptr);
-        // Refused when a window of that title stayed: it has been raised.
-        if (Window* window = TheDesktop->InsertWindow(Services().CreateProcessorWindow(entry.TypeName)))
-            Services().SetProcessorWindow(window);
-        if (ListingWindow* buffer = Services().BufferWindow())
-            TheDesktop->BringToFrontByTitle(buffer->Title);
-    }
+    TheAppState().ShowProcessorWindow(entry.TypeName);
     Config.ManufacturerCode = static_cast<uint16_t>(chip.Manufacturer);
     Config.DeviceCode = static_cast<uint16_t>(chip.Device);
     Config.ProcessorName = entry.TypeName.substr(0, ProcessorNameCapacity);
@@ -197,16 +163,17 @@ uint16_t SerialLineDialog::Execute()
     if (result != CmOK)
         return result;
     const int chosen = PortButtons->Sel + 1;
-    const std::string deviceBefore = SerialDriver::DevicePath(chosen - 1);
+    const std::string deviceBefore = PortDevice::ComPortDevice(chosen);
     KeepChosenDevices();
-    Config.ComPort = static_cast<uint8_t>(chosen);
-    const bool deviceChanged = SerialDriver::DevicePath(chosen - 1) != deviceBefore;
+    // The port is chosen here: the link talks on it from the next operation on.
+    TheAppState().ChoosePort(chosen);
+    const bool deviceChanged = PortDevice::ComPortDevice(chosen) != deviceBefore;
     if ((chosen != old || deviceChanged) && Reopen) {
-        SerialLine& line = ProgramLink().Line;
-        line.Close(old);
+        SerialLine& line = TheAppState().Link().Line;
+        line.Close();
         // A port that does not open is not reported here: the next operation
         // finds no programmer and says so.
-        line.Open(chosen);
+        line.Open();
     }
     if (chosen != old)
         SaveConfig();
@@ -233,9 +200,9 @@ void SerialLineDialog::Draw()
 void SerialLineDialog::ChooseDevice()
 {
     const int index = PortButtons->Sel;
-    std::string current = chosen_[index].empty() ? SerialDriver::DevicePath(index) : chosen_[index];
+    std::string current = chosen_[index].empty() ? PortDevice::ComPortDevice(index + 1) : chosen_[index];
     SerialDeviceDialog list(index + 1, current, SerialDeviceChoices(Ports.Find()));
-    if (RunOnDesktop(&list) != CmOK || list.ChosenDevice().empty())
+    if (RunModal(list) != CmOK || list.ChosenDevice().empty())
         return;
     chosen_[index] = list.ChosenDevice();
     PaintDeviceLines();
@@ -251,7 +218,7 @@ std::string SerialLineDialog::DeviceLine(int index) const
     const char* set = std::getenv(variable.c_str());
     std::string device = set && *set ? std::string(set) : chosen_[index];
     if (device.empty())
-        device = SerialDriver::DevicePath(index);
+        device = PortDevice::ComPortDevice(index + 1);
     std::string line;
     Utf8ToKamenicky(device == "sim" ? "simulator" : device, line);
     if (set && *set)
@@ -362,9 +329,9 @@ void SerialDeviceDialog::HandleEvent(Event& event)
 std::vector<ProcessorEntry> ProcessorEntries()
 {
     std::vector<ProcessorEntry> entries;
-    for (const ProcessorCodes& codes : ProcessorTable)
-        entries.push_back({codes.DeviceCode, codes.ManufacturerCode,
-                           GetString(codes.NameString).substr(0, ProcessorEntry::MaxTypeName)});
+    for (const ProcessorType& type : ProcessorTypes())
+        entries.push_back({type.DeviceCode, static_cast<uint8_t>(ManufacturerAtmel),
+                           std::string(type.Name).substr(0, ProcessorEntry::MaxTypeName)});
     return entries;
 }
 
@@ -402,7 +369,7 @@ ProcessorTypeDialog::ProcessorTypeDialog() : Dialog(Rect(1, 1, 192, 145), GetStr
     std::vector<ProcessorEntry> entries = ProcessorEntries();
     int focused = 0;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].DeviceCode == ProgramLink().Chip.Device)
+        if (entries[i].DeviceCode == TheAppState().Link().Chip.Device)
             focused = static_cast<int>(i);
     list->SetList(std::make_unique<ProcessorListViewer::EntryCollection>(std::move(entries)));
     list->FocusItem(focused);
@@ -475,9 +442,8 @@ void PreferencesDialog::StoreData(uint16_t command)
     for (int k = 0; k < BoxCount; ++k)
         PreferenceField(k) = boxes[k]->Checked;
     SaveConfig();
-    MouseDivisor = Config.MouseFaster ? MouseFastDivisor : MouseNormalDivisor;
-    if (HasAppServices())
-        Services().SetMenuOnAlt(Config.MenuOnAlt);
+    TheAppState().SetMouseFaster(Config.MouseFaster);
+    TheAppState().SetMenuOnAlt(Config.MenuOnAlt);
     SetupMouse();
 }
 
@@ -486,14 +452,14 @@ void PreferencesDialog::StoreData(uint16_t command)
 void SerialLineCommand()
 {
     auto dialog = std::make_unique<SerialLineDialog>();
-    if (RunOnDesktop(dialog.get()) == CmOK)
+    if (RunModal(*dialog) == CmOK)
         SaveConfig();
 }
 
 void ProcessorTypeCommand()
 {
     auto dialog = std::make_unique<ProcessorTypeDialog>();
-    if (RunOnDesktop(dialog.get()) == CmCancel)
+    if (RunModal(*dialog) == CmCancel)
         return;
     if (const ProcessorEntry* entry = dialog->FocusedEntry())
         SelectProcessor(*entry);
@@ -502,5 +468,5 @@ void ProcessorTypeCommand()
 void PreferencesCommand()
 {
     auto dialog = std::make_unique<PreferencesDialog>();
-    RunOnDesktop(dialog.get());
+    RunModal(*dialog);
 }

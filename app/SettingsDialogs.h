@@ -28,9 +28,6 @@ inline constexpr uint16_t HcSerialLine = 10020;
 inline constexpr uint16_t HcPreferences = 10050; // the check boxes have 10051-10056
 inline constexpr uint16_t HcProcessorType = 10100;
 
-// The title of the processor window, by which it is found and replaced.
-inline constexpr uint32_t StrProcessorWindowTitle = 11030; // "Selected processor :"
-
 // --- the serial line -----------------------------------------------------------------
 
 // The command of the serial line dialog's Device button.

@@ -13,9 +13,9 @@ constexpr const char* OutsideLoadText = "Start address lies outside\rthe buffer 
 constexpr const char* OutsideSaveText = "Address range reaches past\rthe buffer (0000-1FFF).";
 constexpr const char* ReversedSaveText = "Last address lies below\rthe first address.";
 
-bool Refuse(const char* text)
+bool Refuse(UserInterface& user, const char* text)
 {
-    User().MessageBox(text, MfErrorOK);
+    user.MessageBox(text, MfErrorOK);
     return false;
 }
 
@@ -26,21 +26,16 @@ bool LoadAddressAllowed(int startAddress)
     return startAddress >= 0 && startAddress <= LastAddress;
 }
 
-bool SaveRangeAllowed(int first, int last)
+bool CheckLoadAddress(int startAddress, UserInterface& user)
 {
-    return first >= 0 && last <= LastAddress && first <= last;
+    return LoadAddressAllowed(startAddress) || Refuse(user, OutsideLoadText);
 }
 
-bool CheckLoadAddress(int startAddress)
-{
-    return LoadAddressAllowed(startAddress) || Refuse(OutsideLoadText);
-}
-
-bool CheckSaveRange(int first, int last)
+bool CheckSaveRange(int first, int last, UserInterface& user)
 {
     if (first < 0 || last > LastAddress)
-        return Refuse(OutsideSaveText);
+        return Refuse(user, OutsideSaveText);
     if (last < first)
-        return Refuse(ReversedSaveText);
+        return Refuse(user, ReversedSaveText);
     return true;
 }

@@ -2,10 +2,12 @@
 // addresses come from the user as up to four hex digits, so they may reach FFFFh.
 #pragma once
 
-// Silent predicates, for callers that want to check before asking anything else.
-bool LoadAddressAllowed(int startAddress);
-bool SaveRangeAllowed(int first, int last);
+class UserInterface;
 
-// The same, telling the user why an address is refused (an error box with OK).
-bool CheckLoadAddress(int startAddress);
-bool CheckSaveRange(int first, int last);
+// Silent, for a caller that checks before it asks anything else (the CLI's options).
+bool LoadAddressAllowed(int startAddress);
+
+// The checks of a load and of a save, telling the user why an address is refused
+// (an error box with OK).
+bool CheckLoadAddress(int startAddress, UserInterface& user);
+bool CheckSaveRange(int first, int last, UserInterface& user);

@@ -2,7 +2,7 @@
 #include "buffer/BinaryFile.h"
 
 #include "buffer/AddressRange.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/Buffer.h"
 #include "userport/UserInterface.h"
 #include "platform/WholeFile.h"
@@ -16,9 +16,9 @@ constexpr int CannotReadString = 13058;
 
 } // namespace
 
-bool LoadBinary(const std::string& fileName, int startAddress)
+bool LoadBinary(const std::string& fileName, int startAddress, BufferImage& image, UserInterface& user)
 {
-    if (!CheckLoadAddress(startAddress))
+    if (!CheckLoadAddress(startAddress, user))
         return false;
     // Read first, copy after: a file that fails half-way leaves the buffer alone.
     WholeFileRead how;
@@ -26,28 +26,27 @@ bool LoadBinary(const std::string& fileName, int startAddress)
     how.FrontOnly = true;
     std::string bytes;
     if (ReadWholeFile(fileName, how, bytes) != WholeFileStatus::Read) {
-        User().MessageBox(User().Text(CannotReadString), MfErrorOK);
+        user.MessageBox(user.Text(CannotReadString), MfErrorOK);
         return false;
     }
-    return LoadBinaryBytes(bytes, startAddress);
+    return LoadBinaryBytes(bytes, startAddress, image, user);
 }
 
-bool LoadBinaryBytes(std::string_view bytes, int startAddress)
+bool LoadBinaryBytes(std::string_view bytes, int startAddress, BufferImage& image, UserInterface& user)
 {
-    if (!CheckLoadAddress(startAddress))
+    if (!CheckLoadAddress(startAddress, user))
         return false;
     size_t room = static_cast<size_t>(BufferSize - startAddress);
     bytes = bytes.substr(0, room);
-    std::copy(bytes.begin(), bytes.end(), TheBuffer().begin() + startAddress);
+    std::copy(bytes.begin(), bytes.end(), image.begin() + startAddress);
     return true;
 }
 
-bool SaveBinary(const std::string& fileName, int first, int last)
+bool SaveBinary(const std::string& fileName, int first, int last, const BufferImage& image, UserInterface& user)
 {
-    if (!CheckSaveRange(first, last))
+    if (!CheckSaveRange(first, last, user))
         return false;
-    const BufferImage& buffer = TheBuffer();
-    std::string_view bytes(reinterpret_cast<const char*>(buffer.data()) + first,
+    std::string_view bytes(reinterpret_cast<const char*>(image.data()) + first,
                            static_cast<size_t>(last - first + 1));
     return WriteFileAtomically(fileName, bytes);
 }

@@ -47,24 +47,24 @@ std::string DumpLine(const uint8_t* bytes, int address)
     return line;
 }
 
-bool WriteDump(const uint8_t* data, const std::string& fileName, int size)
+bool WriteDump(const uint8_t* data, const std::string& fileName, int size, UserInterface& user)
 {
-    User().OpenWorking();
+    user.OpenWorking();
     std::string text;
     int lines = size > 0 ? size / BytesPerLine : 0;
     text.reserve(static_cast<size_t>(lines) * (DumpLineLength + 2));
     for (int i = 0; i < lines * BytesPerLine; i += BytesPerLine) {
         if (i % 10 == 0)
-            User().SetProgress(i * 100 / size);
+            user.SetProgress(i * 100 / size);
         AppendDumpLine(text, data + i, i);
         text += "\r\n";
     }
     bool written = WriteWorkFile(fileName, text);
-    User().CloseProgress();
+    user.CloseProgress();
     return written;
 }
 
-bool ParseDumpLine(std::string_view line)
+bool ParseDumpLine(std::string_view line, BufferImage& image)
 {
     // The last pair (byte 15) ends at position 55.
     if (line.size() < BytePosition(BytesPerLine - 1) + 2)
@@ -72,9 +72,8 @@ bool ParseDumpLine(std::string_view line)
     int32_t address = HexToNumber(line.substr(0, 4));
     if (address < 0 || address > LastLineAddress)
         return false;
-    BufferImage& buffer = TheBuffer();
     for (int k = 0; k < BytesPerLine; ++k)
-        buffer[static_cast<size_t>(address + k)] =
+        image[static_cast<size_t>(address + k)] =
             static_cast<uint8_t>(HexToNumber(line.substr(BytePosition(k), 2)) & 0xFF);
     return true;
 }

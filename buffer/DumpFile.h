@@ -14,9 +14,13 @@
 // Byte k (0-15) sits at position 7 + 3k when k < 8, at 9 + 3k when k >= 8.
 #pragma once
 
+#include "buffer/Buffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+class UserInterface;
 
 inline constexpr int DumpLineLength = 74;
 
@@ -30,12 +34,13 @@ std::string DumpLine(const uint8_t* bytes, int address);
 
 // Writes the dump of the first `size` bytes of `data` (size / 16 lines, address 0
 // first) to the work file (platform/WorkFile.h: created fresh, never written
-// through a link planted at its name), under the "Working ..." progress window. False when the file could not be written: the old file is then left as
+// through a link planted at its name), under the user's "Working ..." progress
+// window. False when the file could not be written: the old file is then left as
 // it was, and the caller must not present it as the new dump. Shows no message.
-bool WriteDump(const uint8_t* data, const std::string& fileName, int size);
+bool WriteDump(const uint8_t* data, const std::string& fileName, int size, UserInterface& user);
 
-// Puts the 16 bytes of a dump line back into the buffer at the line's address.
+// Puts the 16 bytes of a dump line back into the image at the line's address.
 // Only the hexadecimal columns count; the character column is ignored. A line too
 // short to hold the 16 pairs, or whose address is not 0000-1FF0, is refused (false)
 // and changes nothing.
-bool ParseDumpLine(std::string_view line);
+bool ParseDumpLine(std::string_view line, BufferImage& image);

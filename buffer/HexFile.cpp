@@ -2,7 +2,7 @@
 #include "buffer/HexFile.h"
 
 #include "buffer/AddressRange.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/OverlapCheck.h"
 #include "buffer/TextLineReader.h"
 #include "userport/UserInterface.h"
@@ -176,9 +176,8 @@ uint16_t LoadLines(TextLineReader& reader, BufferImage& image, std::optional<uin
 }
 
 // The messages of a refused file, in the order the user reads them.
-void ReportRefusal(uint16_t flags)
+void ReportRefusal(uint16_t flags, UserInterface& user)
 {
-    UserInterface& user = User();
     if (flags & HexReadFailed)
         user.MessageBox(user.Text(CannotReadString), MfErrorOK);
     if (flags & HexBadFormat)
@@ -186,13 +185,11 @@ void ReportRefusal(uint16_t flags)
 }
 
 // The load of a checked text into the buffer, telling of the data left out.
-void LoadCheckedText(std::string_view text, std::optional<uint32_t>* firstBeyond)
+void LoadCheckedText(std::string_view text, BufferImage& image, UserInterface& user,
+    std::optional<uint32_t>* firstBeyond)
 {
-    BufferImage image = TheBuffer();
-    uint16_t flags = LoadHexText(text, image, firstBeyond);
-    TheBuffer() = image;
-    if (flags & HexBeyondBuffer)
-        User().MessageBox(User().Text(BeyondBufferString), MfInformationOK);
+    if (LoadHexText(text, image, firstBeyond) & HexBeyondBuffer)
+        user.MessageBox(user.Text(BeyondBufferString), MfInformationOK);
 }
 
 // The detailed check. Its verdict on each line must stay that of RecordIsValid
@@ -365,28 +362,10 @@ uint16_t ReadHexFile(const std::string& fileName, std::string& text)
     return ReadWholeFile(fileName, how, text) == WholeFileStatus::Read ? 0 : HexReadFailed;
 }
 
-uint16_t CheckHexFile(const std::string& fileName)
-{
-    if (HasForbiddenExtension(fileName))
-        return HexBadFormat; // not even opened
-    std::string text;
-    uint16_t flags = ReadHexFile(fileName, text);
-    return flags ? flags : CheckHexText(text);
-}
-
-uint16_t LoadHexRecords(const std::string& fileName)
-{
-    std::string text;
-    if (uint16_t flags = ReadHexFile(fileName, text))
-        return flags; // the buffer unchanged
-    return LoadHexText(text, TheBuffer());
-}
-
 // One reading of the file: the check and the load see the same text, also when
 // the name is a pipe or the file changes while it is read.
-bool LoadHex(const std::string& fileName)
+bool LoadHex(const std::string& fileName, BufferImage& image, UserInterface& user)
 {
-    UserInterface& user = User();
     user.OpenWaitNotice(user.Text(CheckingString));
     std::string text;
     uint16_t flags = HasForbiddenExtension(fileName) ? HexBadFormat : ReadHexFile(fileName, text);
@@ -394,24 +373,24 @@ bool LoadHex(const std::string& fileName)
         flags = CheckHexText(text);
     user.CloseWaitNotice();
     if (flags != 0) {
-        ReportRefusal(flags);
+        ReportRefusal(flags, user);
         return false;
     }
-    LoadCheckedText(text, nullptr);
+    LoadCheckedText(text, image, user, nullptr);
     return true;
 }
 
-bool LoadHexFromText(std::string_view text, std::optional<uint32_t>* firstBeyond)
+bool LoadHexFromText(std::string_view text, BufferImage& image, UserInterface& user,
+    std::optional<uint32_t>* firstBeyond)
 {
-    UserInterface& user = User();
     user.OpenWaitNotice(user.Text(CheckingString));
     uint16_t flags = CheckHexText(text);
     user.CloseWaitNotice();
     if (flags != 0) {
-        ReportRefusal(flags);
+        ReportRefusal(flags, user);
         return false;
     }
-    LoadCheckedText(text, firstBeyond);
+    LoadCheckedText(text, image, user, firstBeyond);
     return true;
 }
 
@@ -425,9 +404,9 @@ std::string HexText(const BufferImage& image, int first, int last)
     return text;
 }
 
-bool SaveHex(const std::string& fileName, int first, int last)
+bool SaveHex(const std::string& fileName, int first, int last, const BufferImage& image, UserInterface& user)
 {
-    if (!CheckSaveRange(first, last))
+    if (!CheckSaveRange(first, last, user))
         return false;
-    return WriteFileAtomically(fileName, HexText(TheBuffer(), first, last));
+    return WriteFileAtomically(fileName, HexText(image, first, last));
 }

@@ -36,6 +36,8 @@
 #include <optional>
 #include <string_view>
 
+class UserInterface;
+
 // Result flags of the readers.
 inline constexpr uint16_t HexReadFailed = 0x0001;   // could not be opened or read
 inline constexpr uint16_t HexBeyondBuffer = 0x0002; // data at 2000h or above, dropped
@@ -44,38 +46,35 @@ inline constexpr uint16_t HexBadFormat = 0x0004;    // a rule above is broken
 inline constexpr int HexMaxLineLength = 255;
 inline constexpr size_t HexMaxFileBytes = 16u << 20;
 
-// Checks the whole file, then loads its data records into the buffer, telling the
+// Checks the whole file, then loads its data records into the image, telling the
 // user what went wrong: "Cannot find and/or read file." (13058) and "Invalid Intel
-// HEX file\rformat." (13060) refuse the file and leave the buffer unchanged;
+// HEX file\rformat." (13060) refuse the file and leave the image unchanged;
 // "Addresses beyond buffer size\rwill be ignored." (13062) only informs. The check
-// runs under the wait notice "Checking Intel HEX file\rformat." (13065).
-bool LoadHex(const std::string& fileName);
+// runs under the wait notice "Checking Intel HEX file\rformat." (13065). A name
+// ending in ".EXE" or ".COM" (exactly so, in capitals) is a format error without
+// being opened.
+bool LoadHex(const std::string& fileName, BufferImage& image, UserInterface& user);
 
-// Writes the buffer's bytes first..last as Intel HEX, replacing the file
+// Writes the image's bytes first..last as Intel HEX, replacing the file
 // atomically. A range outside the buffer is refused with a message before anything
 // is written. False on any failure (the old file then stays as it was); the caller
 // shows "Cannot write to file.".
-bool SaveHex(const std::string& fileName, int first, int last);
+bool SaveHex(const std::string& fileName, int first, int last, const BufferImage& image, UserInterface& user);
 
 // LoadHex for text already read (the command line's standard input): the check,
 // its messages, the load. `firstBeyond`, when given, gets the lowest address of
 // the data dropped beyond the buffer (empty when there were none; any 32-bit
 // address, FFFFFFFFh too, can hold data).
-bool LoadHexFromText(std::string_view text, std::optional<uint32_t>* firstBeyond = nullptr);
+bool LoadHexFromText(std::string_view text, BufferImage& image, UserInterface& user,
+    std::optional<uint32_t>* firstBeyond = nullptr);
 
 // The file's whole text: 0, or HexReadFailed when it cannot be opened, is no
 // regular file, is longer than HexMaxFileBytes or cannot be read to its end.
 uint16_t ReadHexFile(const std::string& fileName, std::string& text);
-// The single steps on a file, each reading it once. HexReadFailed and
-// HexBadFormat; a name ending in ".EXE" or ".COM" (exactly so, in capitals) is a
-// format error without being opened.
-uint16_t CheckHexFile(const std::string& fileName);
-// HexReadFailed and HexBeyondBuffer. Loads the data records of a file that
-// CheckHexFile accepted; it never writes outside the buffer whatever the file
-// holds, and a file that cannot be read to its end leaves the buffer unchanged.
-uint16_t LoadHexRecords(const std::string& fileName);
 
-// The same rules on text in memory (the file readers use them).
+// The rules on text in memory (the file readers use them). HexReadFailed and
+// HexBadFormat; then HexReadFailed and HexBeyondBuffer: the load never writes
+// outside the image whatever the text holds, checked or not.
 uint16_t CheckHexText(std::string_view text);
 uint16_t LoadHexText(std::string_view text, BufferImage& image, std::optional<uint32_t>* firstBeyond = nullptr);
 // The check of CheckHexText, telling where and why it refuses: 0, or HexBadFormat

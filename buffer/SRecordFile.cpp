@@ -2,7 +2,7 @@
 #include "buffer/SRecordFile.h"
 
 #include "buffer/AddressRange.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/OverlapCheck.h"
 #include "platform/HexDigits.h"
 
@@ -301,9 +301,9 @@ std::string SRecordText(const BufferImage& image, int first, int last)
     return text;
 }
 
-bool SaveSRecords(const std::string& fileName, int first, int last)
+bool SaveSRecords(const std::string& fileName, int first, int last, const BufferImage& image, UserInterface& user)
 {
-    if (!CheckSaveRange(first, last))
+    if (!CheckSaveRange(first, last, user))
         return false;
-    return WriteFileAtomically(fileName, SRecordText(TheBuffer(), first, last));
+    return WriteFileAtomically(fileName, SRecordText(image, first, last));
 }

@@ -43,6 +43,8 @@
 #include <string>
 #include <string_view>
 
+class UserInterface;
+
 // True when the first line that is not blank is an S-record by its look: "S", a
 // digit, then hex digits only. For telling a file's format before reading it.
 bool LooksLikeSRecords(std::string_view text);
@@ -56,7 +58,7 @@ bool LoadSRecordText(std::string_view text, const RecordStrictness& strict, Buff
 
 // The file SaveSRecords writes for image[first..last] (0 <= first <= last <= 1FFFh).
 std::string SRecordText(const BufferImage& image, int first, int last);
-// Writes the buffer's bytes first..last as S-records, replacing the file
+// Writes the image's bytes first..last as S-records, replacing the file
 // atomically. A range outside the buffer is refused with a message before
 // anything is written; false on any failure (the old file then stays as it was).
-bool SaveSRecords(const std::string& fileName, int first, int last);
+bool SaveSRecords(const std::string& fileName, int first, int last, const BufferImage& image, UserInterface& user);

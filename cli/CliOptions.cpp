@@ -3,6 +3,7 @@
 
 #include "buffer/AddressRange.h"
 #include "link/Processor.h"
+#include "records/ConnectionText.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
@@ -117,6 +118,19 @@ Production:
       --serial-file FILE keep the next number in FILE across runs: each number is
                          reserved there (durably) before its chip is programmed,
                          never handed out twice; a failed chip's number is spent
+      --serial-db CONNINFO
+                         take the numbers from a sequence in a PostgreSQL
+                         database shared by several benches (CONNINFO: a libpq
+                         connection string such as "host=db1 dbname=line
+                         user=bench", or a postgresql:// URI; the password
+                         only from ~/.pgpass or PGPASSWORD, never here): each
+                         number is reserved in its own committed transaction
+                         before its chip is programmed, never handed out twice
+                         on any host; a failed chip's number is spent. The
+                         tables are created when missing
+      --serial-name NAME the sequence of --serial-db (default: the image's file
+                         name); made with START and STEP at its first use,
+                         after that its next number wins
       --serial-overwrite write the number over data of the image
       --log FILE         append one JSON line per chip to FILE (time, port, chip,
                          signature, image and CRC-32, serial number, operations
@@ -126,6 +140,26 @@ Production:
                          closed, so each record stays on a line of its own.
                          FILE and the --serial-file must be regular files (a
                          named pipe or a device is refused before any chip)
+      --log-db CONNINFO  insert each chip's record (the fields of --log, the
+                         host and the run) into the database as soon as the
+                         chip is done; an insert that fails fails the chip
+                         (exit 2) and its record goes to standard error. May
+                         be given with --log.
+                         A database that cannot be reached, or whose tables
+                         are newer than this program, refuses the run before
+                         any chip (exit 2). One that goes away mid-run fails
+                         the chip that needed it (exit 2); with --repeat the
+                         run waits, trying again after 1, 2, 4 ... 16 s, until
+                         it is back or Ctrl-C
+
+Report:
+      --report SOURCE    print per day and per port the chips passed and failed
+                         by reason, the yield, the time per chip and the serial
+                         numbers used; SOURCE is a --log file or a --log-db
+                         CONNINFO (a file name with '=' in it: ./a=b.jsonl)
+      --html FILE        with --report: also write the report as a page (tables
+                         and charts, no network needed to view it)
+
 Every -w, -v and -r shows the CRC-32 and the 16-bit byte sum over the chip's size
 (FFh past the image) on standard output. A write right after an erase leaves out
 the blocks at the image's end that hold only FFh.
@@ -168,7 +202,7 @@ Exit codes:
   0    success
   1    usage error
   2    file error (cannot read, invalid Intel HEX, data beyond the chip, cannot
-       write)
+       write), or the record database (unreachable, refused, newer tables)
   3    no communication (the port cannot be opened, no answer, or a reply that
        cannot be understood)
   4    wrong programmer version, signature mismatch without --yes, or no chip
@@ -184,7 +218,9 @@ Environment: VEL52_COM1, VEL52_COM2 (the devices of COM1 and COM2), VEL52_SIM
 (the simulator, default vel52-sim beside vel52-cli, else on PATH),
 VEL52_SIM_ARGS (simulator options; "-P sim" puts the chip named with -c in its
 socket unless they say --chip), VEL52_SIM_ARGS_N (more options for the simulator
-of the N-th port only, counted from 1: one faulty programmer in a gang).
+of the N-th port only, counted from 1: one faulty programmer in a gang);
+libpq's PGHOST, PGDATABASE, PGUSER, PGPASSWORD, PGPASSFILE, ... for --serial-db,
+--log-db and --report.
 )USAGE";
 
 enum class OptionId : unsigned char {
@@ -192,6 +228,7 @@ enum class OptionId : unsigned char {
     NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
     Trace, Verbose, Version, Checksum, Log, Serial, SerialFormat, SerialFile,
     SerialOverwrite, Repeat, Count, AutoDetect, ForceBinary, NoEofOk,
+    SerialDb, SerialName, LogDb, Report, Html,
 };
 
 struct OptionEntry {
@@ -228,6 +265,11 @@ constexpr OptionEntry OptionTable[] = {
     {0, "serial-format", true, OptionId::SerialFormat},
     {0, "serial-file", true, OptionId::SerialFile},
     {0, "serial-overwrite", false, OptionId::SerialOverwrite},
+    {0, "serial-db", true, OptionId::SerialDb},
+    {0, "serial-name", true, OptionId::SerialName},
+    {0, "log-db", true, OptionId::LogDb},
+    {0, "report", true, OptionId::Report},
+    {0, "html", true, OptionId::Html},
     {0, "repeat", false, OptionId::Repeat},
     {0, "count", true, OptionId::Count},
     {0, "auto-detect", false, OptionId::AutoDetect},
@@ -348,6 +390,17 @@ bool SetOnce(std::string& target, const std::string& value, const OptionEntry& e
     return true;
 }
 
+// A connection string is checked as it is read: one that holds a password is
+// refused without repeating it, and the password goes no further.
+bool SetConnection(std::string& target, const std::string& value, const OptionEntry& entry, std::string& error)
+{
+    if (!value.empty() && !ConnectionText::Check(value, error)) {
+        error = Name(entry) + ": " + error;
+        return false;
+    }
+    return SetOnce(target, value, entry, error);
+}
+
 bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& options, std::string& error)
 {
     switch (entry.Id) {
@@ -368,6 +421,14 @@ bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& 
     case OptionId::Port: return AddPorts(options, value, error);
     case OptionId::Log: return SetOnce(options.LogFile, value, entry, error);
     case OptionId::SerialFile: return SetOnce(options.SerialFile, value, entry, error);
+    case OptionId::SerialDb: return SetConnection(options.SerialDb, value, entry, error);
+    case OptionId::LogDb: return SetConnection(options.LogDb, value, entry, error);
+    case OptionId::SerialName: return SetOnce(options.SerialName, value, entry, error);
+    case OptionId::Html: return SetOnce(options.HtmlFile, value, entry, error);
+    case OptionId::Report:
+        if (IsConnectionString(value))
+            return SetConnection(options.ReportSource, value, entry, error);
+        return SetOnce(options.ReportSource, value, entry, error);
     case OptionId::Serial: {
         SerialNumbering numbering;
         if (options.Serial) {
@@ -575,6 +636,43 @@ bool HasBinaryFile(const CliOptions& options)
     return false;
 }
 
+// The serial numbers and the log in the database.
+bool ValidateRecords(const CliOptions& options, std::string& error)
+{
+    if (!options.SerialDb.empty() && !options.SerialFile.empty()) {
+        error = "--serial-file and --serial-db are two sources of serial numbers: give one";
+        return false;
+    }
+    if (!options.SerialName.empty() && options.SerialDb.empty()) {
+        error = "--serial-name names the sequence of --serial-db";
+        return false;
+    }
+    if (!options.SerialDb.empty() && options.SequenceName().empty()) {
+        error = "--serial-db with -w -: standard input has no file name to name the sequence by (--serial-name NAME)";
+        return false;
+    }
+    if (!options.HtmlFile.empty()) {
+        error = "--html goes with --report";
+        return false;
+    }
+    return true;
+}
+
+// --report reads a log and touches no programmer: nothing of a run goes with it.
+bool ValidateReport(const CliOptions& options, std::string& error)
+{
+    bool runOption = !options.Chip.empty() || !options.Ports.empty() || options.Identify || options.Erase
+        || options.BlankCheck || !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty()
+        || options.Lock != LockChoice::None || options.Checksum || !options.LogFile.empty() || !options.LogDb.empty()
+        || options.Serial || !options.SerialDb.empty() || !options.SerialFile.empty() || options.Repeat
+        || !options.TraceFile.empty();
+    if (runOption) {
+        error = "--report reads a production log and programs nothing: only --html FILE goes with it";
+        return false;
+    }
+    return true;
+}
+
 // The options of a production run go with what they shape.
 bool ValidateProduction(const CliOptions& options, std::string& error)
 {
@@ -593,11 +691,14 @@ bool ValidateProduction(const CliOptions& options, std::string& error)
         error = "--serial: the first " + error;
         return false;
     }
-    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite)) {
+    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite
+            || !options.SerialDb.empty())) {
         error = std::string(options.SerialLayout ? "--serial-format" : !options.SerialFile.empty() ? "--serial-file"
-            : "--serial-overwrite") + " goes with --serial";
+            : !options.SerialDb.empty() ? "--serial-db" : "--serial-overwrite") + " goes with --serial";
         return false;
     }
+    if (!ValidateRecords(options, error))
+        return false;
     // One file cannot take the read-out of several chips.
     if (!options.ReadFile.empty() && (options.Repeat || options.Ports.size() > 1)) {
         error = "-r/--read reads one chip: it does not go with --repeat, --count, --auto-detect or several ports";
@@ -659,7 +760,28 @@ bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options
         return false;
     if (options.Help || options.Version || options.ListPorts)
         return true;
+    if (!options.ReportSource.empty())
+        return ValidateReport(options, error);
     return Validate(options, error);
+}
+
+std::string CliOptions::SequenceName() const
+{
+    if (!SerialName.empty())
+        return SerialName;
+    if (WriteFile == "-")
+        return {};
+    size_t slash = WriteFile.find_last_of('/');
+    return slash == std::string::npos ? WriteFile : WriteFile.substr(slash + 1);
+}
+
+bool IsConnectionString(const std::string& source)
+{
+    // "host=db1 dbname=line": a key before the first '='; a file's path with
+    // an '=' in it is one with a '/' before it (./a=b.jsonl).
+    size_t equals = source.find('=');
+    return source.rfind("postgresql://", 0) == 0 || source.rfind("postgres://", 0) == 0
+        || (equals != std::string::npos && source.find('/') > equals);
 }
 
 FileFormat FormatOf(const std::string& fileName, FileFormat chosen)

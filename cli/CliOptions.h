@@ -48,6 +48,11 @@ struct CliOptions {
     std::optional<SerialNumbering> Serial;
     std::optional<SerialFormat> SerialLayout; // --serial-format; empty: le32
     std::string SerialFile;
+    std::string SerialDb;          // --serial-db: a connection string, checked to hold no password
+    std::string SerialName;        // --serial-name: the database's sequence; empty: the image's file name
+    std::string LogDb;             // --log-db: the chip log in the database
+    std::string ReportSource;      // --report: a JSON log file, or a connection string
+    std::string HtmlFile;          // --html: the report as a page
     bool SerialOverwrite = false;
     bool Repeat = false;           // --repeat, also set by --count and --auto-detect
     std::optional<int> Count;      // --count N: stop after N chips
@@ -63,6 +68,9 @@ struct CliOptions {
     // True when the run compares the chip with a file: -v, or -w without --no-verify.
     bool Verifies() const { return !VerifyFile.empty() || (!WriteFile.empty() && !NoVerify); }
     SerialFormat Layout() const { return SerialLayout.value_or(SerialFormat::Default()); }
+    // The sequence --serial-db takes its numbers from: --serial-name, else the
+    // image's file name without its folder.
+    std::string SequenceName() const;
 };
 
 // Parses the arguments (without the program name) and checks that they go
@@ -74,6 +82,10 @@ bool ParseCliOptions(std::span<const std::string> arguments, CliOptions& options
 // extension (.hex .ihx .ihex in any case: Intel HEX; .s19 .s28 .s37 .srec .mot:
 // Motorola S-records; anything else: binary).
 FileFormat FormatOf(const std::string& fileName, FileFormat chosen);
+
+// Whether a --report SOURCE names a database (a postgresql:// URI or key=value
+// pairs, a key before the first '=') rather than a log file (./a=b.jsonl).
+bool IsConnectionString(const std::string& source);
 
 // The text of --help.
 const char* CliUsageText();

@@ -3,7 +3,7 @@
 
 #include "cli/ImageFormat.h"
 #include "cli/TerminalUserInterface.h"
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"
 #include "buffer/ObjectFile.h"
@@ -113,18 +113,19 @@ ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std
     return refusal.empty() ? ExitCode::Success : ExitCode::File;
 }
 
-ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const
+ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, BufferImage& image,
+    std::optional<uint32_t>& beyond) const
 {
     switch (DetectImageFormat(Shown, {Chosen, ForceBinary}, bytes, Standard)) {
     case ImageFormat::Hex:
-        return LoadHexImage(ui, bytes, beyond);
+        return LoadHexImage(ui, bytes, image, beyond);
     case ImageFormat::SRecord:
-        return LoadSRecordImage(ui, bytes, beyond);
+        return LoadSRecordImage(ui, bytes, image, beyond);
     case ImageFormat::Elf:
-        return LoadElf(ui, bytes, beyond);
+        return LoadElf(ui, bytes, image, beyond);
     case ImageFormat::Binary:
         beyond = BinaryDataBeyond(bytes, address);
-        return LoadBinaryBytes(bytes, address) ? ExitCode::Success : ExitCode::File;
+        return LoadBinaryBytes(bytes, address, image, ui) ? ExitCode::Success : ExitCode::File;
     case ImageFormat::Object:
         return RefuseObjectFile(ui, bytes);
     case ImageFormat::Text:
@@ -147,7 +148,8 @@ RecordStrictness ImageFile::Strictness() const
 
 // The strict check first, which names the line and the cause; then the
 // program's own loader, whose rules it contains.
-ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+    std::optional<uint32_t>& beyond) const
 {
     RecordProblem problem;
     if (CheckHexTextDetailed(bytes, Strictness(), problem) != 0) {
@@ -155,23 +157,24 @@ ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view byt
         ui.Error(Shown + ": not valid Intel HEX: " + RecordProblemText(problem) + hint);
         return ExitCode::File;
     }
-    return LoadHexFromText(bytes, &beyond) ? ExitCode::Success : ExitCode::File;
+    return LoadHexFromText(bytes, image, ui, &beyond) ? ExitCode::Success : ExitCode::File;
 }
 
-ExitCode ImageFile::LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+ExitCode ImageFile::LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+    std::optional<uint32_t>& beyond) const
 {
     RecordProblem problem;
-    if (LoadSRecordText(bytes, Strictness(), TheBuffer(), beyond, problem))
+    if (LoadSRecordText(bytes, Strictness(), image, beyond, problem))
         return ExitCode::Success;
-    TheBuffer().fill(0xFF);
     ui.Error(Shown + ": not valid S-records: " + RecordProblemText(problem));
     return ExitCode::File;
 }
 
-ExitCode ImageFile::LoadElf(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const
+ExitCode ImageFile::LoadElf(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+    std::optional<uint32_t>& beyond) const
 {
     std::string error;
-    if (LoadElfImage(bytes, TheBuffer(), beyond, error))
+    if (LoadElfImage(bytes, image, beyond, error))
         return ExitCode::Success;
     ui.Error(Shown + ": an ELF file that cannot be loaded: " + error);
     return ExitCode::File;
@@ -191,27 +194,26 @@ ExitCode ImageFile::RefuseObjectFile(TerminalUserInterface& ui, std::string_view
 ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
     BufferImage& image) const
 {
-    TheBuffer().fill(0xFF);
+    image.fill(0xFF);
     ui.Mute(CliText::BeyondBuffer); // said below, with the chip's size
     ui.BeginStep(Shown);
     std::string bytes, refusal;
     std::optional<uint32_t> beyond;
     ExitCode code = ReadBytes(ui, bytes, refusal);
     if (code == ExitCode::Success)
-        code = LoadBytes(ui, bytes, address, beyond);
+        code = LoadBytes(ui, bytes, address, image, beyond);
     ui.EndStep(code == ExitCode::Success);
     if (!refusal.empty())
         ui.Error(Shown + ": " + ui.TextUtf8(CliText::CannotFindFile) + " (" + refusal + ")");
     if (code != ExitCode::Success)
         return code;
-    std::optional<int> data = FirstDataFrom(TheBuffer(), flashSize);
+    std::optional<int> data = FirstDataFrom(image, flashSize);
     if (data || beyond) {
         uint32_t where = data ? static_cast<uint32_t>(*data) : *beyond;
         ui.Error(Shown + ": the file holds data beyond the " + std::to_string(flashSize) + " bytes of the " + chip +
             " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
         return ExitCode::File;
     }
-    image = TheBuffer();
     return ExitCode::Success;
 }
 
@@ -246,11 +248,10 @@ ExitCode ImageFile::Save(TerminalUserInterface& ui, const BufferImage& image, in
 {
     if (Standard)
         return SaveToStandardOutput(ui, image, size);
-    TheBuffer() = image;
     ui.BeginStep(Shown);
-    bool saved = Format == FileFormat::Hex       ? SaveHex(Path, 0, size - 1)
-               : Format == FileFormat::SRecord ? SaveSRecords(Path, 0, size - 1)
-                                               : SaveBinary(Path, 0, size - 1);
+    bool saved = Format == FileFormat::Hex       ? SaveHex(Path, 0, size - 1, image, ui)
+               : Format == FileFormat::SRecord ? SaveSRecords(Path, 0, size - 1, image, ui)
+                                               : SaveBinary(Path, 0, size - 1, image, ui);
     ui.EndStep(saved);
     if (saved)
         return ExitCode::Success;

@@ -41,7 +41,8 @@ struct ImageFile {
     // on). A file with data beyond the chip's `flashSize` bytes is refused: those
     // bytes would be left out of the chip without a word. So are an empty file,
     // plain text, a name that is neither a regular file nor a pipe, and more than
-    // MaxBytes.
+    // MaxBytes. After a refusal `image` holds what was loaded until then: the run
+    // ends there.
     ExitCode Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
         BufferImage& image) const;
     // Whether the file can be written, tried before the chip is read so that a
@@ -53,10 +54,14 @@ struct ImageFile {
 
 private:
     ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
-    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
-    ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, std::optional<uint32_t>& beyond) const;
+    ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
+    ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
+        std::optional<uint32_t>& beyond) const;
     ExitCode RefuseObjectFile(TerminalUserInterface& ui, std::string_view bytes) const;
     RecordStrictness Strictness() const;
     ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;

@@ -1,4 +1,4 @@
-// Noting the programmer's replies on their way to the driver.
+// Noting the programmer's replies on their way to the line layer.
 #include "cli/LineRecorder.h"
 
 void RecordedLines::Sent(uint8_t byte)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-// The lines seen on the line, shared between the device (owned by the driver)
+// The lines seen on the line, shared between the device (owned by the serial port)
 // and the front end.
 class RecordedLines {
 public:

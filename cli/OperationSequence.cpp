@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int CliPort = 1; // the line layer's port number; the device is ours to choose
-
 // Exactly `digits` hex digits, capital or small.
 bool IsHex(const std::string& text, size_t digits)
 {
@@ -132,24 +130,19 @@ ExitCode OperationSequence::OpenLine()
         return ExitCode::File;
     }
     port_ = PortChoice::From(portOption_, portNumber_);
-    link_.Line.SetPortName(CliPort, port_.TraceName() + traceSuffix_);
+    link_.Line.SetPortName(port_.TraceName() + traceSuffix_);
     lines_ = std::make_shared<RecordedLines>();
-    link_.Line.Driver().SetDeviceOpener([this](int) {
-        SerialOpenResult opened = port_.Open(chip_->Name);
-        if (opened.Device)
-            opened.Device = std::make_unique<LineRecorder>(std::move(opened.Device), lines_);
-        return opened;
-    });
-    link_.Port = CliPort;
     link_.Line.SetInterruptSource([this] { return ui_.InterruptCount(); });
     // A line lost in the middle of a run ends it: opened again it could be
     // another programmer, or a new simulator with a chip of its own.
     link_.ReopenPort = false;
-    if (!link_.Line.Open(CliPort)) {
+    SerialOpenResult opened = port_.Open(chip_->Name);
+    if (opened.Device)
+        opened.Device = std::make_unique<LineRecorder>(std::move(opened.Device), lines_);
+    if (!link_.Line.Open(std::move(opened))) {
         DescribeOpenFailure();
         return ExitCode::NoCommunication;
     }
-    lineOpen_ = true;
     ui_.SetHint(LinkText::NoCommunication, "no answer on " + port_.Shown());
     ui_.SetHint(LinkText::NoCommunicationBlock, "no answer on " + port_.Shown());
     if (options_.Verifies()) {
@@ -164,7 +157,7 @@ ExitCode OperationSequence::OpenLine()
 
 void OperationSequence::DescribeOpenFailure()
 {
-    SerialOpenStatus status = link_.Line.LastOpenStatus(CliPort);
+    SerialOpenStatus status = link_.Line.LastOpenStatus();
     std::string text = std::string("cannot open ") + port_.Shown() + ": " + SerialOpenErrorText(status.Error);
     if (!status.Detail.empty())
         text += " (" + status.Detail + ")";
@@ -190,10 +183,7 @@ void OperationSequence::DescribeOpenFailure()
 
 void OperationSequence::CloseLine()
 {
-    if (lineOpen_)
-        link_.Line.Close(CliPort);
-    lineOpen_ = false;
-    link_.Line.CloseAll();
+    link_.Line.Close();
 }
 
 // --- the operations ----------------------------------------------------------------------------

@@ -103,7 +103,6 @@ private:
     LinkContext link_;
     PortChoice port_;
     std::shared_ptr<RecordedLines> lines_;
-    bool lineOpen_ = false;
     WorkDirectory work_;
 
     bool erased_ = false;   // erased in this run, nothing programmed since

@@ -2,7 +2,7 @@
 #include "cli/PortChoice.h"
 
 #include "config/Config.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
@@ -54,8 +54,8 @@ PortChoice PortChoice::FromOption(const std::string& option)
 PortChoice PortChoice::FromComPort(int port, const std::string& origin)
 {
     PortChoice choice;
-    std::string path = SerialDriver::DevicePath(port - 1);
-    std::string name = "COM" + std::to_string(port);
+    std::string path = PortDevice::ComPortDevice(port);
+    std::string name = PortDevice::ComPortName(port);
     choice.trace_ = name;
     if (path == "sim") {
         choice.kind_ = Kind::Simulator;
@@ -75,8 +75,9 @@ int PortChoice::ConfiguredComPort()
 
 SerialOpenResult PortChoice::Open(const std::string& chip) const
 {
+    // The path is the device already (a COM port's is looked up in From).
     if (kind_ == Kind::Device)
         return SerialDevice::OpenTerminal(path_);
     // One simulator of a gang may have options of its own (a fault on one port).
-    return SerialDriver::StartSimulator({"--chip", chip}, "VEL52_SIM_ARGS_" + std::to_string(number_));
+    return PortDevice::StartSimulator({"--chip", chip}, "VEL52_SIM_ARGS_" + std::to_string(number_));
 }

@@ -27,7 +27,7 @@ public:
     const std::string& TraceName() const { return trace_; }
 
     // Opens the device, or starts the simulator with the chip named in its socket
-    // ($VEL52_SIM_ARGS, then $VEL52_SIM_ARGS_<number>, follow and win), as the serial driver's opener would.
+    // ($VEL52_SIM_ARGS, then $VEL52_SIM_ARGS_<number>, follow and win).
     SerialOpenResult Open(const std::string& chip) const;
 
     // The COM port of VEL52.CFG in the working directory: 1 or 2; 0 when the file

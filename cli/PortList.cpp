@@ -3,7 +3,7 @@
 
 #include "cli/PortChoice.h"
 #include "link/PortSettings.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string PortList::Listing() const
     }
     int configured = PortChoice::ConfiguredComPort();
     for (int port = 1; port <= 2; ++port) {
-        text += "COM" + std::to_string(port) + " = " + SerialDriver::DevicePath(port - 1);
+        text += PortDevice::ComPortName(port) + " = " + PortDevice::ComPortDevice(port);
         if (port == configured)
             text += " (configured in VEL52.CFG)";
         text += "\n";

@@ -7,11 +7,19 @@
 #include "cli/TerminalUserInterface.h"
 #include "link/Processor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 namespace {
+
+// A database that went away is tried again after 1 s, then twice as long each
+// time up to this: a server restarted is found soon, one down for long is not
+// asked too often.
+constexpr auto LongestDatabaseWait = std::chrono::seconds(16);
+// A wait ends this soon after Ctrl-C.
+constexpr auto WaitSlice = std::chrono::milliseconds(100);
 
 // A few signature exchanges a second: quick enough for a hand at the socket.
 constexpr auto PollInterval = std::chrono::milliseconds(300);
@@ -94,10 +102,15 @@ ExitCode ProductionLoop::Run()
         if (wait_ == Wait::AutoDetect && number == 1 && !Watch(true))
             break;
         ExitCode code = OneChip(number);
-        // A chip stopped by Ctrl-C, or a line lost, ends the loop.
-        if (wait_ == Wait::Once || code == ExitCode::Interrupted || code == ExitCode::File || ui_.Interrupted())
+        // A chip stopped by Ctrl-C, or a line lost, ends the loop; a database
+        // that went away is waited for.
+        bool databaseLost = code == ExitCode::File && shared_.DatabaseLost();
+        if (wait_ == Wait::Once || code == ExitCode::Interrupted || (code == ExitCode::File && !databaseLost)
+            || ui_.Interrupted())
             break;
         if (count > 0 && number >= count)
+            break;
+        if (databaseLost && !AwaitDatabase())
             break;
         if (!NextChip())
             break;
@@ -122,7 +135,7 @@ ExitCode ProductionLoop::OneChip(int number)
     record.Time = ProductionLog::Now();
     std::string error;
     if (!shared_.Log(record, error)) {
-        ui_.Error("--log " + options.LogFile + ": " + error);
+        ui_.Error(error);
         if (code == ExitCode::Success)
             code = ExitCode::File; // a chip the quality record does not know of
     }
@@ -183,5 +196,29 @@ bool ProductionLoop::Watch(bool wantExpected)
         if (agreeing >= AgreeingPolls)
             return true;
         std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+// No chip is programmed while the database is away (its number could not be
+// reserved, its row not kept): the loop tries to connect again with a growing
+// pause, each a wait that Ctrl-C ends at once.
+bool ProductionLoop::AwaitDatabase()
+{
+    std::chrono::milliseconds pause = std::chrono::seconds(1);
+    for (;;) {
+        std::string error;
+        if (ui_.Interrupted())
+            return false;
+        if (shared_.ReconnectDatabases(error)) {
+            ui_.Note("the database is back; going on");
+            return true;
+        }
+        ui_.Warning(error + "; trying again in " + std::to_string(pause.count() / 1000) + " s (Ctrl-C to stop)");
+        for (auto waited = std::chrono::milliseconds(0); waited < pause; waited += WaitSlice) {
+            if (ui_.Interrupted())
+                return false;
+            std::this_thread::sleep_for(WaitSlice);
+        }
+        pause = std::min<std::chrono::milliseconds>(pause * 2, LongestDatabaseWait);
     }
 }

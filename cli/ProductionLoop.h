@@ -43,6 +43,8 @@ private:
     // False when the loop ends instead (q, Ctrl-C, the programmer gone).
     bool NextChip();
     bool Watch(bool wantExpected);
+    // False when Ctrl-C ends the wait for a database that went away.
+    bool AwaitDatabase();
 
     SharedRun& shared_;
     OperationSequence& sequence_;

@@ -13,13 +13,14 @@
 // without waiting for a pipe's writer, so the refusal comes at once).
 #pragma once
 
+#include "cli/SerialSource.h"
 #include "platform/FileSyncCalls.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-class SerialNumberFile {
+class SerialNumberFile final : public SerialSource {
 public:
     // The sync and rename of each reservation go through `calls`.
     SerialNumberFile(std::string path, uint64_t start, uint64_t step, FileSyncCalls& calls = FileSyncCalls::System());
@@ -28,7 +29,7 @@ public:
     // one after it. False with a message (nothing reserved, the file unchanged)
     // when the file cannot be read or written, is malformed, or the number would
     // be past largest.
-    bool Reserve(uint64_t largest, uint64_t& number, std::string& error);
+    bool Reserve(uint64_t largest, uint64_t& number, std::string& error) override;
 
     // The number the next reservation would give (for messages); false when the
     // file cannot be read.

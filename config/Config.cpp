@@ -1,7 +1,7 @@
 // The configuration record and VEL52.CFG, its one reader and its writer.
 #include "config/Config.h"
 
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "userport/UserInterface.h"
 #include "platform/Utility.h"
 

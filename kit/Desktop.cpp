@@ -18,11 +18,11 @@ Desktop::~Desktop()
 {
     // The windows still open belong to the desktop. Moving the list out first keeps
     // Delete (reached from each window's destructor) from editing it meanwhile.
-    std::vector<Window*> windows = std::move(Windows);
+    std::vector<std::unique_ptr<Window>> windows = std::move(Windows);
     Windows.clear();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         (*it)->Owner = nullptr;
-        delete *it;
+        it->reset();
     }
     if (TheDesktop == this)
         TheDesktop = nullptr;
@@ -79,7 +79,7 @@ void Desktop::HideOverlapSet(const std::vector<int>& set)
 
 void Desktop::ShowHidden()
 {
-    for (Window* w : Windows)
+    for (const auto& w : Windows)
         if (!w->HasState(Shown))
             w->Show();
 }
@@ -92,13 +92,21 @@ void Desktop::HideAll()
 
 void Desktop::ShowAll()
 {
-    for (Window* w : Windows)
+    for (const auto& w : Windows)
         w->Show();
 }
 
 Window* Desktop::TopWindow() const
 {
-    return Windows.empty() ? nullptr : Windows.back();
+    return Windows.empty() ? nullptr : Windows.back().get();
+}
+
+int Desktop::IndexOfWindow(const Window* window) const
+{
+    for (int i = 0; i < WindowCount(); ++i)
+        if (Windows[i].get() == window)
+            return i;
+    return -1;
 }
 
 int Desktop::IndexOfTitle(const std::string& title) const
@@ -111,7 +119,7 @@ int Desktop::IndexOfTitle(const std::string& title) const
     return -1;
 }
 
-bool Desktop::InsertWindow(Window* window)
+bool Desktop::Open(std::unique_ptr<Window> window)
 {
     if (!window || window->Owner)
         return false;
@@ -123,13 +131,14 @@ bool Desktop::InsertWindow(Window* window)
     return OpenWindow(window);
 }
 
-bool Desktop::OpenWindow(Window* window)
+bool Desktop::OpenWindow(std::unique_ptr<Window>& owned)
 {
-    if (!window)
+    if (!owned)
         return false;
+    Window* const window = owned.get();
     Window* const below = ModalDepth == 0 ? TopWindow() : nullptr;
     Deselect(below);
-    Windows.push_back(window);
+    Windows.push_back(std::move(owned));
     window->Owner = this;
     if (window->WindowOptions & Window::StandardColours)
         window->Colours = StandardWindowColours;
@@ -149,6 +158,7 @@ bool Desktop::OpenWindow(Window* window)
         return true;
     // The screen under it could not be saved, so it stayed hidden: it is not opened,
     // or the keys would go to a window nobody sees.
+    owned = std::move(Windows.back());
     Windows.pop_back();
     window->Owner = nullptr;
     window->State &= ~Selected;
@@ -160,7 +170,7 @@ bool Desktop::BringToFront(int index)
 {
     if (index < 0 || index >= WindowCount())
         return false;
-    Window* window = Windows[index];
+    Window* window = Windows[index].get();
     if (!window->HasOption(Selectable))
         return false;
     Deselect(TopWindow());
@@ -168,8 +178,9 @@ bool Desktop::BringToFront(int index)
     HideOverlapSet(set);
     if (!set.empty())
         window->Hide();
+    std::unique_ptr<Window> raised = std::move(Windows[index]);
     Windows.erase(Windows.begin() + index);
-    Windows.push_back(window);
+    Windows.push_back(std::move(raised));
     window->State |= Selected;
     ShowHidden();
     Reselect(TopWindow());
@@ -191,29 +202,32 @@ void Desktop::BringWindowToFront(Window* window)
         BringToFrontByTitle(window->Title);
 }
 
-void Desktop::RemoveWindow(int index)
+std::unique_ptr<Window> Desktop::RemoveWindow(int index)
 {
     if (index < 0 || index >= WindowCount())
-        return;
-    Window* window = Windows[index];
+        return nullptr;
+    Window* window = Windows[index].get();
     window->StoreData(window->EndState);
     HideOverlapSet(OverlapSet(index));
     window->Owner = nullptr;
     window->State &= ~Selected;
     window->Hide();
+    std::unique_ptr<Window> taken = std::move(Windows[index]);
     Windows.erase(Windows.begin() + index);
     ShowHidden();
     if (!Windows.empty() && ModalDepth == 0)
         Reselect(TopWindow());
+    return taken;
 }
 
-bool Desktop::RemoveWindowByTitle(const std::string& title)
+std::unique_ptr<Window> Desktop::RemoveWindow(const Window* window)
 {
-    const int index = IndexOfTitle(title);
-    if (index < 0)
-        return false;
-    RemoveWindow(index);
-    return true;
+    return RemoveWindow(IndexOfWindow(window));
+}
+
+std::unique_ptr<Window> Desktop::RemoveWindowByTitle(const std::string& title)
+{
+    return RemoveWindow(IndexOfTitle(title));
 }
 
 bool Desktop::CloseWindowByTitle(const std::string& title)
@@ -221,27 +235,18 @@ bool Desktop::CloseWindowByTitle(const std::string& title)
     const int index = IndexOfTitle(title);
     if (index < 0)
         return false;
-    Window* window = Windows[index];
-    RemoveWindow(index);
-    delete window;
+    RemoveWindow(index); // and destroyed with the answer
     return true;
 }
 
-Window* Desktop::TakeTop()
+std::unique_ptr<Window> Desktop::TakeTop()
 {
-    Window* top = TopWindow();
-    if (top)
-        RemoveWindow(WindowCount() - 1);
-    return top;
+    return RemoveWindow(WindowCount() - 1);
 }
 
 bool Desktop::CloseTop()
 {
-    Window* top = TakeTop();
-    if (!top)
-        return false;
-    delete top;
-    return true;
+    return TakeTop() != nullptr;
 }
 
 void Desktop::CloseAll()
@@ -272,7 +277,7 @@ void Desktop::Cascade()
     const int right = Bounds.BX - 2;
     const int bottom = Bounds.BY - 2;
     int minWidth = 0, minHeight = 0;
-    for (const Window* w : Windows) {
+    for (const auto& w : Windows) {
         minWidth = std::max(minWidth, w->MinWidth);
         minHeight = std::max(minHeight, w->MinHeight);
     }
@@ -280,7 +285,7 @@ void Desktop::Cascade()
     const int stepX = step(5, right - (Bounds.AX + 3) - minWidth);
     const int stepY = step(16, bottom - (Bounds.AY + 1) - minHeight);
     for (int i = 0; i < n; ++i) {
-        Window* w = Windows[i];
+        Window* w = Windows[i].get();
         w->MoveTo(Bounds.AX + 3 + stepX * i, Bounds.AY + 1 + stepY * i);
         if (w->Bounds.BX <= right && w->Bounds.BY <= bottom)
             continue;
@@ -295,7 +300,7 @@ void Desktop::Cascade()
 void Desktop::Tile()
 {
     int n = 0;
-    for (const Window* w : Windows)
+    for (const auto& w : Windows)
         if (w->HasOption(Tileable))
             ++n;
     if (n == 0)
@@ -315,7 +320,7 @@ void Desktop::Tile()
     const auto edgeY = [&](int t, int count) { return top + height * t / count; };
 
     int j = 0;
-    for (Window* w : Windows) {
+    for (const auto& w : Windows) {
         if (!w->HasOption(Tileable))
             continue;
         int x, y, count;
@@ -340,7 +345,7 @@ void Desktop::Tile()
 
 bool Desktop::IsAreaCovered(const Rect& rect) const
 {
-    for (const Window* w : Windows)
+    for (const auto& w : Windows)
         if (w->Bounds.Grown(2, 2).Intersects(rect))
             return true;
     return false;
@@ -354,7 +359,7 @@ void Desktop::Draw() {}
 void Desktop::Redraw()
 {
     // Only windows on screen: one whose background was never saved must not paint.
-    for (Window* w : Windows) {
+    for (const auto& w : Windows) {
         if (!w->HasState(Shown))
             continue;
         w->DrawParts(DmAll);
@@ -372,10 +377,14 @@ uint16_t Desktop::GetHelpCtx()
     return HelpCtx;
 }
 
+// A window of the list destroyed by anyone but the desktop is forgotten, never
+// destroyed twice.
 void Desktop::Delete(View* child)
 {
-    const auto it = std::find(Windows.begin(), Windows.end(), child);
+    const auto it = std::find_if(Windows.begin(), Windows.end(),
+                                 [child](const std::unique_ptr<Window>& w) { return w.get() == child; });
     if (it != Windows.end()) {
+        static_cast<void>(it->release());
         Windows.erase(it);
         child->Owner = nullptr;
         return;
@@ -386,7 +395,7 @@ void Desktop::Delete(View* child)
 bool Desktop::RaiseWindowUnder(Event& event)
 {
     for (int i = WindowCount() - 2; i >= 0; --i) {
-        Window* w = Windows[i];
+        Window* w = Windows[i].get();
         if (!w->ContainsPoint(event.Where) || !w->HasOption(Selectable))
             continue;
         BringToFront(i);
@@ -466,9 +475,4 @@ uint16_t Desktop::ExecView(View* view)
         Reselect(TopWindow());
     Reselect(outer);
     return result;
-}
-
-uint16_t Desktop::ExecDialog(std::unique_ptr<View> dialog)
-{
-    return ExecView(dialog.get());
 }

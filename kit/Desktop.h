@@ -7,8 +7,9 @@
 // ordinary children for the duration.
 //
 // Ownership: the desktop owns the windows in its list (Owner is the desktop, the
-// pointer lives in Windows, not in the child ring) and destroys those still there
-// when it is destroyed. RemoveWindow hands a window back to the caller.
+// window lives in Windows, not in the child ring) and destroys those still there
+// when it is destroyed. A window comes in as a unique_ptr (InsertWindow) and
+// RemoveWindow and TakeTop hand it back as one.
 #pragma once
 
 #include "kit/Group.h"
@@ -29,12 +30,12 @@ public:
 
     // --- virtual operations added by Desktop --------------------------------------------
     virtual bool CloseWindowByTitle(const std::string& title);  // remove and destroy
-    virtual bool RemoveWindowByTitle(const std::string& title); // remove, not destroyed
+    // Removed and handed back; nullptr when no window has the title.
+    virtual std::unique_ptr<Window> RemoveWindowByTitle(const std::string& title);
     virtual void CloseAll();
-    // ExecView, then destroys the dialog; returns the ending command (CmCancel for
-    // nullptr).
-    virtual uint16_t ExecDialog(std::unique_ptr<View> dialog);
-    virtual void RemoveWindow(int index);
+    // Takes window k off the desktop (its background comes back) and hands it
+    // back; nullptr when there is no window k.
+    virtual std::unique_ptr<Window> RemoveWindow(int index);
 
     // --- overrides ------------------------------------------------------------------------
     void Draw() override; // nothing: the application paints the background
@@ -46,30 +47,27 @@ public:
     void Delete(View* child) override;
 
     // --- other operations -------------------------------------------------------------
-    // Opens the window unless one with the same title is open; then that one is
-    // raised and the answer is false (the caller keeps the new window). It is also
-    // false, and the window not opened, when the screen under the window could not
-    // be saved.
-    bool InsertWindow(Window* window);
-    // The same, taking the window over: answers the opened window, or destroys it and
-    // answers nullptr when it was refused.
+    // Opens the window and takes it over, unless one with the same title is open
+    // (that one is raised) or the screen under the window could not be saved:
+    // then the new window is destroyed and the answer is nullptr.
     template <class T>
     T* InsertWindow(std::unique_ptr<T> window)
     {
-        if (!InsertWindow(static_cast<Window*>(window.get())))
-            return nullptr;
-        return window.release();
+        T* const opened = window.get();
+        return Open(std::unique_ptr<Window>(std::move(window))) ? opened : nullptr;
     }
-    // Appends, selects and shows the window; false (the window not taken) when it
-    // could not be shown.
-    bool OpenWindow(Window* window);
+    // The same window taken back by identity (a window opened above it is never
+    // taken instead); nullptr when the desktop does not hold it.
+    std::unique_ptr<Window> RemoveWindow(const Window* window);
     Window* TopWindow() const;
+    // The index of the window in Windows, -1 when the desktop does not hold it.
+    int IndexOfWindow(const Window* window) const;
     int IndexOfTitle(const std::string& title) const; // -1 when not found
     // Raises window k; answers whether any window had to be hidden for it.
     bool BringToFront(int index);
     bool BringToFrontByTitle(const std::string& title);
     void BringWindowToFront(Window* window);
-    Window* TakeTop(); // the top window, removed but not destroyed
+    std::unique_ptr<Window> TakeTop(); // the top window, removed and handed back
     bool CloseTop();   // false when there was no window
     void NextWindow(); // the bottom window comes to the top
     void Cascade();
@@ -82,13 +80,18 @@ public:
     int WindowCount() const { return static_cast<int>(Windows.size()); }
 
     // --- fields -----------------------------------------------------------------------
-    std::vector<Window*> Windows; // bottom first
+    std::vector<std::unique_ptr<Window>> Windows; // bottom first
     uint16_t ModalDepth = 0;      // modal executions in progress (dialogs, menu loop)
     // The tables OpenWindow and ExecView give windows with WindowOptions 0x0001.
     const ColourTable* StandardWindowColours = &WindowColours;
     const ColourTable* ModalColours = &DialogColours;
 
 private:
+    // InsertWindow's refusal of a title already held, then OpenWindow.
+    bool Open(std::unique_ptr<Window> window);
+    // Appends, selects and shows the window; false (the window not taken) when it
+    // could not be shown.
+    bool OpenWindow(std::unique_ptr<Window>& window);
     void Deselect(Window* window);
     void Reselect(Window* window);
     void HideOverlapSet(const std::vector<int>& set);

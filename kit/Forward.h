@@ -9,7 +9,6 @@ class View;
 class Group;
 class Window;
 class Desktop;
-// Built by the menu, status line and application layers on top of the core.
+// Built by the menu and status line layers on top of the core.
 class MenuBar;
 class StatusLine;
-class Application;

@@ -2,7 +2,6 @@
 #include "kit/Globals.h"
 
 View* TopView = nullptr;
-Application* TheApplication = nullptr;
 Desktop* TheDesktop = nullptr;
 MenuBar* TheMenuBar = nullptr;
 StatusLine* TheStatusLine = nullptr;

@@ -12,7 +12,6 @@
 extern View* TopView;
 
 // Set by the application while it is built, cleared when it is destroyed.
-extern Application* TheApplication;
 extern Desktop* TheDesktop;
 extern MenuBar* TheMenuBar;
 extern StatusLine* TheStatusLine;

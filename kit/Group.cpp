@@ -12,11 +12,18 @@ Group::~Group()
     Current = nullptr;
     // Last first; unlinking before the destruction keeps the child's own Done from
     // walking the ring again.
-    while (Last) {
-        View* child = Last;
-        Delete(child);
-        delete child;
-    }
+    while (Last)
+        Remove(Last); // and destroyed with the answer
+}
+
+std::unique_ptr<View> Group::Remove(View* child)
+{
+    if (!child || child->Owner != this)
+        return nullptr;
+    Delete(child);
+    if (child->Owner)
+        return nullptr; // not in the ring after all: still its owner's
+    return std::unique_ptr<View>(child);
 }
 
 void Group::Delete(View* child)
@@ -51,7 +58,7 @@ uint16_t Group::ExecView(View* view)
     view->SetState(Modal, true);
     SetCurrent(view, SelectMode::Entering);
     if (!savedOwner)
-        Insert(view);
+        InsertRaw(view);
 
     const uint16_t result = view->Execute();
 
@@ -64,7 +71,7 @@ uint16_t Group::ExecView(View* view)
     return result;
 }
 
-void Group::Insert(View* view)
+void Group::InsertRaw(View* view)
 {
     InsertBefore(view, First());
 }

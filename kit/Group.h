@@ -4,8 +4,9 @@
 //
 // Children form a circular singly linked list through Next; Last.Next is the first
 // child, the front-most. Insert puts a new child in front, so the ring runs from the
-// newest child to the oldest. The group owns its children (raw pointers, as the ring
-// needs) and destroys them last child first when it is destroyed.
+// newest child to the oldest. The group owns its children and destroys them last
+// child first when it is destroyed; they come in as unique_ptrs (Add, Insert) and
+// are held as raw pointers only inside the ring, which needs them.
 #pragma once
 
 #include "kit/View.h"
@@ -37,8 +38,8 @@ public:
     // Runs `view` modally inside this group; a view without owner is inserted for the
     // run. nullptr gives CmCancel.
     virtual uint16_t ExecView(View* view);
-    // Takes the view over (it must have no owner): the group destroys it.
-    virtual void Insert(View* view); // InsertBefore(view, First())
+    // Unlinks the child and hands it back; nullptr when it is no child of this group.
+    std::unique_ptr<View> Remove(View* child);
     // Grows by (dx, dy) on every side and applies the children's grow modes.
     virtual void GrowBy(int dx, int dy);
     // Repaints every child, first to last (nothing while iconic).
@@ -67,12 +68,9 @@ public:
     T& Insert(std::unique_ptr<T> view)
     {
         T& inserted = *view;
-        Insert(static_cast<View*>(view.release()));
+        InsertRaw(view.release());
         return inserted;
     }
-    // Ignored for nullptr, a view that already has an owner, or a target that is not
-    // a child of this group. target nullptr appends the view as the new Last.
-    void InsertBefore(View* view, View* target);
     void SetCurrent(View* view, SelectMode mode);
     void FocusNext(Direction direction);
     // Calls fn for every child from the first to Last; the next child is taken before
@@ -93,6 +91,13 @@ public:
     uint8_t SizeState = SizeNormal;
 
 protected:
+    // Links the view in front (it must have no owner); the group destroys it. Only
+    // the typed insertions above and the modal run (a view lent for its run) link
+    // views in.
+    void InsertRaw(View* view); // InsertBefore(view, First())
+    // Ignored for nullptr, a view that already has an owner, or a target that is not
+    // a child of this group. target nullptr appends the view as the new Last.
+    void InsertBefore(View* view, View* target);
     // Gives the event to a child and repaints the child once if it cleared the event.
     void Deliver(View* child, Event& event);
 };

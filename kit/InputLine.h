@@ -68,7 +68,7 @@ public:
     virtual void SetData(const std::string& text);
     virtual void GetData(std::string& text) const;
     // True for Cancel or without a validator; otherwise the validator decides.
-    virtual bool Valid(uint16_t command);
+    bool Valid(uint16_t command) override;
 
     // --- overrides ------------------------------------------------------------------
     void SetState(uint16_t flags, bool enable) override;

@@ -245,13 +245,8 @@ uint16_t MenuBox::Execute()
     PopUpRunning = true;
     HaveChoice = false;
     Show();
-    EndState = 0;
     Active = HasFocus = true;
-    do {
-        Event event;
-        GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
+    RunModalLoop();
     Hide();
     PopUpRunning = false;
     return EndState;

@@ -66,12 +66,24 @@ void View::DrawFocus()
 
 uint16_t View::Execute()
 {
-    EndState = 0;
+    return RunModalLoop();
+}
+
+bool View::Valid(uint16_t)
+{
+    return true;
+}
+
+uint16_t View::RunModalLoop()
+{
     do {
-        Event event;
-        GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
+        EndState = 0;
+        do {
+            Event event;
+            GetEvent(event);
+            HandleEvent(event);
+        } while (EndState == 0);
+    } while (!Valid(EndState));
     return EndState;
 }
 

@@ -5,9 +5,9 @@
 // Ownership: a view inserted into a Group belongs to it. The group keeps its
 // children in a ring of raw Next pointers (the ring needs them) and destroys them
 // through the virtual destructor when it is destroyed itself; destroying a child
-// first unlinks it from its owner. Views are therefore created with new and handed
-// to their owner with Insert; a view that was never inserted belongs to whoever
-// created it.
+// first unlinks it from its owner. Views are therefore made as unique_ptrs and
+// handed to their owner with Add or Insert; a view that was never inserted belongs
+// to whoever made it.
 #pragma once
 
 #include "kit/ColourTable.h"
@@ -68,8 +68,12 @@ public:
     virtual void Draw();
     // Selection brackets (DrawMask 0x0008): colour 2 when Selected, 1 (erasing) else.
     virtual void DrawFocus();
-    // Runs GetEvent/HandleEvent until EndState is set; returns it.
+    // The modal run: RunModalLoop (windows show and hide themselves around it).
     virtual uint16_t Execute();
+    // Whether a modal run may end with the command. A dialog whose fields must hold
+    // together refuses an OK here (telling the user why itself) and goes on
+    // running; everything else accepts.
+    virtual bool Valid(uint16_t command);
     // The event source: passed to the owner; the root of the tree answers.
     virtual void GetEvent(Event& event);
     virtual void GetEventShift(Event& event, uint8_t& shift);
@@ -108,6 +112,10 @@ public:
     bool HasOption(uint16_t flags) const { return (Options & flags) != 0; }
     // DrawMask := mask; Draw.
     void DrawParts(uint16_t mask);
+    // The kit's one modal loop: GetEvent and HandleEvent until EndState is set and
+    // Valid accepts it (a refused end clears EndState and the loop goes on);
+    // answers EndState. Every Execute runs its events through here.
+    uint16_t RunModalLoop();
 
     // --- fields -----------------------------------------------------------------------
     Group* Owner = nullptr;

@@ -733,12 +733,7 @@ uint16_t Window::Execute()
         EndState = CmCancel;
         return EndState;
     }
-    EndState = 0;
-    do {
-        Event event;
-        GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
+    const uint16_t result = RunModalLoop();
     Hide();
-    return EndState;
+    return result;
 }

@@ -1,5 +1,5 @@
-// One link to one programmer: the port it talks on, the line layer with its
-// driver, the user it talks to, the processor selected with what the last
+// One link to one programmer: the line it talks on (one serial port, named as
+// the user chose it), the user it talks to, the processor selected with what the last
 // identification found, the buffer the operations program and compare from, and
 // where a comparison lists its differences. Every chip operation takes the
 // context it runs in, so several links can run at once (each on a thread of its
@@ -32,8 +32,6 @@ public:
     void SetBuffer(BufferImage& buffer) { buffer_ = &buffer; }
 
     SerialLine Line;
-    // The port of the line layer the protocol talks on (1 for COM1, 2 for COM2).
-    int Port = 2;
     // Whether an identification opens the port again when it is not open or its
     // line has hung up (the program: a port freed or plugged in again is used). A
     // run of the command line keeps the line it began with: off.

@@ -1,7 +1,7 @@
 // Reading and writing the user's choice of serial devices.
 #include "link/PortSettings.h"
 
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Directory.h"
 #include "platform/TextCase.h"
 #include "platform/UserFolders.h"

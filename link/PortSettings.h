@@ -1,7 +1,7 @@
 // The serial device the user chose for each COM port in the program (Settings >
 // Serial line > Device), kept per user so that the program, wherever it is started,
 // and vel52-cli find the same adapter. VEL52.CFG keeps only which port is used; the
-// environment's VEL52_COMn still wins over this file (SerialDriver::DevicePath).
+// environment's VEL52_COMn still wins over this file (link/PortDevice.h).
 //
 // The file is $XDG_CONFIG_HOME/vel52/ports.conf (default ~/.config/vel52/ports.conf),
 // text lines:

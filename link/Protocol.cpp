@@ -21,15 +21,14 @@ bool PortReady(LinkContext& link, std::string& problem)
 {
     problem.clear();
     SerialLine& line = link.Line;
-    int port = link.Port;
-    if (line.IsOpen(port) && !line.LineLost(port))
+    if (line.IsOpen() && !line.LineLost())
         return true;
     if (!link.ReopenPort)
         return false; // the question that follows says there is no answer
-    line.Close(port);
-    if (line.Open(port))
+    line.Close();
+    if (line.Open())
         return true;
-    problem = line.OpenProblem(port);
+    problem = line.OpenProblem();
     return false;
 }
 
@@ -50,8 +49,8 @@ bool VersionExchange(LinkContext& link, int limit, std::string& reply)
         reply.clear();
         std::string problem;
         if (PortReady(link, problem)) {
-            link.Line.FlushInput(link.Port);
-            link.Line.FlushOutput(link.Port);
+            link.Line.FlushInput();
+            link.Line.FlushOutput();
             Exchange(link, "OT", reply, limit);
             CheckReply(link, reply); // an error reply is shown before the question
             if (StartsWith(reply, "IOVEL"))
@@ -117,8 +116,8 @@ bool CheckReply(LinkContext& link, const std::string& reply)
 
 bool Exchange(LinkContext& link, const std::string& commandText, std::string& reply, int limit)
 {
-    link.Line.SendLine(link.Port, FrameCommand(commandText));
-    link.Line.ReadLine(link.Port, reply, limit);
+    link.Line.SendLine(FrameCommand(commandText));
+    link.Line.ReadLine(reply, limit);
     return !reply.empty();
 }
 

@@ -1,6 +1,7 @@
-// The line layer: ports 1-8 over the driver's slots 0-7, and text lines.
+// The line layer: opening the port, and text lines.
 #include "link/SerialLine.h"
 
+#include "link/PortDevice.h"
 #include "link/SerialTrace.h"
 #include "platform/Clock.h"
 #include "platform/DeviceAccess.h"
@@ -17,9 +18,6 @@ constexpr uint8_t LF = 0x0A;
 // How often a wait for a byte looks at the interrupt source: a signal handled by
 // another thread does not end the poll of this one.
 constexpr uint64_t InterruptLookMs = 50;
-
-int SlotOf(int port) { return port - 1; }
-bool ValidPort(int port) { return port >= 1 && port <= SerialDriver::SlotCount; }
 
 // What opens a device closed to us, for a message box: two lines of at most
 // 31 characters after the port's name, so that "Try again ?" still fits as the
@@ -71,8 +69,8 @@ void AppendKeepingTail(std::string& text, const uint8_t* bytes, size_t length)
 // state. Every wait of the read sleeps until the nearest of its deadlines.
 class SerialLine::ReadBound {
 public:
-    ReadBound(const SerialLine& line, int port, int limit)
-        : line_(line), port_(port), limit_(static_cast<uint32_t>(std::max(limit, 0))),
+    ReadBound(const SerialLine& line, int limit)
+        : line_(line), limit_(static_cast<uint32_t>(std::max(limit, 0))),
           interrupts_(line.InterruptCountNow())
     {
         StartTicks(idleMark_);
@@ -120,8 +118,6 @@ public:
         return deadline;
     }
 
-    int Port() const { return port_; }
-
 private:
     // How long after the interrupt the read may still go on.
     uint32_t Grace() const
@@ -140,7 +136,6 @@ private:
     }
 
     const SerialLine& line_;
-    int port_;
     uint32_t limit_;
     unsigned interrupts_;
     uint32_t idleMark_ = 0;
@@ -157,118 +152,54 @@ private:
 // Waits until the receive ring holds a byte (Complete) or the read must end
 // (the reason). A device that hung up ends the wait at once: nothing more will
 // come.
-SerialReadEnd SerialLine::AwaitByte(int port, ReadBound& bound)
+SerialReadEnd SerialLine::AwaitByte(ReadBound& bound)
 {
     for (;;) {
         if (SerialReadEnd end = bound.Exceeded(); end != SerialReadEnd::Complete)
             return end;
-        if (InputCount(port) > 0)
+        if (InputCount() > 0)
             return SerialReadEnd::Complete;
-        if (LineLost(port))
+        if (LineLost())
             return SerialReadEnd::LineLost;
         uint64_t now = TheClock().NowMs();
         uint64_t wake = std::max(bound.NextDeadline(), now + 1);
         if (interrupts_)
             wake = std::min(wake, now + InterruptLookMs);
-        driver_.WaitReceive(SlotOf(port), wake);
+        port_.WaitReceive(wake);
     }
 }
 
-void SerialLine::SetPortName(int port, std::string name)
+bool SerialLine::Open()
 {
-    if (ValidPort(port))
-        names_[static_cast<size_t>(SlotOf(port))] = std::move(name);
+    if (IsOpen())
+        return false; // opening an open line changes nothing
+    return Open(opener_ ? opener_(portName_) : PortDevice::Open(portName_));
 }
 
-std::string SerialLine::PortName(int port) const
+bool SerialLine::Open(SerialOpenResult opened)
 {
-    if (ValidPort(port) && !names_[static_cast<size_t>(SlotOf(port))].empty())
-        return names_[static_cast<size_t>(SlotOf(port))];
-    return "COM" + std::to_string(port);
-}
-
-SerialReadEnd SerialLine::LastReadEnd(int port) const
-{
-    return ValidPort(port) ? lastEnds_[static_cast<size_t>(SlotOf(port))] : SerialReadEnd::Silence;
-}
-
-void SerialLine::CloseAll()
-{
-    for (int slot = 0; slot < SerialDriver::SlotCount; ++slot)
-        if (driver_.IsOpen(slot))
-            driver_.Close(slot, 0);
-}
-
-bool SerialLine::Open(int port, int baudIndex, uint16_t inputSize, uint16_t outputSize)
-{
-    if (!ValidPort(port))
-        return false;
-    int slot = SlotOf(port);
-    if (driver_.IsOpen(slot)) {
-        // Opening an open port changes nothing (status 4).
-        driver_.Open(slot, 0, inputSize, outputSize);
-        return false;
-    }
-    driver_.SetLineParams(slot, LineParams::Make(baudIndex));
-    if (driver_.Open(slot, 0, inputSize, outputSize) != SerialStatus::Done)
+    if (!port_.Open(std::move(opened)))
         return false;
     // Whether a USB adapter runs at the line's pace is the first thing a
     // trace of a slow line must tell.
-    if (std::string detail = driver_.LastOpenDetail(slot); !detail.empty())
-        TheSerialTrace().Opened(PortName(port), detail);
+    if (!port_.OpenDetail().empty())
+        TheSerialTrace().Opened(portName_, port_.OpenDetail());
     return true;
 }
 
-void SerialLine::Close(int port)
+std::string SerialLine::DescribeOpenFailure() const
 {
-    if (ValidPort(port))
-        driver_.Close(SlotOf(port), 0);
-}
-
-bool SerialLine::IsOpen(int port) const
-{
-    return ValidPort(port) && driver_.IsOpen(SlotOf(port));
-}
-
-SerialOpenStatus SerialLine::LastOpenStatus(int port) const
-{
-    SerialOpenStatus status;
-    if (!ValidPort(port)) {
-        status.DriverStatus = SerialStatus::BadSlot;
-        status.Error = SerialOpenError::NoSuchDevice;
-        status.Detail = "no such port";
-        return status;
-    }
-    int slot = SlotOf(port);
-    status.DriverStatus = driver_.LastOpenStatus(slot);
-    status.Detail = driver_.LastOpenDetail(slot);
-    if (status.DriverStatus == SerialStatus::Done)
-        return status;
-    status.Error = driver_.LastOpenError(slot);
-    if (status.DriverStatus == SerialStatus::BadArgument && status.Detail.empty()) {
-        status.Error = SerialOpenError::Failed;
-        status.Detail = "invalid line parameters or buffer sizes";
-    }
-    return status;
-}
-
-std::string SerialLine::DescribeOpenFailure(int port) const
-{
-    SerialOpenStatus status = LastOpenStatus(port);
-    std::string text = "COM" + std::to_string(port) + ": ";
-    if (status.DriverStatus == SerialStatus::AlreadyOpen)
-        return text + "already open";
-    text += SerialOpenErrorText(status.Error);
+    SerialOpenStatus status = LastOpenStatus();
+    std::string text = portName_ + ": " + SerialOpenErrorText(status.Error);
     if (!status.Detail.empty())
         text += " (" + status.Detail + ")";
     return text;
 }
 
-std::string SerialLine::OpenProblem(int port) const
+std::string SerialLine::OpenProblem() const
 {
-    SerialOpenStatus status = LastOpenStatus(port);
-    std::string name = "COM" + std::to_string(port) + ": ";
-    switch (status.Error) {
+    std::string name = portName_ + ": ";
+    switch (port_.OpenError()) {
     case SerialOpenError::None:
         return std::string();
     case SerialOpenError::NoSuchDevice:
@@ -276,7 +207,7 @@ std::string SerialLine::OpenProblem(int port) const
         // the port at the adapter is worth more than asking whether it is there.
         return name + "no adapter. Settings >\rSerial line > Device chooses it";
     case SerialOpenError::PermissionDenied:
-        return PermissionProblem(name, SerialDriver::DevicePath(SlotOf(port)));
+        return PermissionProblem(name, PortDevice::DeviceOf(portName_));
     case SerialOpenError::Busy:
         return name + "device busy.\rAnother program uses it.";
     case SerialOpenError::NotATerminal:
@@ -289,49 +220,8 @@ std::string SerialLine::OpenProblem(int port) const
     return name + "cannot be opened.";
 }
 
-bool SerialLine::LineLost(int port) const
+void SerialLine::SendLine(const std::string& text)
 {
-    return ValidPort(port) && driver_.HungUp(SlotOf(port));
-}
-
-void SerialLine::FlushInput(int port)
-{
-    if (ValidPort(port))
-        driver_.FlushReceive(SlotOf(port));
-}
-
-void SerialLine::FlushOutput(int port)
-{
-    if (ValidPort(port))
-        driver_.FlushTransmit(SlotOf(port));
-}
-
-uint16_t SerialLine::InputCount(int port)
-{
-    uint16_t count = 0;
-    if (ValidPort(port))
-        driver_.Count(SlotOf(port), count);
-    return count;
-}
-
-bool SerialLine::GetByte(int port, uint8_t& byte)
-{
-    if (!ValidPort(port))
-        return false;
-    return driver_.Take(SlotOf(port), byte) == SerialStatus::Done;
-}
-
-bool SerialLine::PutByte(int port, uint8_t byte)
-{
-    if (!ValidPort(port))
-        return false;
-    return driver_.Queue(SlotOf(port), byte) == SerialStatus::Done;
-}
-
-void SerialLine::SendLine(int port, const std::string& text)
-{
-    if (!ValidPort(port))
-        return;
     // Text and line end, at most SerialLineMax characters, queued whole and
     // handed to the device in one go.
     uint8_t line[SerialLineMax];
@@ -339,16 +229,15 @@ void SerialLine::SendLine(int port, const std::string& text)
     std::memcpy(line, text.data(), length);
     line[length++] = CR;
     line[length++] = LF;
-    driver_.QueueBytes(SlotOf(port), line, length);
-    TheSerialTrace().Sent(PortName(port), std::string_view(reinterpret_cast<const char*>(line), length));
+    port_.Queue(line, length);
+    TheSerialTrace().Sent(portName_, std::string_view(reinterpret_cast<const char*>(line), length));
 }
 
-bool SerialLine::ReadLine(int port, std::string& text, int limit)
+bool SerialLine::ReadLine(std::string& text, int limit)
 {
-    SerialReadEnd end = ReadUntraced(port, text, limit);
-    TheSerialTrace().Received(PortName(port), text, end);
-    if (ValidPort(port))
-        lastEnds_[static_cast<size_t>(SlotOf(port))] = end;
+    SerialReadEnd end = ReadUntraced(text, limit);
+    TheSerialTrace().Received(portName_, text, end);
+    lastEnd_ = end;
     if (end == SerialReadEnd::Complete)
         return true;
     text.clear(); // what came without a line end is no reply
@@ -358,23 +247,22 @@ bool SerialLine::ReadLine(int port, std::string& text, int limit)
 // Reads one line for ReadLine (above), which traces it. The bytes that have
 // arrived are looked at as a run, the idle timer starting again once per run;
 // only those up to the line's end are taken, the rest wait for the next read.
-SerialReadEnd SerialLine::ReadUntraced(int port, std::string& text, int limit)
+SerialReadEnd SerialLine::ReadUntraced(std::string& text, int limit)
 {
     text.clear();
-    ReadBound bound(*this, port, limit);
+    ReadBound bound(*this, limit);
     size_t sinceLineEnd = 0;
     uint8_t lineEnd = 0; // a CR or LF still waiting for its partner
     for (;;) {
-        if (SerialReadEnd end = AwaitByte(port, bound); end != SerialReadEnd::Complete) {
+        if (SerialReadEnd end = AwaitByte(bound); end != SerialReadEnd::Complete) {
             // A lone line end after which the line fell quiet ends the line as
             // its pair would: one rule for every exchange.
             bool quietAfterLineEnd = lineEnd != 0 && (end == SerialReadEnd::Silence || end == SerialReadEnd::TooSlow);
             return quietAfterLineEnd ? SerialReadEnd::Complete : end;
         }
         bound.BytesArrived();
-        const uint8_t* run = nullptr;
         size_t length = 0;
-        driver_.PeekReceived(SlotOf(port), run, length);
+        const uint8_t* run = port_.PeekReceived(length);
         size_t used = 0;
         while (used < length) {
             if (lineEnd != 0) {
@@ -384,7 +272,7 @@ SerialReadEnd SerialLine::ReadUntraced(int port, std::string& text, int limit)
                 bool pair = (lineEnd == CR && c == LF) || (lineEnd == LF && c == CR);
                 lineEnd = 0;
                 if (pair) {
-                    driver_.Consume(SlotOf(port), used);
+                    port_.Consume(used);
                     return SerialReadEnd::Complete;
                 }
                 continue;
@@ -398,12 +286,12 @@ SerialReadEnd SerialLine::ReadUntraced(int port, std::string& text, int limit)
             used += piece;
             sinceLineEnd += piece;
             if (flood) {
-                driver_.Consume(SlotOf(port), used);
+                port_.Consume(used);
                 return SerialReadEnd::TooLong; // whatever sends it is not the programmer
             }
             if (used < length)
                 lineEnd = run[used++]; // a CR or LF
         }
-        driver_.Consume(SlotOf(port), used);
+        port_.Consume(used);
     }
 }

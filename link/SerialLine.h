@@ -1,20 +1,16 @@
-// The line layer over the serial driver, in terms of the port number (1 for COM1,
-// 2 for COM2; the driver's slot is port - 1): open and close with 4096-byte rings,
+// The line layer over one serial port: open and close (4096-byte rings),
 // flushes, counts, single bytes, and whole text lines with an idle time-out
 // counted in clock ticks (about 18.2 a second).
 #pragma once
 
-#include "link/SerialDriver.h"
+#include "link/SerialPort.h"
 #include "link/SerialTrace.h"
 #include "platform/SerialDevice.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// Ring size the system always opens with.
-inline constexpr uint16_t SerialRingSize = 4096;
 // A received line keeps at most this many characters (the last ones).
 inline constexpr size_t SerialLineMax = 255;
 // The longest reply the programmer sends is 138 characters. A line that runs past
@@ -36,58 +32,70 @@ inline constexpr uint32_t SerialInterruptGraceTicks = 9; // about 0.5 s
 inline constexpr uint32_t SerialInterruptQuietTicks = 4; // about 0.25 s
 inline constexpr uint32_t SerialStoppingReadTicks = 18;  // about 1 s
 
-// Why the last Open of the port failed, for a front end that can say so:
+// Why the last Open of the line failed, for a front end that can say so:
 // the reason and a detail (the device path and the system's words).
 struct SerialOpenStatus {
     SerialOpenError Error = SerialOpenError::None;
-    uint8_t DriverStatus = 0;
     std::string Detail;
 };
 
-// One set of ports with their driver. Every link context has its own, so that
-// lines driven from different threads share nothing; its destruction closes
-// every port still open, so nothing is held after the program ends.
+// One line to one programmer, on one port. Every link context has its own, so
+// that lines driven from different threads share nothing; its destruction closes
+// the port, so nothing is held after the program ends.
 class SerialLine {
 public:
+    // Opens the device of a port name; the default is PortDevice::Open.
+    using DeviceOpener = std::function<SerialOpenResult(const std::string& portName)>;
+
     SerialLine() = default;
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    SerialDriver& Driver() { return driver_; }
-    const SerialDriver& Driver() const { return driver_; }
+    // The port the line opens, by its name ("COM1", "COM2", "sim", a device path:
+    // link/PortDevice.h), which is also its name in the trace and in messages.
+    // Until set, the configuration's default port, COM2. It takes effect at the
+    // next Open: a caller that changes ports closes the line first.
+    void SetPortName(std::string name) { portName_ = std::move(name); }
+    const std::string& PortName() const { return portName_; }
+    // How Open reaches the device (tests, the reply fuzzer); nullptr: the default.
+    void SetDeviceOpener(DeviceOpener opener) { opener_ = std::move(opener); }
 
-    // True when the port is open. Fails without opening when the heap cannot hold
-    // both rings, or when the device cannot be opened (LastOpenStatus says why).
-    bool Open(int port, int baudIndex = LineParams::BaudIndex19200, uint16_t inputSize = SerialRingSize,
-              uint16_t outputSize = SerialRingSize);
-    void Close(int port);
-    // Closes every port still open.
-    void CloseAll();
-    bool IsOpen(int port) const;
+    // True when the port is open, at 19200 baud 8N1. Fails when the device cannot
+    // be opened (LastOpenStatus says why) or the line is open already (which
+    // changes nothing).
+    bool Open();
+    // The same with a device the caller opened itself (the command line's port,
+    // with its recorder); the port's name is then only the line's label.
+    bool Open(SerialOpenResult opened);
+    void Close() { port_.Close(); }
+    bool IsOpen() const { return port_.IsOpen(); }
 
-    SerialOpenStatus LastOpenStatus(int port) const;
-    // "COM1: /dev/ttyS0: device busy (used by another program)" and the like.
-    std::string DescribeOpenFailure(int port) const;
+    SerialOpenStatus LastOpenStatus() const { return {port_.OpenError(), port_.OpenDetail()}; }
+    // The reason and the detail after the port's name: "COM1: device busy (used by
+    // another program) (/dev/ttyS0: ...)" and the like.
+    std::string DescribeOpenFailure() const;
     // Why the port cannot be used, for a message box (lines of at most 31
     // characters): "COM2: device busy.\rAnother program uses it." and the like.
-    std::string OpenProblem(int port) const;
+    std::string OpenProblem() const;
     // True when the port is open but its device has hung up (an adapter pulled
     // out, the simulator gone): nothing will come until it is opened again.
-    bool LineLost(int port) const;
+    bool LineLost() const { return port_.HungUp(); }
+    // The port, with what it has recorded (line errors, overflow).
+    const SerialPort& Port() const { return port_; }
 
-    void FlushInput(int port);
-    void FlushOutput(int port);
-    uint16_t InputCount(int port);
+    void FlushInput() { port_.FlushReceive(); }
+    void FlushOutput() { port_.FlushTransmit(); }
+    uint16_t InputCount() { return static_cast<uint16_t>(port_.Count()); }
 
-    // True when the driver's status is 0. The byte is delivered also when the
-    // status reports a recorded line error. Waits for a byte without limit on a
-    // live line; on a closed or dead one it returns false at once.
-    bool GetByte(int port, uint8_t& byte);
-    bool PutByte(int port, uint8_t byte);
+    // True when no line error is recorded; the byte is delivered also when one
+    // is. Waits for a byte without limit on a live line; on a closed or dead one
+    // it returns false at once.
+    bool GetByte(uint8_t& byte) { return port_.Take(byte); }
+    bool PutByte(uint8_t byte) { return port_.Queue(&byte, 1); }
 
     // Sends the text followed by CR LF; the text with its line end holds at most
     // 255 characters (longer text is cut).
-    void SendLine(int port, const std::string& text);
+    void SendLine(const std::string& text);
 
     // Reads one line. True when a complete line arrived: the text without its
     // line end, which is CR LF, LF CR, or a lone CR or LF after which the line
@@ -103,9 +111,9 @@ public:
     // too slow, at once when the device hangs up, and soon after an interrupt
     // (below): the reply under way may still arrive, so an operation stops after
     // its block.
-    bool ReadLine(int port, std::string& text, int limit);
-    // How the last ReadLine of the port ended.
-    SerialReadEnd LastReadEnd(int port) const;
+    bool ReadLine(std::string& text, int limit);
+    // How the last ReadLine ended.
+    SerialReadEnd LastReadEnd() const { return lastEnd_; }
 
     // The count of interrupts (Ctrl-C, SIGTERM, SIGHUP) the program has seen. A
     // read that sees it change lets a reply under way arrive for half a second
@@ -114,19 +122,15 @@ public:
     // operation) lasts a second at most. nullptr: no interrupts.
     void SetInterruptSource(std::function<unsigned()> source) { interrupts_ = std::move(source); }
 
-    // The port's name in the trace, as the user gave it ("ttyUSB0", "sim#2");
-    // "COM1", "COM2", ... until set.
-    void SetPortName(int port, std::string name);
-    std::string PortName(int port) const;
-
 private:
     class ReadBound;
     unsigned InterruptCountNow() const { return interrupts_ ? interrupts_() : 0; }
-    SerialReadEnd AwaitByte(int port, ReadBound& bound);
-    SerialReadEnd ReadUntraced(int port, std::string& text, int limit); // ReadLine without the trace
+    SerialReadEnd AwaitByte(ReadBound& bound);
+    SerialReadEnd ReadUntraced(std::string& text, int limit); // ReadLine without the trace
 
-    SerialDriver driver_;
+    SerialPort port_;
+    std::string portName_ = "COM2";
+    DeviceOpener opener_;
     std::function<unsigned()> interrupts_;
-    std::array<std::string, SerialDriver::SlotCount> names_;
-    std::array<SerialReadEnd, SerialDriver::SlotCount> lastEnds_{};
+    SerialReadEnd lastEnd_ = SerialReadEnd::Silence;
 };

@@ -7,6 +7,8 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build g++ pkg-config
   libsdl2-dev libpng-dev zlib1g-dev
+  # the record database's client library (vel52-cli --serial-db, --log-db)
+  libpq-dev
   console-setup-linux
 )
 # The manual pages (scdoc; man-db checks them), dpkg-buildflags and
@@ -20,6 +22,8 @@ test_packages=(
   xvfb xauth xdotool srecord imagemagick
   # a window manager and its remote, xwininfo, xprop and xmessage for the window tests
   openbox wmctrl x11-utils
+  # the database server the record tests start for themselves (initdb, pg_ctl)
+  postgresql-15
 )
 packages=("${run_packages[@]}")
 case "${1:-}" in

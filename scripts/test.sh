@@ -9,6 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+# Most tests spend their time waiting (on a line, a timer, a child process): the
+# whole plain suite needs a third of its wall time in CPU. More tests than cores
+# at a time fill the waits.
+test_jobs=$((2 * jobs))
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vel52-test-run-XXXXXX")
 chmod 1777 "$scratch" # as /tmp is: tests that drop to an ordinary user work in it too
@@ -28,32 +32,54 @@ phase() {
   phase_start=$SECONDS
   [ -z "$phase_name" ] || echo "== $phase_name"
 }
+# A fresh tree has no record of its tests' times: seed it with the long ones, so
+# that ctest starts them first and no long test runs alone at the end.
+seed_costs() {
+  mkdir -p "$1/Testing/Temporary"
+  local costs=$1/Testing/Temporary/CTestCostData.txt
+  [ -f "$costs" ] || { grep -v '^#' tests/long-tests.txt; echo ---; } >"$costs"
+}
+# The time a phase's build took, printed when its tests start.
+built() {
+  echo "== $phase_name: built in $((SECONDS - phase_start)) s"
+  [ -z "${1:-}" ] || seed_costs "$1"
+}
 
 phase "build and test"
 scripts/build.sh build -DVEL52_TESTS=ON
-ctest --test-dir build --output-on-failure -j "$jobs"
+built build
+ctest --test-dir build --output-on-failure -j "$test_jobs"
+
+# The sanitizer builds use clang: it builds them in about half of gcc's time, and
+# the code meets a second compiler's warnings and checks.
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 phase "build and test under ASan + UBSan"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON "${clang[@]}"
+built build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE nosan
 
 # The threads of a gang and of parallel links, and the signal handlers they share
 # state with: only the link and command-line tests, built and run under TSan.
 phase "link and gang tests under TSan"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON "${clang[@]}" >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
+built build-tsan
 # The tests whose threads share something: two links at once, the trace, a
 # gang of ports, and the stops a signal handler counts for them.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" \
   -R '^(ParallelLinks|LinkSerialTrace|SerialTrace|LinkSerialLine|Production\.AGang|Production\.AFlooding|GangDisplay|TerminalUi|CliEndToEnd\.AStopOnADripping)'
 
 phase "fuzz targets on their seed corpora"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON "${clang[@]}" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
-scripts/fuzz.sh --jobs "$jobs" build-fuzz 20
+built
+# Ten seconds a target: a first look at what the seeds lead to (a long run is
+# scripts/fuzz.sh --parallel).
+scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
 
 phase "nothing left behind"
 left=$(ls -A "$scratch")

@@ -6,6 +6,7 @@
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "platform/SystemError.h"
+#include "services/ModalRun.h"
 
 #include <array>
 
@@ -58,22 +59,25 @@ CriticalErrorBox::CriticalErrorBox(const std::string& message)
 
 uint16_t CriticalErrorBox::Execute()
 {
-    // The root of the view tree is the application: its event source, and none of
-    // the owners' between.
     if (!Owner)
         return CmCancel; // not in any tree: nothing could answer it
-    View* root = Owner;
+    Show();
+    const uint16_t result = RunModalLoop();
+    Hide();
+    return result;
+}
+
+// The root of the view tree is the application: its event source, and none of
+// the owners' between.
+void CriticalErrorBox::GetEvent(Event& event)
+{
+    View* root = this;
     while (root->Owner)
         root = root->Owner;
-    Show();
-    EndState = 0;
-    do {
-        Event event;
+    if (root == this)
+        View::GetEvent(event);
+    else
         root->GetEvent(event);
-        HandleEvent(event);
-    } while (EndState == 0);
-    Hide();
-    return EndState;
 }
 
 std::string CriticalErrorMessage(int code, int drive)
@@ -98,7 +102,6 @@ int CriticalError(int code, int drive)
         return SystemErrorFail;
     CriticalErrorBox box(CriticalErrorMessage(code, drive));
     // The desktop runs it, or the application while there is none (the dialog host).
-    Group* host = DialogHost();
-    const uint16_t result = host ? host->ExecView(&box) : CmNo;
+    const uint16_t result = DialogHost() ? RunModal(box) : CmNo;
     return result == CmNo || result == CmCancel ? SystemErrorFail : SystemErrorRetry;
 }

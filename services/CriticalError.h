@@ -25,6 +25,7 @@ public:
     // Show; fetch events straight from the application and handle them until the
     // box ends; Hide. Unlike a window's run it keeps its size rectangles.
     uint16_t Execute() override;
+    void GetEvent(Event& event) override;
 };
 
 // The text of a critical-error code 0-15 with the drive letter put in for "%c" (code

@@ -16,6 +16,7 @@
 #include "platform/Kamenicky.h"
 #include "platform/TextCase.h"
 #include "services/FileList.h"
+#include "services/ModalRun.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
 
@@ -371,8 +372,7 @@ void FileDialog::ChooseDrive()
         box->AddItem(std::string(" ~") + letter + "~: ", static_cast<uint16_t>(letter), nullptr);
     }
     box->Current = remembered;
-    Group* host = TheDesktop ? static_cast<Group*>(TheDesktop) : Owner;
-    const uint16_t choice = host ? host->ExecView(box.get()) : box->Execute();
+    const uint16_t choice = RunModal(*box);
     if (choice == CmCancel || choice < 'A' || choice >= 'A' + roots.size())
         return;
 

@@ -8,6 +8,7 @@
 #include "kit/RadioButtons.h"
 #include "platform/display/EventDriver.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "services/WaitWindow.h"
 
@@ -126,11 +127,10 @@ std::unique_ptr<Dialog> GuiUserInterface::BuildLockDialog(LockDialog kind)
 
 int GuiUserInterface::ChooseLockBits(LockDialog kind)
 {
-    Group* host = DialogHost();
-    if (!host || StopRequested())
+    if (!DialogHost() || StopRequested())
         return -1;
     const std::unique_ptr<Dialog> dialog = BuildLockDialog(kind);
     auto* choices = dynamic_cast<RadioButtons*>(dialog->Current);
-    const uint16_t result = host->ExecView(dialog.get());
+    const uint16_t result = RunModal(*dialog);
     return (result == CmOK && choices) ? choices->Sel : -1;
 }

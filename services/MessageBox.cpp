@@ -16,7 +16,6 @@
 
 namespace {
 
-Group* dialogHost = nullptr;
 
 struct ButtonKind {
     uint16_t Flag;
@@ -55,12 +54,6 @@ int FirstButtonX(int count)
 int ButtonStepFor(int count)
 {
     return count > 3 ? 62 : ButtonStep;
-}
-
-uint16_t RunModal(View* dialog)
-{
-    Group* host = DialogHost();
-    return host ? host->ExecView(dialog) : CmCancel;
 }
 
 } // namespace
@@ -138,7 +131,7 @@ uint16_t MessageBox(const std::string& text, uint16_t flags)
     uint16_t result = CmCancel;
     {
         MessageDialog dialog(flags, text);
-        result = RunModal(&dialog);
+        result = RunModal(dialog);
     }
     SetMousePointer(previous);
     return result;
@@ -168,44 +161,12 @@ InputDialog::InputDialog(int maxLen, const std::string& prompt)
                            fieldEnd > maxEnd ? InputLine::Overflow::Scroll : InputLine::Overflow::FitWidth);
 }
 
-uint16_t InputDialog::Execute()
+bool InputDialog::Valid(uint16_t command)
 {
-    ResetRects();
-    Show();
-    if (!HasState(Shown)) {
-        // As the window's own run: a box that could not be shown is cancelled.
-        EndState = CmCancel;
-        return EndState;
-    }
-    Redraw();
-    for (;;) {
-        EndState = 0;
-        while (EndState == 0) {
-            Event event;
-            GetEvent(event);
-            HandleEvent(event);
-        }
-        if (Line->Valid(EndState))
-            break;
-    }
-    const uint16_t result = EndState;
-    Hide();
-    return result;
+    return Line->Valid(command);
 }
 
 // --- dialog building ----------------------------------------------------------------------
-
-Group* DialogHost()
-{
-    if (TheDesktop)
-        return TheDesktop;
-    return dialogHost;
-}
-
-void SetDialogHost(Group* host)
-{
-    dialogHost = host;
-}
 
 StaticText* AddStaticText(Group& group, int x, int y, const std::string& text)
 {

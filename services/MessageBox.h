@@ -5,6 +5,8 @@
 // other dialogs are built with.
 #pragma once
 
+#include "services/ModalRun.h"
+
 #include "userport/UserInterface.h"
 #include "kit/Dialog.h"
 
@@ -59,17 +61,11 @@ class InputDialog : public Dialog {
 public:
     InputDialog(int maxLen, const std::string& prompt);
 
-    // The window's modal run, but an OK the input line's validator refuses keeps
-    // the box open.
-    uint16_t Execute() override;
+    // An OK the input line's validator refuses keeps the box open.
+    bool Valid(uint16_t command) override;
 
     InputLine* Line; // owned by the dialog
 };
-
-// The group modal boxes run on: the desktop, or the host set below while there is no
-// desktop (the application sets itself). nullptr when neither exists.
-Group* DialogHost();
-void SetDialogHost(Group* host);
 
 // Inserts a StaticText at (x, y)-(x + 8 * length + 8, y + 16) from the group's corner.
 StaticText* AddStaticText(Group& group, int x, int y, const std::string& text);

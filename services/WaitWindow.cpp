@@ -47,13 +47,8 @@ T* OpenOnDesktop(std::unique_ptr<T> window)
 // It is found by identity, so a window opened above it cannot be taken instead.
 void CloseOnDesktop(Window* window)
 {
-    if (TheDesktop) {
-        const auto& windows = TheDesktop->Windows;
-        const auto found = std::find(windows.begin(), windows.end(), window);
-        if (found != windows.end())
-            TheDesktop->RemoveWindow(static_cast<int>(found - windows.begin()));
-    }
-    const std::unique_ptr<Window> taken(window); // ours again: disposed of here
+    if (TheDesktop)
+        TheDesktop->RemoveWindow(window); // handed back and disposed of here
 }
 
 std::unique_ptr<Dialog> BuildNotice(const std::string& text)

@@ -5,6 +5,7 @@
 #include "kit/Desktop.h"
 #include "kit/Window.h"
 #include "services/FileList.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 
 #include <vector>
@@ -36,7 +37,7 @@ std::string WindowListDialog::SelectedTitle() const
 uint16_t RunWindowList(Desktop& desktop)
 {
     WindowListDialog dialog(desktop);
-    const uint16_t result = desktop.ExecView(&dialog);
+    const uint16_t result = RunModal(dialog);
     if (result == CmOK)
         desktop.BringToFrontByTitle(dialog.SelectedTitle());
     return result;

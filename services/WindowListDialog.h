@@ -31,6 +31,7 @@ public:
     FileList* TitleList = nullptr; // owned by the dialog
 };
 
-// Runs the window list on the desktop and brings the chosen window to the front
-// when the list ends with OK. Returns the ending command.
+// Runs the list of the desktop's windows (on the dialog host, services/ModalRun.h)
+// and brings the chosen window to the front when the list ends with OK. Returns
+// the ending command.
 uint16_t RunWindowList(Desktop& desktop);

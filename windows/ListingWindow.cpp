@@ -151,14 +151,6 @@ uint16_t ListingWindow::GetHelpCtx()
 
 // --- the buffer commands' helpers ---------------------------------------------------------
 
-bool ListingWindow::WriteBufferDump()
-{
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize))
-        return true;
-    User().MessageBox("Cannot write BUFFER.TMP.\rThe listing still shows\rthe previous contents.", MfErrorOK);
-    return false;
-}
-
 void ListingWindow::Reload(const std::string& fileName, const std::string& title)
 {
     Viewer->LoadFile(fileName);
@@ -391,7 +383,7 @@ bool ListingWindow::OverwriteNibble(uint8_t digit)
         PaintCell(Bounds.AX + CharacterColumnLeft + CharWidth * k, y, shown);
     }
 
-    ParseDumpLine(line);
+    ParseDumpLine(line, TheBuffer());
     Viewer->Lines->SetLine(line, number);
     return true;
 }
@@ -412,7 +404,7 @@ void ListingWindow::LeaveEditing(bool abandon)
 void ListingWindow::RestoreBuffer()
 {
     TheBuffer() = saved_->Bytes;
-    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize)) {
+    if (WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User())) {
         Viewer->LoadFile(BufferDumpName);
         ResetViewerScrollBar(*Viewer, *VScrollBar, LastTop, LastPosition);
         return;

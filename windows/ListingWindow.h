@@ -56,9 +56,6 @@ public:
     uint16_t GetHelpCtx() override;
 
     // --- for the buffer commands ---------------------------------------------------------
-    // Rewrites BUFFER.TMP from the buffer. A file that cannot be written is reported
-    // (answer false): the caller must then not reload the old dump as the buffer.
-    static bool WriteBufferDump();
     // Shows the viewer's file again under a new title (cut to 79 characters): the
     // viewer reloads it, the scroll bar follows the new lines and the window is
     // repainted.

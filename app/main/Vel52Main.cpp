@@ -7,7 +7,7 @@
 // the desktop entry starts it), it works in its own folder (app/HomeFolder.h).
 #include "config/Config.h"
 #include "app/HomeFolder.h"
-#include "app/ProgramState.h"
+#include "app/AppState.h"
 #include "app/ProgrammerApp.h"
 #include "kit/Globals.h"
 #include "link/SerialTrace.h"
@@ -112,8 +112,8 @@ int main(int argc, char** argv)
     SetCommandLine(argc, argv);
     StartTrace();
     Platform platform;
-    ConfigCreated = !LoadConfig();
-    MouseDivisor = MouseDivisorFor(Config.MouseFaster);
+    TheAppState().ConfigCreated = !LoadConfig();
+    TheAppState().SetMouseFaster(Config.MouseFaster);
     const int exitCode = RunProgram();
     for (const char* name : OwnTemporaryFiles)
         RemoveWorkFile(name); // only what is still our own file

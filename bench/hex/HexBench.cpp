@@ -1,6 +1,6 @@
-// Times our Intel HEX reading (CheckHexFile + LoadHexRecords) of a file covering
-// the whole 64 KB address space against srec_cat converting the same file to
-// binary, in one run, and prints the ratio (above 1: ours is faster).
+// Times our Intel HEX reading (one read, the check and the load, as LoadHex
+// does) of a file covering the whole 64 KB address space against srec_cat
+// converting the same file to binary, in one run, and prints the ratio (above 1: ours is faster).
 //
 //     build/bench-hex [rounds]
 #include "buffer/Buffer.h"
@@ -77,8 +77,14 @@ int main(int argc, char** argv)
     Clock::duration ours{}, theirs{};
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
-        uint16_t check = CheckHexFile(in);
-        uint16_t load = LoadHexRecords(in);
+        // What LoadHex does without its messages: one read, the check, the load.
+        std::string read;
+        BufferImage image;
+        image.fill(0xFF);
+        uint16_t check = ReadHexFile(in, read);
+        if (check == 0)
+            check = CheckHexText(read);
+        uint16_t load = LoadHexText(read, image);
         auto t1 = Clock::now();
         if (check != 0 || load != HexBeyondBuffer) {
             std::fprintf(stderr, "unexpected flags %04X %04X\n", check, load);
@@ -96,7 +102,7 @@ int main(int argc, char** argv)
     ::unlink(out.c_str());
 
     std::printf("Intel HEX, 64 KB of addresses (%zu bytes of text), %d rounds\n", text.size(), rounds);
-    std::printf("  CheckHexFile + LoadHexRecords: %8.3f ms a round\n", 1e3 * Seconds(ours) / rounds);
+    std::printf("  read, check and load:         %8.3f ms a round\n", 1e3 * Seconds(ours) / rounds);
     std::printf("  srec_cat -intel -> -binary:    %8.3f ms a round\n", 1e3 * Seconds(theirs) / rounds);
     std::printf("  ratio srec_cat / ours:         %8.2f (goal: above 1)\n", Seconds(theirs) / Seconds(ours));
     return 0;

@@ -5,7 +5,7 @@
 // application answers as Alt-X.
 //
 //   bench-idle-app [seconds]      (default 5)
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"

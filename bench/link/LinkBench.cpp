@@ -14,7 +14,7 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "link/SerialLine.h"
 #include "platform/ScratchDirectory.h"
 #include "tests/support/ScriptedUser.h"
@@ -98,8 +98,8 @@ double Measure(const std::string& label, const char* name, const std::function<b
 RunRatios RunOperations(LinkContext& link, const std::string& logPath, const std::string& label, Totals& totals)
 {
     RunRatios ratios;
-    if (!link.Line.Open(1)) {
-        std::fprintf(stderr, "bench-link: %s\n", link.Line.DescribeOpenFailure(1).c_str());
+    if (!link.Line.Open()) {
+        std::fprintf(stderr, "bench-link: %s\n", link.Line.DescribeOpenFailure().c_str());
         return ratios;
     }
     std::vector<uint8_t> readBack(8192);
@@ -109,17 +109,17 @@ RunRatios RunOperations(LinkContext& link, const std::string& logPath, const std
     ratios.read = Measure(label, "read", [&] { return ReadProcessor(link, readBack); }, logPath, logIndex, totals, ok);
     uint16_t mark = 0;
     ratios.verify = Measure(label, "verify", [&] { return CompareWithBuffer(link, false, mark); }, logPath, logIndex, totals, ok);
-    link.Line.CloseAll();
+    link.Line.Close();
     ratios.ok = ok && std::equal(readBack.begin(), readBack.end(), TheBuffer().begin());
     ratios.total = totals.Ratio();
     return ratios;
 }
 
-// The slot's own device behind an adapter's latency timer.
+// The port's own device behind an adapter's latency timer.
 void OpenBehindAdapter(LinkContext& link, uint32_t latencyMs)
 {
-    link.Line.Driver().SetDeviceOpener([latencyMs](int slot) {
-        SerialOpenResult opened = SerialDriver::DefaultOpener(slot);
+    link.Line.SetDeviceOpener([latencyMs](const std::string& portName) {
+        SerialOpenResult opened = PortDevice::Open(portName);
         if (opened.Device)
             opened.Device = std::make_unique<LatencyProxy>(std::move(opened.Device), latencyMs);
         return opened;
@@ -145,7 +145,7 @@ int main()
 
     ScriptedUser user; // answers nothing: any question would end the operation
     LinkContext link(TheBuffer(), &user);
-    link.Port = 1;
+    link.Line.SetPortName("COM1");
     link.Chip.Manufacturer = ManufacturerAtmel;
     link.Chip.Device = 0x52;
 
@@ -171,7 +171,7 @@ int main()
         behind.push_back(RunOperations(link, logPath, label, adapterTotals));
         ok = behind.back().ok && ok;
     }
-    link.Line.Driver().SetDeviceOpener(nullptr);
+    link.Line.SetDeviceOpener(nullptr);
 
     std::printf("wall/line  program  read     verify   total\n");
     auto row = [](uint32_t latencyMs, const RunRatios& ratios) {

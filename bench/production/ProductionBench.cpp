@@ -11,7 +11,19 @@
 // chip not erased in the run), with only the blocks it holds after the erase, and
 // so with the verify limited to them too; the wall times as ratios to the whole.
 //
+// Then the record database, on a PostgreSQL server of the bench's own (fsync on,
+// as a bench's server runs) over its Unix socket: the time of one serial number
+// reservation and of one chip log insert, each its own committed transaction,
+// and the gang of 8 numbering its chips from the database and logging them
+// there (--serial-db --log-db) against the same gang numbering them itself
+// (goal: at most 1.01: a reservation and an insert are nothing beside a chip).
+// Skipped with a line when the PostgreSQL 15 server is not installed.
+//
 //     build/bench-production
+#include "records/ChipTable.h"
+#include "records/RecordDatabase.h"
+#include "records/SerialSequence.h"
+#include "tests/records/PostgresServer.h"
 #include "tests/support/ChildProcess.h"
 
 #include <chrono>
@@ -21,7 +33,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
-
 
 namespace {
 
@@ -111,6 +122,67 @@ void BlankTail()
     std::remove(path.c_str());
 }
 
+// The mean milliseconds of `count` calls of one statement.
+template <typename Call>
+double MeanMs(int count, Call call)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+        if (!call(i))
+            return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
+void Database(const std::string& image)
+{
+    if (!recordtest::PostgresServer::Installed()) {
+        std::printf("\nrecord database: skipped, the PostgreSQL 15 server is not installed\n");
+        return;
+    }
+    recordtest::PostgresServer server({.Durable = true, .PasswordRole = false});
+    if (!server.Running()) {
+        std::printf("\nrecord database: the server did not start: %s\n", server.Error().c_str());
+        return;
+    }
+    const std::string conninfo = server.ConnInfo(server.NewDatabase());
+    RecordDatabase records(conninfo);
+    std::string error;
+    SerialSequence sequence(records, "bench", 1, 1);
+    ChipTable table(records);
+    if (!records.Open(error) || !sequence.Open(error)) {
+        std::printf("\nrecord database: %s\n", error.c_str());
+        return;
+    }
+    constexpr int Calls = 500;
+    double reserve = MeanMs(Calls, [&](int) {
+        uint64_t number = 0;
+        return sequence.Reserve(UINT32_MAX - 1, number, error);
+    });
+    double insert = MeanMs(Calls, [&](int i) {
+        return table.Insert(R"({"time":"2027-01-02T14:03:59+0100","port":"sim#1","chip":"AT89C52","signature":"1E52FF",)"
+                            R"("image":"fw.hex","image_crc32":"0A1B2C3D","serial":)" + std::to_string(i) +
+                R"(,"serial_bytes":"01000000","operations":[{"name":"write","result":"ok","seconds":21.5}],)"
+                R"("differences":0,"exit_code":0,"host":"bench","run":"0011223344556677"})",
+            error);
+    });
+    std::printf("\nrecord database over a Unix socket (fsync on), %d calls each\n", Calls);
+    std::printf("%-40s %8.3f ms\n", "one serial number reserved", reserve);
+    std::printf("%-40s %8.3f ms\n", "one chip record inserted", insert);
+
+    const std::vector<std::string> numbered{"--serial", "1FFC:1", "--serial-overwrite"};
+    std::vector<std::string> recorded = numbered;
+    for (const char* option : {"--serial-db", "--log-db"})
+        recorded.insert(recorded.end(), {option, conninfo});
+    Measured alone = RunGang(8, image, numbered);
+    Measured withDatabase = RunGang(8, image, recorded);
+    std::printf("\n%-48s %6s %11s\n", "8 paced programmers, serial numbers", "wall s", "ratio");
+    std::printf("%-48s %6.2f %11.3f\n", "numbered by vel52-cli", alone.Wall, 1.0);
+    if (alone.Status != 0 || withDatabase.Status != 0)
+        std::printf("failed (exit %d and %d)\n", alone.Status, withDatabase.Status);
+    else
+        std::printf("%-48s %6.2f %11.3f\n", "--serial-db --log-db", withDatabase.Wall, withDatabase.Wall / alone.Wall);
+}
+
 } // namespace
 
 int main()
@@ -134,6 +206,7 @@ int main()
         std::printf("%-6d %10.2f %12.3f %17.2f%%\n", ports, m.Wall, single > 0 ? m.Wall / single : 0.0,
             100.0 * m.CpuWithSimulators / ports / m.Wall);
     }
+    Database(path);
     std::remove(path.c_str());
     BlankTail();
     return 0;

@@ -6,7 +6,7 @@
 // paint) and ends. Prints the fastest, median and slowest runs against the goal.
 //
 //   bench-startup [runs]      (default 20)
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"

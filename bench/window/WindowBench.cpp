@@ -11,7 +11,7 @@
 // Xvfb the bench says so and ends (0).
 //
 //   bench-window [runs] [idle seconds]      (default 9 runs, 10 s)
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "bench/window/ExposeProbe.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
@@ -24,6 +24,7 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
 #include "platform/display/Platform.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VirtualXServer.h"
@@ -153,7 +154,7 @@ protected:
             Events().FeedKey(KbEsc, 0); // as the user's Esc: the dialog ends
         });
         const uint64_t version = Gfx().Screen().Version;
-        TheDesktop->ExecDialog(std::move(dialog));
+        RunModal(std::move(dialog));
         Drawn = Gfx().Screen().Version - version;
         stopper.join();
         Event quit = Event::ForCommand(CmQuit);

@@ -6,6 +6,7 @@
 #include "cli/ProductionRun.h"
 #include "cli/PortList.h"
 #include "cli/ProgramTexts.h"
+#include "cli/ReportRun.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalUserInterface.h"
 #include "link/SerialTrace.h"
@@ -84,8 +85,12 @@ int main(int argc, char** argv)
         io.ResultsOnTerminal = resultsOnError ? io.MessagesOnTerminal : Terminal::IsTerminal(stdout);
         TerminalUserInterface ui(io, options.Quiet);
         SetUser(&ui);
-        ProductionRun run(options, ui, io, resultsOnError ? std::cerr : std::cout);
-        code = run.Run();
+        if (!options.ReportSource.empty()) {
+            code = ReportRun(options, ui, std::cout).Run();
+        } else {
+            ProductionRun run(options, ui, io, resultsOnError ? std::cerr : std::cout);
+            code = run.Run();
+        }
         // Said once, whatever the operation said before: which stop ended the
         // run (the exit status tells it too, as 128 + the signal).
         if (code == ExitCode::Interrupted)

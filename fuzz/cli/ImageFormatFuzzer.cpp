@@ -26,6 +26,7 @@
 #include "buffer/ObjectFile.h"
 #include "buffer/RecordCheck.h"
 #include "fuzz/Oracle.h"
+#include "userport/UserInterface.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -178,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ImageFormat format = DetectImageFormat(name, {chosen, force}, bytes, standardInput);
     Expect(format == Reference(name, chosen, force, bytes, standardInput, kind));
 
-    TheBuffer().fill(0xA5);
-    const BufferImage before = TheBuffer();
+    BufferImage before;
+    before.fill(0xA5);
     if (format == ImageFormat::Hex) {
         BufferImage image = before;
         std::optional<uint32_t> firstBeyond;
@@ -187,7 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Expect(((flags & HexBeyondBuffer) != 0) == firstBeyond.has_value());
         Expect(!firstBeyond || *firstBeyond >= BufferSize);
     } else if (format == ImageFormat::Binary) {
-        Expect(LoadBinaryBytes(bytes, data[0] & 0x1F));
+        // A start address inside the buffer is never refused: the user is not asked.
+        BufferImage image = before;
+        Expect(LoadBinaryBytes(bytes, data[0] & 0x1F, image, User()));
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 // first one. Every whole record after the header is read, a partial one never; the
 // second round gives the same events; each event's stored form reads back to the
 // same event; and a caption key among them is only an event like any other.
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 #include "kit/Event.h"
 
 #include <cstdint>

@@ -51,11 +51,10 @@ bool ChangedRange(const BufferImage& buffer, size_t& from, size_t& to)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const BufferImage& start = Start();
-    BufferImage& buffer = TheBuffer();
-    buffer = start;
+    BufferImage buffer = start;
 
     std::string_view line(reinterpret_cast<const char*>(data), size);
-    if (ParseDumpLine(line)) {
+    if (ParseDumpLine(line, buffer)) {
         size_t changedFrom = 0, changedTo = 0;
         if (ChangedRange(buffer, changedFrom, changedTo) && changedTo - changedFrom >= 16)
             std::abort();
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int address = ((data[16] << 8) | data[17]) % (BufferSize / 16) * 16;
         std::string dumped = DumpLine(data, address);
         buffer = start;
-        if (dumped.size() != DumpLineLength || !ParseDumpLine(dumped))
+        if (dumped.size() != DumpLineLength || !ParseDumpLine(dumped, buffer))
             std::abort();
         for (int k = 0; k < 16; ++k)
             if (buffer[static_cast<size_t>(address + k)] != data[k])

@@ -26,7 +26,6 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/SerialDriver.h"
 #include "link/SerialLine.h"
 #include "link/SerialTrace.h"
 #include "platform/Clock.h"
@@ -525,13 +524,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         listed = list.Count();
         return true;
     };
-    link.Line.Driver().SetDeviceOpener([&replies, &programmer](int) {
+    link.Line.SetDeviceOpener([&replies, &programmer](const std::string&) {
         SerialOpenResult result;
         result.Device = std::make_unique<ReplyDevice>(replies, programmer);
         return result;
     });
-    link.Port = 1;
-    link.Line.Open(1);
+    link.Line.SetPortName("COM1");
+    link.Line.Open();
 
     link.Chip.Manufacturer = ManufacturerAtmel;
     link.Chip.Device = type.DeviceCode;
@@ -548,8 +547,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadReplyValue(reply, j);
     }
 
-    link.Line.CloseAll();
-    link.Line.Driver().SetDeviceOpener(nullptr);
+    link.Line.Close();
+    link.Line.SetDeviceOpener(nullptr);
     SetClock(nullptr);
     return 0;
 }

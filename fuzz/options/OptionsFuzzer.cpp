@@ -4,6 +4,7 @@
 // with a binary file and within the buffer, --lock only with a verify. The same
 // arguments parse the same way twice.
 #include "cli/CliOptions.h"
+#include "records/ConnectionText.h"
 #include "link/Processor.h"
 
 #include <cstdint>
@@ -36,13 +37,28 @@ bool SameOptions(const CliOptions& a, const CliOptions& b)
            a.SerialFile == b.SerialFile && a.SerialOverwrite == b.SerialOverwrite && a.Repeat == b.Repeat &&
            a.Count == b.Count && a.AutoDetect == b.AutoDetect && a.TraceFile == b.TraceFile &&
            a.Verbose == b.Verbose && a.Serial.has_value() == b.Serial.has_value() &&
-           a.SerialLayout.has_value() == b.SerialLayout.has_value();
+           a.SerialLayout.has_value() == b.SerialLayout.has_value() && a.SerialDb == b.SerialDb &&
+           a.SerialName == b.SerialName && a.LogDb == b.LogDb && a.ReportSource == b.ReportSource &&
+           a.HtmlFile == b.HtmlFile;
 }
 
 void CheckAccepted(const CliOptions& options)
 {
+    // A connection string that was taken holds no password.
+    for (const std::string* conninfo : {&options.SerialDb, &options.LogDb, &options.ReportSource}) {
+        std::string error;
+        if (!conninfo->empty() && IsConnectionString(*conninfo) && !ConnectionText::Check(*conninfo, error))
+            std::abort();
+    }
     if (options.Help || options.Version || options.ListPorts)
         return; // these answer without a chip
+    if (!options.ReportSource.empty()) {
+        if (!options.Chip.empty() || !options.WriteFile.empty() || options.Serial)
+            std::abort(); // a report programs nothing
+        return;
+    }
+    if (!options.HtmlFile.empty())
+        std::abort(); // only with --report
     if (!FindProcessorType(options.Chip))
         std::abort();
     const bool anyOperation = options.Identify || options.Erase || options.BlankCheck || options.Checksum ||

@@ -1,7 +1,7 @@
 // Fuzzes the window program's command-line switches: the input is its
 // parameters, separated by NUL bytes (a parameter cannot hold one). What the
-// program makes of them is compared with the rules of app/GraphicsApplication.h
-// and app/KitApplication.h, written out again here: a switch is a parameter
+// program makes of them is compared with the rules of shell/GraphicsApplication.h
+// and shell/KitApplication.h, written out again here: a switch is a parameter
 // that, after one leading "-" or "/", is the switch's word in any case (ASCII);
 //  - the colour scheme is that of the last MONO, GRAY or COLOR (0, 1, 2), else
 //    not chosen; only when the scan is asked for the colours;
@@ -12,7 +12,7 @@
 //    RECORD records when neither replays, else none; the demo file is there and
 //    valid (in a directory of the target's own, in memory, the working directory
 //    while the demo starts), so every choice takes effect.
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "fuzz/Oracle.h"
 #include "kit/Globals.h"
 #include "platform/ScratchDirectory.h"

@@ -1,5 +1,5 @@
 // The about box: its texts, and the waving flags that only VGA shows.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 
 #include "app/AboutBox.h"
 #include "kit/ScaledText.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class AboutBox : public ProgramTest {
+class AboutBox : public AppCommandTest {
 protected:
     std::vector<std::string> Texts(Dialog& box)
     {
@@ -67,7 +67,7 @@ TEST_F(AboutBox, TheCommandRunsItUntilOK)
 {
     AtTop<Dialog>([this](Dialog& box) {
         EXPECT_EQ(box.Title, "Information");
-        ProgramShot("about-box");
+        Snapshot("about-box");
     });
     Root.Key(KbEnter);
     AboutBoxCommand();

@@ -2,7 +2,8 @@
 // dialog and its refusals, open with the masks and the load address, save with the
 // proposed range, the extensions and the overwrite question, fill and show with the
 // buffer window they leave.
-#include "tests/app/SettingsFixture.h"
+#include "tests/app/AppCommandFixture.h"
+#include "tests/support/Own.h"
 
 #include "app/BufferCommands.h"
 #include "buffer/DumpFile.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-class BufferCommandsTest : public SettingsTest {
+class BufferCommandsTest : public AppCommandTest {
 protected:
     // The file dialog on top gets the name typed into its name field (and the mask
     // into its mask field), then Enter.
@@ -69,11 +70,11 @@ protected:
     // proposed save range).
     static void SelectProcessor(int device)
     {
-        ProgramLink().Chip.Device = static_cast<int16_t>(device);
-        ProgramLink().Chip.Manufacturer = ManufacturerAtmel;
+        TheAppState().Link().Chip.Device = static_cast<int16_t>(device);
+        TheAppState().Link().Chip.Manufacturer = ManufacturerAtmel;
     }
 
-    std::string BufferTitle() const { return App.Buffer ? App.Buffer->Title : std::string("<none>"); }
+    std::string BufferTitle() const { return BufferWindow() ? BufferWindow()->Title : std::string("<none>"); }
 };
 
 using HexFieldTest = BufferCommandsTest;
@@ -238,12 +239,12 @@ TEST_F(FillBufferTest, ShowCreatesTheBufferWindowOverTheDump)
 {
     TheBuffer()[0x10] = 0x41;
     ShowBufferCommand();
-    ASSERT_NE(App.Buffer, nullptr);
-    EXPECT_EQ(App.Buffer->Title, "B U F F E R");
-    EXPECT_EQ(App.Buffer->Bounds, App.BufferWindowBounds());
-    EXPECT_EQ(App.Buffer->Colours, &WindowColours);
-    EXPECT_EQ(TheDesktop->TopWindow(), App.Buffer);
-    EXPECT_EQ(App.Buffer->Viewer->LineCount(), 512);
+    ASSERT_NE(BufferWindow(), nullptr);
+    EXPECT_EQ(BufferWindow()->Title, "B U F F E R");
+    EXPECT_EQ(BufferWindow()->Bounds, TheAppState().BufferWindowBounds());
+    EXPECT_EQ(BufferWindow()->Colours, &WindowColours);
+    EXPECT_EQ(TheDesktop->TopWindow(), BufferWindow());
+    EXPECT_EQ(BufferWindow()->Viewer->LineCount(), 512);
     const std::string dump = ReadFile(BufferDumpName);
     EXPECT_EQ(dump.size(), 512u * 76u);
     EXPECT_EQ(dump.substr(76, 30), "0010  41 FF FF FF FF FF FF FF ");
@@ -269,13 +270,13 @@ TEST_F(FillBufferTest, WithoutBufferAlwaysShownTheWindowIsClosed)
 {
     Config.BufferAlwaysShown = false;
     ShowBufferCommand();
-    ASSERT_NE(App.Buffer, nullptr);
+    ASSERT_NE(BufferWindow(), nullptr);
     Type("3c");
     Root.Key(KbEnter);
     FillBufferCommand();
     EXPECT_EQ(TheBuffer()[0], 0x3C);
     EXPECT_EQ(TheBuffer()[BufferSize - 1], 0x3C);
-    EXPECT_EQ(App.Buffer, nullptr);
+    EXPECT_EQ(BufferWindow(), nullptr);
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
     EXPECT_EQ(FirstLine(BufferDumpName).substr(0, 9), "0000  FF ") << "the dump waits for the next show";
 
@@ -287,12 +288,12 @@ TEST_F(FillBufferTest, WithoutBufferAlwaysShownTheWindowIsClosed)
 TEST_F(FillBufferTest, CancelLeavesTheBufferAlone)
 {
     ShowBufferCommand();
-    ListingWindow* window = App.Buffer;
+    ListingWindow* window = BufferWindow();
     Type("12");
     Root.Key(KbEsc);
     FillBufferCommand();
     EXPECT_EQ(TheBuffer()[0], 0xFF);
-    EXPECT_EQ(App.Buffer, window);
+    EXPECT_EQ(BufferWindow(), window);
 }
 
 // --- open --------------------------------------------------------------------------------------
@@ -305,9 +306,9 @@ TEST_F(OpenBufferTest, ABinaryFileLoadsAtTheAddressGivenUnderItsName)
     EXPECT_EQ(TheBuffer()[0x1000], 0x01);
     EXPECT_EQ(TheBuffer()[0x101F], 0x20);
     EXPECT_EQ(TheBuffer()[0x1020], 0xFF);
-    ASSERT_NE(App.Buffer, nullptr);
-    EXPECT_EQ(App.Buffer->Title, FileWindowTitle(InWorkDir("prog.bin")));
-    EXPECT_EQ(App.Buffer->Bounds, App.BufferWindowBounds());
+    ASSERT_NE(BufferWindow(), nullptr);
+    EXPECT_EQ(BufferWindow()->Title, FileWindowTitle(InWorkDir("prog.bin")));
+    EXPECT_EQ(BufferWindow()->Bounds, TheAppState().BufferWindowBounds());
     const std::string dump = ReadFile(BufferDumpName);
     EXPECT_EQ(dump.substr(0x100 * 76, 12), "1000  01 02 ");
     EXPECT_EQ(Config.BinaryMask, "*.bin");
@@ -346,19 +347,19 @@ TEST_F(OpenBufferTest, ALoadAddressOutsideTheBufferIsRefusedAndTheBoxStays)
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(MessageTitles[0], "Error");
     EXPECT_EQ(TheBuffer()[0], 0xFF);
-    EXPECT_EQ(App.Buffer, nullptr);
+    EXPECT_EQ(BufferWindow(), nullptr);
     EXPECT_FALSE(Exists(BufferDumpName));
 }
 
 TEST_F(OpenBufferTest, AnIntelHexFileRetitlesTheBufferWindow)
 {
     ShowBufferCommand();
-    ListingWindow* window = App.Buffer;
+    ListingWindow* window = BufferWindow();
     ASSERT_NE(window, nullptr);
     WriteFile("fw.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
     ChooseFile("fw.hex");
     OpenBufferCommand(true);
-    EXPECT_EQ(App.Buffer, window) << "the same window shows the new contents";
+    EXPECT_EQ(BufferWindow(), window) << "the same window shows the new contents";
     EXPECT_EQ(window->Title, FileWindowTitle(InWorkDir("fw.hex")));
     EXPECT_EQ(TheBuffer()[0], 0x01);
     EXPECT_EQ(TheBuffer()[3], 0x04);
@@ -370,9 +371,9 @@ TEST_F(OpenBufferTest, AnIntelHexFileRetitlesTheBufferWindow)
 TEST_F(OpenBufferTest, TheBufferWindowComesToTheFront)
 {
     ShowBufferCommand();
-    ListingWindow* window = App.Buffer;
+    ListingWindow* window = BufferWindow();
     auto* other = new Window(Rect(100, 200, 300, 300), "Other");
-    ASSERT_TRUE(TheDesktop->InsertWindow(other));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(other)));
     ASSERT_EQ(TheDesktop->TopWindow(), other);
     WriteFile("fw.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
     ChooseFile("fw.hex");
@@ -388,7 +389,7 @@ TEST_F(OpenBufferTest, AFailedLoadChangesNeitherTheDumpNorTheWindow)
     OpenBufferCommand(true);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0], "Invalid Intel HEX file\rformat.");
-    EXPECT_EQ(App.Buffer, nullptr);
+    EXPECT_EQ(BufferWindow(), nullptr);
     EXPECT_FALSE(Exists(BufferDumpName));
     EXPECT_EQ(TheBuffer()[0], 0xFF);
 }
@@ -460,7 +461,7 @@ TEST_F(SaveBufferTest, TheProposedRangeIsTheProcessorsMemory)
     for (const Case& c : cases) {
         SelectProcessor(c.device);
         if (c.device < 0)
-            ProgramLink().Chip.Manufacturer = -1;
+            TheAppState().Link().Chip.Manufacturer = -1;
         std::string first;
         std::string last;
         ChooseFile("out.bin");
@@ -612,7 +613,7 @@ TEST_F(SaveBufferTest, AFailedSaveSaysSo)
 
 TEST_F(SaveBufferTest, WithoutAProcessorTheRangeMustBeGiven)
 {
-    ProgramLink().Chip.Device = -1;
+    TheAppState().Link().Chip.Device = -1;
     ChooseFile("all.bin");
     Root.Key(KbEnter); // 0000-FFFF is refused ...
     AnswerMessage();
@@ -648,7 +649,7 @@ protected:
         for (int i = 0; i < BufferSize; ++i)
             TheBuffer()[static_cast<size_t>(i)] = static_cast<uint8_t>(0xA0 ^ (i >> 4));
         ShowBufferCommand();
-        return App.Buffer;
+        return BufferWindow();
     }
 
     // The names in the working directory.
@@ -668,7 +669,7 @@ protected:
     {
         EXPECT_TRUE(TheBuffer() == before) << "a Program now would send other bytes than the window shows";
         EXPECT_EQ(ReadFile(BufferDumpName), dump) << "the old dump is intact";
-        ASSERT_EQ(App.Buffer, window);
+        ASSERT_EQ(BufferWindow(), window);
         EXPECT_EQ(TheDesktop->WindowCount(), 1);
         EXPECT_EQ(window->Title, title);
         EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(before.data(), 0));
@@ -710,7 +711,7 @@ TEST_F(FullDiskTest, AnOpenWhoseDumpCannotBeWrittenLoadsNothing)
             ASSERT_TRUE(full.Active);
             OpenBufferCommand(c.hex);
         }
-        EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write BUFFER.TMP.\rThe file was not loaded."});
+        EXPECT_EQ(Messages, std::vector<std::string>{AppState::BufferDumpFailedText});
         EXPECT_EQ(MessageTitles.back(), "Error");
         ExpectUnchanged(window, before, dump, "B U F F E R", names);
     }
@@ -739,7 +740,7 @@ TEST_F(FullDiskTest, AFillWhoseDumpCannotBeWrittenFillsNothing)
         ASSERT_TRUE(full.Active);
         FillBufferCommand();
     }
-    EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write BUFFER.TMP.\rThe buffer was not filled."});
+    EXPECT_EQ(Messages, std::vector<std::string>{AppState::BufferDumpFailedText});
     EXPECT_EQ(MessageTitles.back(), "Error");
     ExpectUnchanged(window, before, dump, "B U F F E R", names);
 }

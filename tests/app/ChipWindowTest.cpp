@@ -1,6 +1,6 @@
 // The processor window: its place, its chip drawing, and that it never takes the
 // focus or an event.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 
 #include "app/ChipWindow.h"
 #include "kit/Desktop.h"
@@ -8,11 +8,11 @@
 
 namespace {
 
-class ProcessorWindow : public ProgramTest {
+class ProcessorWindow : public AppCommandTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        AppCommandTest::SetUp();
         // The desktop where the application puts it on a 640 x 480 screen.
         TheDesktop->Bounds = Rect(1, 21, 638, 458);
     }
@@ -33,7 +33,7 @@ TEST_F(ProcessorWindow, StandsRightOfTheToolbarNamingTheProcessor)
     EXPECT_EQ(window->Label->Text, "     AT89C2051");
     EXPECT_EQ(window->Flags, Window::Movable) << "no close box, no zoom, no resizing";
     EXPECT_FALSE(window->HasOption(View::Selectable));
-    ProgramShot("chip-window");
+    Snapshot("chip-window");
 }
 
 TEST_F(ProcessorWindow, IsDrawnAsAChipWithEighteenPinsOnEachSide)

@@ -1,13 +1,13 @@
 // The hint line's texts for the help contexts of the program's dialogs and controls.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 
-#include "app/ProgramStatusLine.h"
+#include "app/AppStatusLine.h"
 
 namespace {
 
 const std::string Prefix = "<F1-help> ";
 
-class Hints : public ProgramTest {};
+class Hints : public AppCommandTest {};
 
 TEST_F(Hints, EveryContextOfTheTableShowsItsHintAfterThePrefix)
 {
@@ -23,7 +23,7 @@ TEST_F(Hints, EveryContextOfTheTableShowsItsHintAfterThePrefix)
         {10250, "Selection of file for buffer to be written to."},
     };
     for (const auto& [context, hint] : table)
-        EXPECT_EQ(ProgramHint(context, 479), Prefix + hint) << context;
+        EXPECT_EQ(AppHint(context, 479), Prefix + hint) << context;
 }
 
 // The serial line dialog (also shown at the first start) says where each port
@@ -48,7 +48,7 @@ TEST_F(Hints, TheSerialLineHintSaysWhichDeviceEachPortUses)
             else
                 unsetenv(name);
         }
-        std::string hint = ProgramHint(10020, 479);
+        std::string hint = AppHint(10020, 479);
         EXPECT_EQ(hint, Prefix + c.hint);
         EXPECT_LE(hint.size(), 79u);
     }
@@ -59,27 +59,27 @@ TEST_F(Hints, TheSerialLineHintSaysWhichDeviceEachPortUses)
 TEST_F(Hints, TheEditingHintStandsAloneWithoutItsLineBreak)
 {
     const std::string arrows = "\x19 \x18 \x1B \x1A \xB3 (Ctrl+) Home, End \xB3 Enter, Esc - abandon editing";
-    EXPECT_EQ(ProgramHint(10500, 479), arrows);
-    EXPECT_EQ(ProgramHint(10500, 349), arrows);
+    EXPECT_EQ(AppHint(10500, 479), arrows);
+    EXPECT_EQ(AppHint(10500, 349), arrows);
 }
 
 TEST_F(Hints, AContextWithoutHintShowsThePrefixAlone)
 {
     for (uint16_t context : {0, 1, 10009, 10057, 10499, 20000})
-        EXPECT_EQ(ProgramHint(context, 479), Prefix) << context;
+        EXPECT_EQ(AppHint(context, 479), Prefix) << context;
 }
 
 TEST_F(Hints, OnlyScreensOfMoreThan300LinesShowTheHints)
 {
-    EXPECT_EQ(ProgramHint(10003, 349), Prefix + "Write buffer into processor.");
-    EXPECT_EQ(ProgramHint(10003, 300), Prefix);
-    EXPECT_EQ(ProgramHint(10003, 199), Prefix);
-    EXPECT_EQ(ProgramHint(10500, 199), Prefix); // no text, so no line break to honour
+    EXPECT_EQ(AppHint(10003, 349), Prefix + "Write buffer into processor.");
+    EXPECT_EQ(AppHint(10003, 300), Prefix);
+    EXPECT_EQ(AppHint(10003, 199), Prefix);
+    EXPECT_EQ(AppHint(10500, 199), Prefix); // no text, so no line break to honour
 }
 
 TEST_F(Hints, TheStatusLineAsksTheTableForTheScreenInUse)
 {
-    ProgramStatusLine line;
+    AppStatusLine line;
     ScreenRect = Rect(0, 0, 639, 479);
     EXPECT_EQ(line.Hint(10002), Prefix + "Read processor into buffer.");
     ScreenRect = Rect(0, 0, 639, 199);

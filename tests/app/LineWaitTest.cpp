@@ -4,7 +4,7 @@
 // serve the window all through it, and see the close button the moment it is
 // pressed. The line here is a port that is not open: it answers nothing, in
 // virtual time.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 #include "tests/kit/RecordingDisplay.h"
 
 #include "link/SerialTrace.h"
@@ -13,23 +13,23 @@ namespace {
 
 constexpr int ThreeSeconds = 54; // ticks: the wait for an answer the operations use
 
-class LineWait : public ProgramTest {
+class LineWait : public AppCommandTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        ProgramLink().Line.SetInterruptSource([] { return Events().QuitRequested() != QuitReason::None ? 1u : 0u; });
+        AppCommandTest::SetUp();
+        TheAppState().Link().Line.SetInterruptSource([] { return Events().QuitRequested() != QuitReason::None ? 1u : 0u; });
     }
     void TearDown() override
     {
-        ProgramLink().Line.SetInterruptSource(nullptr);
-        ProgramTest::TearDown();
+        TheAppState().Link().Line.SetInterruptSource(nullptr);
+        AppCommandTest::TearDown();
     }
 
     bool ReadSilentLine()
     {
         std::string reply;
-        return ProgramLink().Line.ReadLine(1, reply, ThreeSeconds);
+        return TheAppState().Link().Line.ReadLine(reply, ThreeSeconds);
     }
 
     RecordingDisplay Display;
@@ -77,7 +77,7 @@ TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
     };
     EXPECT_FALSE(ReadSilentLine());
     ASSERT_NE(closed, 0u) << "the window was not looked at during the wait";
-    EXPECT_EQ(ProgramLink().Line.LastReadEnd(1), SerialReadEnd::Interrupted);
+    EXPECT_EQ(TheAppState().Link().Line.LastReadEnd(), SerialReadEnd::Interrupted);
     EXPECT_LE(closed - closeAt, 60u) << "ms before the close was seen";
     EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptQuietTicks + 2)) << "ms from the close to the end";
 }

@@ -1,8 +1,8 @@
 // The program's menu bar: its pull-downs with their texts and commands.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 
 #include "app/Commands.h"
-#include "app/ProgramMenus.h"
+#include "app/AppMenus.h"
 #include "kit/MenuBar.h"
 #include "kit/MenuBox.h"
 
@@ -16,7 +16,7 @@ struct Expected {
     bool SubMenu = false;
 };
 
-class Menus : public ProgramTest {
+class Menus : public AppCommandTest {
 protected:
     static void ExpectItems(const MenuView& menu, const std::vector<Expected>& items)
     {
@@ -33,13 +33,13 @@ protected:
 
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        bar = BuildProgramMenuBar();
+        AppCommandTest::SetUp();
+        bar = BuildAppMenuBar();
     }
     void TearDown() override
     {
         bar.reset();
-        ProgramTest::TearDown();
+        AppCommandTest::TearDown();
     }
 
     std::unique_ptr<MenuBar> bar;

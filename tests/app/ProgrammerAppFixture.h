@@ -7,11 +7,11 @@
 // File > Exit.
 #pragma once
 
-#include "app/ProgramState.h"
+#include "app/AppState.h"
 #include "link/LinkContext.h"
 #include "app/Commands.h"
 #include "config/Config.h"
-#include "app/ProgramState.h"
+#include "app/AppState.h"
 #include "app/ProgrammerApp.h"
 #include "buffer/Buffer.h"
 #include "kit/Desktop.h"
@@ -105,14 +105,12 @@ protected:
         ResetClassColours();
         ::TopView = nullptr;
         TheBuffer().fill(0xFF);
-        ProgramLink().Chip.Device = -1;
-        ProgramLink().Chip.Manufacturer = -1;
-        ProgramLink().Chip.VoltageFlag = 2;
-        ReadWriteChoice = 0;
+        TheAppState().Link().Chip = ProcessorSelection{};
+        TheAppState().ReadWriteChoice = 0;
         Config = ConfigRecord{};
         SetConfigDefaults();
         Config.ProcessorName = "AT89C51";
-        ConfigCreated = false;
+        TheAppState().ConfigCreated = false;
         MouseDivisor = 8;
         UseArguments({});
         // No programmer unless a test starts the simulator: the port opens nothing.

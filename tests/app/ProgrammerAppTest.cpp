@@ -25,7 +25,7 @@ protected:
     static std::vector<std::string> WindowTitles()
     {
         std::vector<std::string> titles;
-        for (Window* w : TheDesktop->Windows)
+        for (const auto& w : TheDesktop->Windows)
             titles.push_back(w->Title);
         return titles;
     }
@@ -58,13 +58,13 @@ TEST_F(Program, StartsWithTheProcessorWindowAndTheBufferWindow)
     Config.ProcessorName = "AT89C2051";
     Step([this] {
         EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}));
-        EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
-        EXPECT_EQ(ProgramLink().Chip.Manufacturer, 0x1E);
-        auto* chip = dynamic_cast<ChipWindow*>(App->ProcessorWindow());
+        EXPECT_EQ(TheAppState().Link().Chip.Device, 0x21);
+        EXPECT_EQ(TheAppState().Link().Chip.Manufacturer, 0x1E);
+        auto* chip = dynamic_cast<ChipWindow*>(TheAppState().ProcessorWindow());
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->Label->Text, "     AT89C2051");
-        ASSERT_NE(App->BufferWindow(), nullptr);
-        EXPECT_EQ(App->BufferWindow()->Bounds, Rect(3, 130, 638, 457));
+        ASSERT_NE(TheAppState().BufferWindow(), nullptr);
+        EXPECT_EQ(TheAppState().BufferWindow()->Bounds, Rect(3, 130, 638, 457));
         EXPECT_TRUE(std::filesystem::exists("BUFFER.TMP"));
         EXPECT_TRUE(Messages.empty());
         // The show button, disabled while the buffer window exists, is a plain face.
@@ -103,10 +103,10 @@ TEST_F(Program, TheToolbarAndTheTitleStandAboveTheDesktop)
 
 TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpeningIt)
 {
-    ConfigCreated = true;
+    TheAppState().ConfigCreated = true;
     Config.ProcessorName.clear();
     UseSimulator("AT89C51");
-    Step([this] {
+    Step([] {
         EXPECT_EQ(TopMessage(), NewConfigText);
         EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"Selected processor :", "B U F F E R"}))
             << "the windows come before the warning";
@@ -119,23 +119,25 @@ TEST_F(Program, TheFirstStartWritesTheDefaultsWarnsAndAsksForThePortBeforeOpenin
     Key(KbEnter);
     AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
         EXPECT_FALSE(dialog.Reopen) << "the port is opened after the dialog";
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
+        EXPECT_FALSE(TheAppState().Link().Line.IsOpen());
     });
     Key(KbEnter);
-    Step([] { EXPECT_TRUE(ProgramLink().Line.IsOpen(2)) << "the configured port, COM2"; });
+    Step([] {
+        EXPECT_TRUE(TheAppState().Link().Line.IsOpen());
+        EXPECT_EQ(TheAppState().Link().Line.PortName(), "COM2") << "the configured port";
+    });
     EXPECT_EQ(Run(), 0);
     delete App;
     App = nullptr;
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(2)) << "closed with the application";
+    EXPECT_FALSE(TheAppState().Link().Line.IsOpen()) << "closed with the application";
 }
 
 TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
 {
     Config.KeepProcessor = false;
     Step([this] {
-        EXPECT_EQ(App->ProcessorWindow(), nullptr);
-        EXPECT_EQ(ProgramLink().Chip.Device, -1);
+        EXPECT_EQ(TheAppState().ProcessorWindow(), nullptr);
+        EXPECT_EQ(TheAppState().Link().Chip.Device, -1);
         EXPECT_TRUE(MenuDisabled(CmReadWrite));
         EXPECT_TRUE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
     });
@@ -146,11 +148,11 @@ TEST_F(Program, WithoutKeptProcessorReadAndWriteWaitsForAProcessorType)
     Key(KbDown);
     Key(KbEnter);
     Step([this] {
-        EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
+        EXPECT_EQ(TheAppState().Link().Chip.Device, 0x21);
         EXPECT_FALSE(MenuDisabled(CmReadWrite));
         EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ReadWriteButton));
         EXPECT_EQ(WindowTitles().back(), "B U F F E R") << "the buffer window is brought back to the front";
-        ASSERT_NE(App->ProcessorWindow(), nullptr);
+        ASSERT_NE(TheAppState().ProcessorWindow(), nullptr);
     });
     Run();
 }
@@ -222,11 +224,46 @@ TEST_F(Program, F6BringsTheBufferWindowOverTheHelp)
     Run();
 }
 
+// A Read with Help over the buffer window brings the buffer window to the front
+// under its new title, as the buffer commands do; Help, closed afterwards, puts
+// back nothing of the old window: what is on the screen is what the buffer window
+// paints now.
+TEST_F(Program, AReadUnderTheHelpRaisesTheBufferWindowAndClosingTheHelpLeavesItTrue)
+{
+    UseHelpFile();
+    UseSimulator("AT89C51");
+    Key(KbF1);
+    Step([&] {
+        ASSERT_EQ(WindowTitles().back(), GetString(HelpWindow::StrTitle));
+        ASSERT_NE(TheAppState().BufferWindow(), nullptr);
+    });
+    Command(CmReadWrite);
+    AtTop<ReadWriteDialog>([](ReadWriteDialog& dialog) { dialog.Operations->SetSel(1); }); // Read
+    Key(KbEnter);
+    AtTop<ReadWriteDialog>([&](ReadWriteDialog&) {
+        EXPECT_EQ(WindowTitles().back(), "P R O C E S S O R") << "raised by the read";
+    });
+    Key(KbEsc);
+    Key(KbF1); // the help to the front again, and Esc closes it
+    Key(KbEsc);
+    Step([&] {
+        ASSERT_EQ(TheDesktop->IndexOfTitle(GetString(HelpWindow::StrTitle)), -1);
+        ListingWindow* buffer = TheAppState().BufferWindow();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->Title, "P R O C E S S O R");
+        const std::vector<uint8_t> shown = Gfx().Screen().Pixels;
+        buffer->DrawParts(View::DmAll);
+        buffer->Redraw();
+        EXPECT_TRUE(Gfx().Screen().Pixels == shown) << "the screen held pixels of the window before the read";
+    });
+    Run();
+}
+
 TEST_F(Program, SaveAndEditFollowTheBufferWindowShowItsAbsence)
 {
     Config.BufferAlwaysShown = false;
     Step([this] {
-        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_EQ(TheAppState().BufferWindow(), nullptr);
         EXPECT_TRUE(MenuDisabled(CmSaveBinary));
         EXPECT_TRUE(MenuDisabled(CmSaveHex));
         EXPECT_TRUE(MenuDisabled(CmEditBuffer));
@@ -238,7 +275,7 @@ TEST_F(Program, SaveAndEditFollowTheBufferWindowShowItsAbsence)
     Command(CmShowBuffer);
     Key(KbTab); // any later event keeps the states
     Step([this] {
-        ASSERT_NE(App->BufferWindow(), nullptr);
+        ASSERT_NE(TheAppState().BufferWindow(), nullptr);
         EXPECT_FALSE(MenuDisabled(CmSaveBinary));
         EXPECT_FALSE(MenuDisabled(CmSaveHex));
         EXPECT_FALSE(MenuDisabled(CmEditBuffer));
@@ -256,7 +293,7 @@ TEST_F(Program, SaveAndEditFollowTheBufferWindowShowItsAbsence)
     Key('5');
     Key(KbEnter);
     Step([this] {
-        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_EQ(TheAppState().BufferWindow(), nullptr);
         EXPECT_EQ(TheBuffer()[0x1234], 0xA5);
         EXPECT_FALSE(MenuDisabled(CmShowBuffer));
         EXPECT_FALSE(ButtonDisabled(ProgrammerApp::ShowButton));
@@ -270,7 +307,7 @@ TEST_F(Program, TheUserCannotCloseTheBufferWindow)
     Key(KbEsc);
     Key(KbAltF3);
     Step([this] {
-        ASSERT_NE(App->BufferWindow(), nullptr);
+        ASSERT_NE(TheAppState().BufferWindow(), nullptr);
         EXPECT_EQ(TheDesktop->WindowCount(), 2);
     });
     Run();
@@ -280,12 +317,12 @@ TEST_F(Program, ABufferWindowTheDesktopClosedAnywayIsForgotten)
 {
     Command(CmClose); // no menu sends it here, but a replayed session could
     Step([this] {
-        EXPECT_EQ(App->BufferWindow(), nullptr);
+        EXPECT_EQ(TheAppState().BufferWindow(), nullptr);
         EXPECT_FALSE(MenuDisabled(CmShowBuffer));
         EXPECT_TRUE(MenuDisabled(CmSaveBinary));
     });
     Command(CmShowBuffer);
-    Step([this] { EXPECT_NE(App->BufferWindow(), nullptr); });
+    Step([this] { EXPECT_NE(TheAppState().BufferWindow(), nullptr); });
     Run();
 }
 
@@ -307,7 +344,7 @@ TEST_F(Program, AltXAsksAndNoKeepsTheProgramRunning)
     Key(KbAltX);
     Step([this] { Messages.push_back(TopMessage()); });
     Key('n');
-    Step([this] { EXPECT_EQ(::TopView, nullptr) << "the program runs on"; });
+    Step([] { EXPECT_EQ(::TopView, nullptr) << "the program runs on"; });
     EXPECT_EQ(Run(), 0) << "ended by the script's File > Exit";
     EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure to exit ?"}));
 }
@@ -334,13 +371,13 @@ TEST_F(Program, AltXInADialogNeitherAsksNorEnds)
 TEST_F(Program, AClickOnTheProcessorWindowOpensTheProcessorTypeDialog)
 {
     Step([this] {
-        Window* chip = App->ProcessorWindow();
+        Window* chip = TheAppState().ProcessorWindow();
         ASSERT_NE(chip, nullptr);
         Events().InjectMouse(1, chip->Bounds.AX + 60, chip->Bounds.AY + 20);
     });
     Step([] { Events().InjectMouse(0, 480, 42); });
     AtTop<ProcessorTypeDialog>([this](ProcessorTypeDialog&) {
-        EXPECT_FALSE(App->ProcessorWindow()->IsSelected());
+        EXPECT_FALSE(TheAppState().ProcessorWindow()->IsSelected());
     });
     Key(KbEsc);
     Run();
@@ -348,7 +385,7 @@ TEST_F(Program, AClickOnTheProcessorWindowOpensTheProcessorTypeDialog)
 
 TEST_F(Program, TheStatusLineShowsTheFocusedOperationsHint)
 {
-    ReadWriteChoice = 2;
+    TheAppState().ReadWriteChoice = 2;
     Command(CmReadWrite);
     AtTop<ReadWriteDialog>([this](ReadWriteDialog& dialog) {
         EXPECT_EQ(dialog.Operations->Sel, 2);
@@ -396,10 +433,10 @@ TEST_F(Program, TheLineCheckAsksWhenNoProgrammerAnswers)
 TEST_F(Program, APortMissingAtStartIsOpenedByTheNextOperation)
 {
     Step([this] {
-        EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
+        EXPECT_FALSE(TheAppState().Link().Line.IsOpen());
         UseSimulator("AT89C51");
-        EXPECT_EQ(Identify(ProgramLink()), 64);
-        EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
+        EXPECT_EQ(Identify(TheAppState().Link()), 64);
+        EXPECT_TRUE(TheAppState().Link().Line.IsOpen());
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Messages.empty());
@@ -451,8 +488,8 @@ TEST_F(Program, OnEgaThereIsNoToolbarAndTheBufferWindowIsShorter)
         EXPECT_EQ(ScreenRect, Rect(0, 0, 639, 349));
         for (IconButton* button : App->ToolbarButtons)
             EXPECT_EQ(button, nullptr);
-        ASSERT_NE(App->BufferWindow(), nullptr);
-        const Rect& bounds = App->BufferWindow()->Bounds;
+        ASSERT_NE(TheAppState().BufferWindow(), nullptr);
+        const Rect& bounds = TheAppState().BufferWindow()->Bounds;
         EXPECT_EQ(bounds.BY + 1 - (bounds.AY - 1 - TheDesktop->Bounds.AY), 270) << "before the shrink";
         EXPECT_EQ(TheStatusLine->Text, "<F1-help> ");
         Shot("ega");
@@ -470,7 +507,7 @@ TEST_F(Program, OnEgaThereIsNoToolbarAndTheBufferWindowIsShorter)
 TEST_F(Program, OnA200LineScreenEveryHintIsThePrefixAlone)
 {
     UseArguments({"GRAPHICMODE0"});
-    ReadWriteChoice = 1;
+    TheAppState().ReadWriteChoice = 1;
     Command(CmReadWrite);
     AtTop<ReadWriteDialog>([](ReadWriteDialog&) {
         EXPECT_EQ(ScreenRect.BY, 199);
@@ -502,7 +539,7 @@ TEST_F(Program, TheMainScreenLooksFinishedInEveryColourScheme)
     for (const char* scheme : {"MONO", "GRAY", "COLOR"}) {
         SCOPED_TRACE(scheme);
         UseArguments({scheme});
-        ReadWriteChoice = 1;
+        TheAppState().ReadWriteChoice = 1;
         Command(CmReadWrite);
         AtTop<ReadWriteDialog>([this, scheme](ReadWriteDialog&) { Shot(scheme); });
         Key(KbEsc);

@@ -1,9 +1,9 @@
 // The Read & write dialog: its items and their hints, the items a missing buffer
 // window disables, the choice kept between runs, and the operations with their
 // displays against the programmer simulator.
-#include "tests/app/ProgramFixture.h"
+#include "tests/app/AppCommandFixture.h"
 
-#include "app/ProgramStatusLine.h"
+#include "app/AppStatusLine.h"
 #include "app/ReadWriteDialog.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/DumpFile.h"
@@ -18,19 +18,20 @@
 
 namespace {
 
-class ReadWrite : public ProgramTest {
+class ReadWrite : public AppCommandTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        AppCommandTest::SetUp();
         TheDesktop->Bounds = Rect(1, 21, 638, 458);
     }
 
     // A buffer window over the current buffer, as the buffer commands leave it.
     ListingWindow* ShowBuffer()
     {
-        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
-        return CreateBufferWindow("B U F F E R");
+        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
+        TheAppState().ShowBufferWindow("B U F F E R");
+        return TheAppState().BufferWindow();
     }
 
     std::string WriteImage(const std::vector<uint8_t>& bytes)
@@ -73,13 +74,13 @@ TEST_F(ReadWrite, OffersTheEightOperationsEachWithItsHint)
         EXPECT_EQ(dialog.Operations->Items[i].Help, 10001 + i);
     }
     dialog.Operations->SetSel(2);
-    EXPECT_EQ(ProgramHint(dialog.GetHelpCtx(), 479), "<F1-help> Write buffer into processor.");
+    EXPECT_EQ(AppHint(dialog.GetHelpCtx(), 479), "<F1-help> Write buffer into processor.");
 }
 
 TEST_F(ReadWrite, WithoutABufferWindowProgramVerifyAndAutoAreGreyed)
 {
     ExpectDialog(0, ReadWriteDialog::WithoutBuffer);
-    Root.Step([this] { ProgramShot("read-write-without-buffer"); });
+    Root.Step([this] { Snapshot("read-write-without-buffer"); });
     Root.Key(KbEsc);
     ReadWriteCommand();
     for (int i : {2, 3, 7})
@@ -99,12 +100,12 @@ TEST_F(ReadWrite, WithABufferWindowEveryOperationCanBeChosen)
 TEST_F(ReadWrite, TheDialogComesBackWithTheLastChoiceAlsoAfterEsc)
 {
     ShowBuffer();
-    ReadWriteChoice = 4;
+    TheAppState().ReadWriteChoice = 4;
     ExpectDialog(4, ReadWriteDialog::AllOperations);
     Root.Key(KbDown);
     Root.Key(KbEsc);
     ReadWriteCommand();
-    EXPECT_EQ(ReadWriteChoice, 5);
+    EXPECT_EQ(TheAppState().ReadWriteChoice, 5);
     ExpectDialog(5, ReadWriteDialog::AllOperations);
     Root.Key(KbEsc);
     ReadWriteCommand();
@@ -112,7 +113,7 @@ TEST_F(ReadWrite, TheDialogComesBackWithTheLastChoiceAlsoAfterEsc)
 
 TEST_F(ReadWrite, AnOperationThatNeedsTheBufferSaysNoFileOpened)
 {
-    ReadWriteChoice = 2; // Program, preselected from an earlier pass
+    TheAppState().ReadWriteChoice = 2; // Program, preselected from an earlier pass
     Root.Key(KbEnter);
     AnswerMessage();
     ExpectDialog(2, ReadWriteDialog::WithoutBuffer);
@@ -131,7 +132,7 @@ TEST_F(ReadWrite, ReadFillsTheBufferAndOpensTheBufferWindowAsProcessor)
     Root.Key(KbEsc);
     ReadWriteCommand();
 
-    ListingWindow* window = TheProgramState().BufferWindow();
+    ListingWindow* window = TheAppState().BufferWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Title, "P R O C E S S O R");
     EXPECT_TRUE(std::equal(chip.begin(), chip.end(), TheBuffer().begin()));
@@ -148,7 +149,7 @@ TEST_F(ReadWrite, ReadRetitlesAnOpenBufferWindow)
     Root.Key(KbEnter);
     Root.Key(KbEsc);
     ReadWriteCommand();
-    EXPECT_EQ(TheProgramState().BufferWindow(), window);
+    EXPECT_EQ(TheAppState().BufferWindow(), window);
     EXPECT_EQ(window->Title, "P R O C E S S O R");
     EXPECT_EQ(TheDesktop->WindowCount(), 1);
     EXPECT_EQ(DumpLine(TheBuffer().data(), 0) + "\r\n", ReadFile(BufferDumpName).substr(0, DumpLineLength + 2));
@@ -175,7 +176,7 @@ TEST_F(ReadWrite, AReadThatStopsLeavesTheBufferAsItWas)
     EXPECT_EQ(ReadFile(BufferDumpName), dumpBefore);
     EXPECT_NE(window->Title, "P R O C E S S O R");
     const std::string saved = (WorkDir / "SAVED.BIN").string();
-    ASSERT_TRUE(SaveBinary(saved, 0, 0x7FF));
+    ASSERT_TRUE(SaveBinary(saved, 0, 0x7FF, TheBuffer(), User()));
     EXPECT_EQ(ReadFile(saved), std::string(0x800, '\xAA'));
 }
 
@@ -188,7 +189,7 @@ TEST_F(ReadWrite, ShowDumpsTheProcessorsMemoryOnlyAndLeavesTheBuffer)
         EXPECT_EQ(window.Title, "Read from processor : (Esc-konec) ");
         EXPECT_EQ(Relative(window), Rect(1, 1, 636, 436));
         EXPECT_EQ(window.Flags, Window::HasClose) << "a close icon, neither movable nor zoomed";
-        ProgramShot("read-out");
+        Snapshot("read-out");
     });
     Root.Key(KbEsc); // closes the read-out
     ExpectDialog(0, ReadWriteDialog::WithoutBuffer);
@@ -196,7 +197,7 @@ TEST_F(ReadWrite, ShowDumpsTheProcessorsMemoryOnlyAndLeavesTheBuffer)
     ReadWriteCommand();
     EXPECT_EQ(LineCount(ReadDumpName), 2048 / 16);
     EXPECT_TRUE(std::all_of(TheBuffer().begin(), TheBuffer().end(), [](uint8_t b) { return b == 0xFF; }));
-    EXPECT_EQ(TheProgramState().BufferWindow(), nullptr);
+    EXPECT_EQ(TheAppState().BufferWindow(), nullptr);
 }
 
 TEST_F(ReadWrite, VerifyListsTheDifferencesInANarrowWindow)
@@ -270,11 +271,11 @@ TEST_F(ReadWrite, AReadWhoseDumpCannotBeWrittenLeavesTheBufferAsItWas)
         ASSERT_TRUE(full.Active);
         ReadWriteCommand();
     }
-    EXPECT_EQ(Messages, std::vector<std::string>{"Cannot write to file."});
+    EXPECT_EQ(Messages, std::vector<std::string>{AppState::BufferDumpFailedText});
     EXPECT_EQ(Only(SimCommands(), "OR").size(), 32u) << "the whole chip was read";
     EXPECT_TRUE(std::all_of(TheBuffer().begin(), TheBuffer().end(), [](uint8_t b) { return b == 0xAA; }));
     EXPECT_EQ(ReadFile(BufferDumpName), dumpBefore);
-    EXPECT_EQ(TheProgramState().BufferWindow(), window);
+    EXPECT_EQ(TheAppState().BufferWindow(), window);
     EXPECT_EQ(window->Title, titleBefore);
     EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(TheBuffer().data(), 0));
 }

@@ -2,9 +2,12 @@
 // controls and geometry, what they write into Config, VEL52.CFG and the user's port
 // file, the port reopened at once, the processor list's scrolling rule and the new
 // processor window, the mouse and the menu switch acting at once.
-#include "tests/app/SettingsFixture.h"
+#include "tests/app/AppCommandFixture.h"
+#include "tests/support/Own.h"
 
+#include "app/ChipWindow.h"
 #include "app/SettingsDialogs.h"
+#include "kit/ScaledText.h"
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
 #include "kit/Desktop.h"
@@ -13,6 +16,23 @@
 #include "services/FileList.h"
 
 namespace {
+
+// The settings reopen ports: every open reaches a fake line.
+class SettingsTest : public AppCommandTest {
+protected:
+    void SetUp() override
+    {
+        AppCommandTest::SetUp();
+        UseFakeLines();
+    }
+
+    // What the processor window's chip shows: five spaces and the type's name.
+    static std::string ProcessorLabel()
+    {
+        auto* chip = dynamic_cast<ChipWindow*>(ProcessorWindow());
+        return chip ? chip->Label->Text : std::string("<none>");
+    }
+};
 
 using SerialLineTest = SettingsTest;
 using ProcessorTypeTest = SettingsTest;
@@ -51,16 +71,16 @@ TEST_F(SerialLineTest, ShowsBothPortsWithTheConfiguredOneChosen)
 
 TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 {
-    Config.ComPort = 2;
-    ASSERT_TRUE(ProgramLink().Line.Open(2));
+    TheAppState().ChoosePort(2);
+    ASSERT_TRUE(TheAppState().Link().Line.Open());
     Opened.clear();
     ASSERT_EQ(Lines.size(), 1u);
     Root.Key(KbUp);
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 1);
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(2));
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
+    EXPECT_EQ(TheAppState().Link().Line.PortName(), "COM1") << "the operations talk on the port chosen";
+    EXPECT_TRUE(TheAppState().Link().Line.IsOpen());
     EXPECT_EQ(Opened, std::vector<int>{1});
     EXPECT_TRUE(Lines.front()->destroyed) << "COM2 is released";
     EXPECT_EQ(Lines.back()->settings.Baud, 19200u);
@@ -70,13 +90,13 @@ TEST_F(SerialLineTest, ChangingThePortClosesTheOldOneAndOpensTheNewOneAtOnce)
 TEST_F(SerialLineTest, TheSamePortIsOnlySaved)
 {
     Config.ComPort = 1;
-    ASSERT_TRUE(ProgramLink().Line.Open(1));
+    ASSERT_TRUE(TheAppState().Link().Line.Open());
     Opened.clear();
     ASSERT_FALSE(Exists(ConfigFileName));
     Root.Key(KbEnter);
     SerialLineCommand();
     EXPECT_TRUE(Opened.empty()) << "the port was not reopened";
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(1));
+    EXPECT_TRUE(TheAppState().Link().Line.IsOpen());
     ASSERT_TRUE(Exists(ConfigFileName)) << "the command saves the file";
     EXPECT_EQ(StoredConfig().ComPort, 1);
 }
@@ -92,20 +112,20 @@ TEST_F(SerialLineTest, WithoutReopenThePortIsOnlyChosenAndSaved)
     EXPECT_EQ(TheDesktop->ExecView(&dialog), CmOK);
     EXPECT_EQ(Config.ComPort, 1);
     EXPECT_TRUE(Opened.empty());
-    EXPECT_FALSE(ProgramLink().Line.IsOpen(1));
+    EXPECT_FALSE(TheAppState().Link().Line.IsOpen());
     EXPECT_EQ(StoredConfig().ComPort, 1) << "the dialog saves a changed port itself";
 }
 
 TEST_F(SerialLineTest, EscChangesNothing)
 {
     Config.ComPort = 2;
-    ASSERT_TRUE(ProgramLink().Line.Open(2));
+    ASSERT_TRUE(TheAppState().Link().Line.Open());
     Opened.clear();
     Root.Key(KbUp);
     Root.Key(KbEsc);
     SerialLineCommand();
     EXPECT_EQ(Config.ComPort, 2);
-    EXPECT_TRUE(ProgramLink().Line.IsOpen(2));
+    EXPECT_TRUE(TheAppState().Link().Line.IsOpen());
     EXPECT_TRUE(Opened.empty());
     EXPECT_FALSE(Exists(ConfigFileName));
 }
@@ -237,7 +257,7 @@ TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
     Adapter("ttyUSB0", "usb-FTDI_FT232R_A10KZP3F-if00-port0");
     Adapter("ttyACM0");
     Config.ComPort = 1;
-    ASSERT_TRUE(ProgramLink().Line.Open(1));
+    ASSERT_TRUE(TheAppState().Link().Line.Open());
     Opened.clear();
     Root.Key('d');
     AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
@@ -269,14 +289,14 @@ TEST_F(SerialDeviceTest, ADeviceChosenInTheListIsKeptAcrossARestart)
     ASSERT_TRUE(restarted.Load());
     EXPECT_EQ(restarted.Device(1), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
     EXPECT_EQ(restarted.Device(2), "");
-    EXPECT_EQ(SerialDriver::DevicePath(0), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
+    EXPECT_EQ(PortDevice::ComPortDevice(1), ById("usb-FTDI_FT232R_A10KZP3F-if00-port0"));
     EXPECT_EQ(std::filesystem::status(PortFile().parent_path()).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(StoredConfig().ComPort, 1);
     EXPECT_EQ(ReadFile(ConfigFileName).size(), ConfigRecordSize);
     EXPECT_EQ(Opened, std::vector<int>{1}) << "COM1 opened anew on its new device";
 
     // The next run shows it and focuses it in the list.
-    AtTop<SerialLineDialog>([this](SerialLineDialog& dialog) {
+    AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
         EXPECT_NE(dialog.DeviceLine(0).find("-if00-port0"), std::string::npos) << dialog.DeviceLine(0);
     });
     Root.Key('d');
@@ -314,7 +334,7 @@ TEST_F(SerialDeviceTest, WithoutDevicesTheSimulatorIsTheChoice)
     Root.Key(KbEnter);
     ASSERT_EQ(RunDialog(), CmOK);
     EXPECT_NE(ReadFile(PortFile().string()).find("\nCOM2=sim\n"), std::string::npos) << ReadFile(PortFile().string());
-    EXPECT_EQ(SerialDriver::DevicePath(1), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(2), "sim");
     EXPECT_EQ(Opened, std::vector<int>{2}) << "the port leads elsewhere: opened anew";
 }
 
@@ -332,7 +352,7 @@ TEST_F(SerialDeviceTest, ADoubleClickTakesTheRow)
     });
     Root.Key(KbEnter);
     ASSERT_EQ(RunDialog(), CmOK);
-    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "sim");
 }
 
 // Esc in the list, or in the dialog after a choice, leaves the file as it was.
@@ -345,7 +365,7 @@ TEST_F(SerialDeviceTest, EscKeepsTheDeviceAsItWas)
         Root.Key(KbEsc);
         EXPECT_EQ(RunDialog(), CmCancel);
         EXPECT_FALSE(Exists(PortFile().string()));
-        EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyS0");
+        EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyS0");
     }
     EXPECT_TRUE(Opened.empty());
 }
@@ -366,10 +386,10 @@ TEST_F(SerialDeviceTest, TheEnvironmentWinsOverTheChoiceAndTheDialogSaysSo)
     PortSettings kept(PortFile().string());
     kept.Load();
     EXPECT_EQ(kept.Device(1), "sim") << "kept for a start without the variable";
-    EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyUSB7");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyUSB7");
     EXPECT_TRUE(Opened.empty()) << "COM1 still leads where it did";
     unsetenv("VEL52_COM1");
-    EXPECT_EQ(SerialDriver::DevicePath(0), "sim");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "sim");
 }
 
 // Lines the program cannot take are named when the dialog opens and stay in the
@@ -435,7 +455,7 @@ TEST_F(ProcessorTypeTest, ListsTheSixTypesWithTheirCodes)
 
 TEST_F(ProcessorTypeTest, DialogLayout)
 {
-    ProgramLink().Chip.Device = -1;
+    TheAppState().Link().Chip.Device = -1;
     AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog& dialog) {
         EXPECT_EQ(dialog.Title, "Processor type");
         EXPECT_EQ(dialog.Bounds.Width(), 191);
@@ -468,7 +488,7 @@ TEST_F(ProcessorTypeTest, TheSelectedProcessorIsFocusedAndScrolledIntoView)
         {0x21, 3, 0, 3}, {0x61, 4, 0, 4}, {0x62, 5, 2, 3}, {0x99, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        ProgramLink().Chip.Device = static_cast<int16_t>(c.device);
+        TheAppState().Link().Chip.Device = static_cast<int16_t>(c.device);
         ProcessorTypeDialog dialog;
         EXPECT_EQ(dialog.ProcessorList->Focused, c.focused) << std::hex << c.device;
         EXPECT_EQ(dialog.ProcessorList->TopItem, c.topItem) << std::hex << c.device;
@@ -478,7 +498,7 @@ TEST_F(ProcessorTypeTest, TheSelectedProcessorIsFocusedAndScrolledIntoView)
 
 TEST_F(ProcessorTypeTest, AT89LV52ShowsItemsTwoToFiveWithItOnTheFourthRow)
 {
-    ProgramLink().Chip.Device = 0x62;
+    TheAppState().Link().Chip.Device = 0x62;
     AtTop<ProcessorTypeDialog>([this](ProcessorTypeDialog& dialog) {
         const ListViewer& list = *dialog.ProcessorList;
         // The focused row (the fourth) has the focused colours, the fifth is blank.
@@ -492,19 +512,19 @@ TEST_F(ProcessorTypeTest, AT89LV52ShowsItemsTwoToFiveWithItOnTheFourthRow)
 
 TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
 {
-    ProgramLink().Chip.Device = 0x51;
+    TheAppState().Link().Chip.Device = 0x51;
     Root.Key(KbDown);
     Root.Key(KbDown);
     Root.Key(KbDown);
     Root.Key(KbEnter);
     ProcessorTypeCommand();
-    EXPECT_EQ(ProgramLink().Chip.Device, 0x21);
-    EXPECT_EQ(ProgramLink().Chip.Manufacturer, 0x1E);
-    EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
-    ASSERT_NE(App.Processor, nullptr);
+    EXPECT_EQ(TheAppState().Link().Chip.Device, 0x21);
+    EXPECT_EQ(TheAppState().Link().Chip.Manufacturer, 0x1E);
+    EXPECT_EQ(ProcessorLabel(), "     AT89C2051");
+    ASSERT_NE(ProcessorWindow(), nullptr);
     EXPECT_EQ(TheDesktop->IndexOfTitle("Selected processor :"), 0);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
-    EXPECT_EQ(ProgramLink().Chip.FlashSize(), 2048);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), ProcessorWindow());
+    EXPECT_EQ(TheAppState().Link().Chip.FlashSize(), 2048);
 
     const ConfigRecord stored = StoredConfig();
     EXPECT_EQ(stored.DeviceCode, 0x21);
@@ -516,7 +536,7 @@ TEST_F(ProcessorTypeTest, ChoosingATypeSelectsItShowsItAndSavesIt)
 // As in the file dialog: the first click focuses the entry, the second confirms it.
 TEST_F(ProcessorTypeTest, ADoubleClickOnAnEntryConfirmsIt)
 {
-    ProgramLink().Chip.Device = 0x51;
+    TheAppState().Link().Chip.Device = 0x51;
     AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog& dialog) {
         const Rect r = dialog.ProcessorList->RowRect(3);
         for (int i = 0; i < 2; ++i) {
@@ -525,37 +545,37 @@ TEST_F(ProcessorTypeTest, ADoubleClickOnAnEntryConfirmsIt)
         }
     });
     ProcessorTypeCommand();
-    EXPECT_EQ(ProgramLink().Chip.Device, 0x21) << "AT89C2051, the fourth entry";
-    EXPECT_EQ(App.CreatedFor, std::vector<std::string>{"AT89C2051"});
+    EXPECT_EQ(TheAppState().Link().Chip.Device, 0x21) << "AT89C2051, the fourth entry";
+    EXPECT_EQ(ProcessorLabel(), "     AT89C2051");
 }
 
 TEST_F(ProcessorTypeTest, ConfirmingTheSameTypeReplacesTheWindowAndSaves)
 {
-    ProgramLink().Chip.Device = 0x52;
+    TheAppState().Link().Chip.Device = 0x52;
     Root.Key(KbEnter);
     ProcessorTypeCommand();
-    Window* first = App.Processor;
+    Window* first = ProcessorWindow();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(std::filesystem::remove(ConfigFileName));
 
     Root.Key(KbEnter);
     ProcessorTypeCommand();
-    EXPECT_EQ(App.CreatedFor, (std::vector<std::string>{"AT89C52", "AT89C52"}));
+    EXPECT_EQ(ProcessorLabel(), "     AT89C52");
     EXPECT_EQ(TheDesktop->WindowCount(), 1) << "the old window went";
-    ASSERT_NE(App.Processor, nullptr);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
+    ASSERT_NE(ProcessorWindow(), nullptr);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), ProcessorWindow());
     EXPECT_EQ(StoredConfig().DeviceCode, 0x52);
 }
 
 TEST_F(ProcessorTypeTest, EscChangesNothing)
 {
-    ProgramLink().Chip.Device = -1;
+    TheAppState().Link().Chip.Device = -1;
     Root.Key(KbDown);
     Root.Key(KbEsc);
     ProcessorTypeCommand();
-    EXPECT_EQ(ProgramLink().Chip.Device, -1);
-    EXPECT_EQ(ProgramLink().Chip.Manufacturer, -1);
-    EXPECT_TRUE(App.CreatedFor.empty());
+    EXPECT_EQ(TheAppState().Link().Chip.Device, -1);
+    EXPECT_EQ(TheAppState().Link().Chip.Manufacturer, -1);
+    EXPECT_EQ(ProcessorWindow(), nullptr);
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
     EXPECT_FALSE(Exists(ConfigFileName));
 }
@@ -563,14 +583,14 @@ TEST_F(ProcessorTypeTest, EscChangesNothing)
 TEST_F(ProcessorTypeTest, TheBufferWindowComesBackToTheFront)
 {
     WriteFile("BUFFER.TMP", "0000  FF\r\n");
-    auto* buffer = new ListingWindow(App.BufferWindowBounds(), "B U F F E R", "BUFFER.TMP");
-    ASSERT_TRUE(TheDesktop->InsertWindow(buffer));
-    App.Buffer = buffer;
+    TheAppState().ShowBufferWindow("B U F F E R");
+    ListingWindow* buffer = BufferWindow();
+    ASSERT_NE(buffer, nullptr);
     Root.Key(KbEnter);
     ProcessorTypeCommand();
     ASSERT_EQ(TheDesktop->WindowCount(), 2);
     EXPECT_EQ(TheDesktop->TopWindow(), buffer);
-    EXPECT_EQ(TheDesktop->Windows[0], App.Processor);
+    EXPECT_EQ(TheDesktop->Windows[0].get(), ProcessorWindow());
 }
 
 // --- the preferences ----------------------------------------------------------------------
@@ -652,7 +672,7 @@ TEST_F(PreferencesTest, OKStoresEveryBoxAndSaves)
     EXPECT_FALSE(Config.MouseFaster);
     EXPECT_TRUE(Config.CheckLine);
     EXPECT_EQ(StoredConfig(), Config);
-    EXPECT_EQ(App.MenuOnAlt, std::vector<bool>{true}) << "the menu switch follows at once";
+    EXPECT_EQ(MenuOnAlt, std::vector<bool>{true}) << "the menu switch follows at once";
     EXPECT_EQ(MouseDivisor, 8);
 }
 
@@ -672,7 +692,7 @@ TEST_F(PreferencesTest, MouseFasterActsAtOnceAndCentresThePointer)
     EXPECT_EQ(vertical, 8);
     EXPECT_EQ(Events().MouseX(), 319);
     EXPECT_EQ(Events().MouseY(), 239);
-    EXPECT_EQ(App.MenuOnAlt, std::vector<bool>{false});
+    EXPECT_EQ(MenuOnAlt, std::vector<bool>{false});
 }
 
 TEST_F(PreferencesTest, EscChangesNothing)
@@ -686,7 +706,7 @@ TEST_F(PreferencesTest, EscChangesNothing)
     EXPECT_EQ(Config, before);
     EXPECT_FALSE(Exists(ConfigFileName));
     EXPECT_EQ(Events().MouseX(), 5) << "the pointer stays";
-    EXPECT_TRUE(App.MenuOnAlt.empty());
+    EXPECT_TRUE(MenuOnAlt.empty());
     EXPECT_EQ(MouseDivisor, 8);
 }
 

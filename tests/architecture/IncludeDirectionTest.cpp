@@ -33,15 +33,16 @@ const Rules& ProductRules()
 {
     static const Rules rules = {
         {"app", {"shell", "windows", "services", "link", "config", "buffer"}},
-        {"cli", {"link", "config", "buffer", "resfile"}},
+        {"cli", {"link", "config", "buffer", "resfile", "records"}},
+        // The record database (and libpq, which is no folder of ours).
+        {"records", {"platform"}},
         // The kit's application framework: root group, main loop, graphics
         // start-up, help, demo, window list.
         {"shell", {"windows", "services", "kit"}},
         {"windows", {"services", "buffer"}},
         {"services", {"kit", "resfile", "userport"}},
         {"link", {"buffer", "userport"}},
-        // buffer only for AtomicFile (saving VEL52.CFG whole or not at all).
-        {"config", {"buffer", "userport"}},
+        {"config", {"userport"}},
         {"buffer", {"userport"}},
         // userport for the message-box answer codes that commands carry.
         {"kit", {"platform/display", "userport"}},
@@ -50,7 +51,7 @@ const Rules& ProductRules()
         {"platform/display", {"platform"}},
         {"platform", {}},
         // The tools: programs of the build beside the product.
-        {"tools/kitapp", {"app"}},
+        {"tools/kitapp", {"shell"}},
         {"tools/sim", {"platform"}},
         {"tools/rescomp", {"resfile"}},
         {"tools/fontconv", {"platform/display"}},
@@ -253,12 +254,15 @@ TEST(IncludeDirection, AFaultyTreeIsReportedFileByFile)
     write("build/CMakeCache.txt", "");
     write("build/platform/Version.cpp", "#include \"app/Program.h\"\n");
 
-    EXPECT_EQ(Lines(IncludeViolations(root, ProductRules())),
-              Lines({"cli/Run.cpp:1: cli may not include platform/display/Graphics.h (it may use buffer, cli, config, "
-                     "link, platform, resfile, userport)",
+    // A table of its own, so that the product's can change without this test.
+    const Rules rules = {{"app", {"windows", "link"}}, {"windows", {"kit"}},    {"kit", {"platform/display"}},
+                         {"cli", {"link"}},            {"link", {"platform"}},  {"platform/display", {"platform"}},
+                         {"platform", {}}};
+    EXPECT_EQ(Lines(IncludeViolations(root, rules)),
+              Lines({"cli/Run.cpp:1: cli may not include platform/display/Graphics.h (it may use cli, link, platform)",
                      "gadget/Gadget.cpp: its folder has no row in the table of allowed includes",
                      "kit/View.h:3: kit may not include windows/HelpWindow.h (it may use kit, platform, "
-                     "platform/display, userport)",
+                     "platform/display)",
                      "link/Line.cpp:2: includes \"tests/support/ScriptedUser.h\", which is in no product folder"}));
 }
 

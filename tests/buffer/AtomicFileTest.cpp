@@ -1,7 +1,7 @@
 // Whole-or-nothing saves: a save that fails on a full disk or a size limit leaves
 // the old file exactly as it was; what users expect of a replaced file (owner,
 // hard links, links, long names, a locked directory) is kept.
-#include "buffer/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/DifferenceList.h"
@@ -85,7 +85,7 @@ TEST_F(AtomicFileTest, DeviceIsWrittenInPlaceAndItsFailureReported)
     EXPECT_TRUE(WriteFileAtomically("/dev/null", "discarded"));
     EXPECT_FALSE(WriteFileAtomically("/dev/full", "no room"));
     std::filesystem::create_symlink("/dev/full", Path("full.bin"));
-    EXPECT_FALSE(SaveBinary(Path("full.bin"), 0, 0xFF));
+    EXPECT_FALSE(SaveBinary(Path("full.bin"), 0, 0xFF, TheBuffer(), User()));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("full.bin")));
 }
 
@@ -110,9 +110,9 @@ struct Saver {
 std::vector<Saver> AllSavers()
 {
     return {
-        {"SaveBinary", [](const std::string& p) { return SaveBinary(p, 0, 0x1FFF); }},
-        {"SaveHex", [](const std::string& p) { return SaveHex(p, 0, 0x1FFF); }},
-        {"WriteDump", [](const std::string& p) { return WriteDump(TheBuffer().data(), p, BufferSize); }},
+        {"SaveBinary", [](const std::string& p) { return SaveBinary(p, 0, 0x1FFF, TheBuffer(), User()); }},
+        {"SaveHex", [](const std::string& p) { return SaveHex(p, 0, 0x1FFF, TheBuffer(), User()); }},
+        {"WriteDump", [](const std::string& p) { return WriteDump(TheBuffer().data(), p, BufferSize, User()); }},
         {"DifferenceList", [](const std::string& p) {
              DifferenceList list;
              for (int a = 0; a < 2000; ++a)
@@ -234,7 +234,7 @@ TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
     WriteWholeFile(Path("RO.HEX"), OldContents);
     ::chmod(Path("RO.HEX").c_str(), 0444);
     const std::string dir = dir_;
-    EXPECT_TRUE(AsOrdinaryUser(dir, [&dir] { return !SaveHex(dir + "/RO.HEX", 0, 15); })) << "the save went through";
+    EXPECT_TRUE(AsOrdinaryUser(dir, [&dir] { return !SaveHex(dir + "/RO.HEX", 0, 15, TheBuffer(), User()); })) << "the save went through";
     EXPECT_EQ(ReadWholeFile(Path("RO.HEX")), OldContents);
     EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
 }
@@ -387,7 +387,7 @@ TEST_F(AtomicFileTest, AFifoWithAReaderIsNeverWritten)
         AtomicFile file(Path(name));
         EXPECT_FALSE(file.Open()) << name;
         EXPECT_EQ(file.Error(), "open: a FIFO, not a file") << name;
-        EXPECT_FALSE(SaveHex(Path(name), 0, 15)) << name;
+        EXPECT_FALSE(SaveHex(Path(name), 0, 15, TheBuffer(), User())) << name;
     }
     char byte = 0;
     EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got something";

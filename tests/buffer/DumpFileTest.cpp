@@ -43,7 +43,7 @@ TEST_F(DumpFileTest, StartUpBufferIsErased)
 
 TEST_F(DumpFileTest, StartUpDumpHas512LinesOfErasedCells)
 {
-    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("BUFFER.TMP"), BufferSize));
+    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("BUFFER.TMP"), BufferSize, User()));
     std::string text = ReadWholeFile(Path("BUFFER.TMP"));
     ASSERT_EQ(text.size(), 512u * 76);
     std::vector<std::string> lines = SplitCrLf(text);
@@ -73,7 +73,7 @@ TEST_F(DumpFileTest, EveryByteValueSitsInItsColumns)
 {
     std::vector<uint8_t> all(256);
     std::iota(all.begin(), all.end(), 0);
-    ASSERT_TRUE(WriteDump(all.data(), Path("READ.TMP"), 256));
+    ASSERT_TRUE(WriteDump(all.data(), Path("READ.TMP"), 256, User()));
     std::vector<std::string> lines = SplitCrLf(ReadWholeFile(Path("READ.TMP")));
     ASSERT_EQ(lines.size(), 16u);
     for (int v = 0; v < 256; ++v) {
@@ -90,7 +90,7 @@ TEST_F(DumpFileTest, EveryByteValueSitsInItsColumns)
 TEST_F(DumpFileTest, WriteShowsWorkingProgressAtMultiplesOfEighty)
 {
     user.SetText(2152, "Working ...");
-    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("READ.TMP"), 2048));
+    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("READ.TMP"), 2048, User()));
     ASSERT_EQ(user.progressTitles, std::vector<std::string>{"Working ..."});
     // Progress is set where the line index is a multiple of both 16 and 10.
     std::vector<int> expected;
@@ -105,7 +105,7 @@ TEST_F(DumpFileTest, WriteShowsWorkingProgressAtMultiplesOfEighty)
 TEST_F(DumpFileTest, WriteReplacesTheWholeFile)
 {
     WriteWholeFile(Path("BUFFER.TMP"), std::string(100000, 'x'));
-    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("BUFFER.TMP"), 32));
+    ASSERT_TRUE(WriteDump(startUpBuffer.data(), Path("BUFFER.TMP"), 32, User()));
     EXPECT_EQ(ReadWholeFile(Path("BUFFER.TMP")).size(), 2u * 76);
     EXPECT_EQ(Names(), std::vector<std::string>{"BUFFER.TMP"});
 }
@@ -115,8 +115,8 @@ TEST_F(DumpFileTest, FailedWriteReportsAndKeepsTheOldDump)
     WriteWholeFile(Path("BUFFER.TMP"), "old dump\r\n");
     // A directory where the file should be cannot be replaced by a file.
     std::filesystem::create_directory(Path("sub"));
-    EXPECT_FALSE(WriteDump(startUpBuffer.data(), Path("sub"), BufferSize));
-    EXPECT_FALSE(WriteDump(startUpBuffer.data(), Path("missing/BUFFER.TMP"), BufferSize));
+    EXPECT_FALSE(WriteDump(startUpBuffer.data(), Path("sub"), BufferSize, User()));
+    EXPECT_FALSE(WriteDump(startUpBuffer.data(), Path("missing/BUFFER.TMP"), BufferSize, User()));
     EXPECT_FALSE(user.progressOpen); // the progress window closes on failure too
     EXPECT_EQ(ReadWholeFile(Path("BUFFER.TMP")), "old dump\r\n");
     EXPECT_TRUE(user.messages.empty());
@@ -130,7 +130,7 @@ TEST_F(DumpFileTest, ParseTakesTheHexColumnsOnly)
                              "88", "99", "AA", "BB", "CC", "DD", "EE", "1F"};
     for (int k = 0; k < 16; ++k)
         line.replace(static_cast<size_t>(k < 8 ? 6 + 3 * k : 8 + 3 * k), 2, pairs[k]);
-    ASSERT_TRUE(ParseDumpLine(line));
+    ASSERT_TRUE(ParseDumpLine(line, TheBuffer()));
     const BufferImage& b = TheBuffer();
     const uint8_t expected[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                   0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x1F};
@@ -145,9 +145,9 @@ TEST_F(DumpFileTest, ParseRoundTripsEveryLineOfADump)
     BufferImage image;
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    ASSERT_TRUE(WriteDump(image.data(), Path("BUFFER.TMP"), BufferSize));
+    ASSERT_TRUE(WriteDump(image.data(), Path("BUFFER.TMP"), BufferSize, User()));
     for (const std::string& line : SplitCrLf(ReadWholeFile(Path("BUFFER.TMP"))))
-        ASSERT_TRUE(ParseDumpLine(line)) << line;
+        ASSERT_TRUE(ParseDumpLine(line, TheBuffer())) << line;
     EXPECT_EQ(TheBuffer(), image);
 }
 
@@ -155,7 +155,7 @@ TEST_F(DumpFileTest, ParseRefusesLinesOutsideTheBufferOrTooShort)
 {
     std::string last = DumpLine(startUpBuffer.data(), 0x1FF0);
     last.replace(6, 2, "12");
-    EXPECT_TRUE(ParseDumpLine(last));
+    EXPECT_TRUE(ParseDumpLine(last, TheBuffer()));
     EXPECT_EQ(TheBuffer()[0x1FF0], 0x12);
     EraseBuffer();
 
@@ -174,11 +174,11 @@ TEST_F(DumpFileTest, ParseRefusesLinesOutsideTheBufferOrTooShort)
         {"empty", ""},
     };
     for (const Case& c : refused) {
-        EXPECT_FALSE(ParseDumpLine(c.line)) << c.why;
+        EXPECT_FALSE(ParseDumpLine(c.line, TheBuffer())) << c.why;
         EXPECT_EQ(TheBuffer(), startUpBuffer) << c.why;
     }
     // Up to the last pair is enough: the rest of the line carries no data.
-    EXPECT_TRUE(ParseDumpLine(zeros.substr(0, 55)));
+    EXPECT_TRUE(ParseDumpLine(zeros.substr(0, 55), TheBuffer()));
     EXPECT_EQ(TheBuffer()[15], 0x00);
 }
 
@@ -187,7 +187,7 @@ TEST_F(DumpFileTest, ParseReadsDigitsAsHexToNumberDoes)
     // The editor only types capitals, but a small letter still reads as its digit.
     std::string line = DumpLine(startUpBuffer.data(), 0x0040);
     line.replace(6, 2, "ab");
-    ASSERT_TRUE(ParseDumpLine(line));
+    ASSERT_TRUE(ParseDumpLine(line, TheBuffer()));
     EXPECT_EQ(TheBuffer()[0x40], 0xAB);
 }
 

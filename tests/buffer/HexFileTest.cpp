@@ -146,7 +146,7 @@ protected:
 
 TEST_F(HexLoadTest, RecordStoresItsBytesAndNothingElse)
 {
-    ASSERT_TRUE(LoadHex(File(Record01020304 + "\r\n" + End + "\r\n")));
+    ASSERT_TRUE(LoadHex(File(Record01020304 + "\r\n" + End + "\r\n"), TheBuffer(), User()));
     BufferImage expected;
     expected.fill(0xFF);
     expected[0] = 1, expected[1] = 2, expected[2] = 3, expected[3] = 4;
@@ -161,24 +161,41 @@ TEST_F(HexLoadTest, RecordStoresItsBytesAndNothingElse)
 TEST_F(HexLoadTest, ByteOrderMarkBeforeTheFirstRecordIsSkipped)
 {
     const std::string text = "\xEF\xBB\xBF" + Record01020304 + "\r\n" + End + "\r\n";
-    ASSERT_TRUE(LoadHex(File(text)));
+    ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer()[0], 0x01);
     EXPECT_EQ(TheBuffer()[3], 0x04);
     EXPECT_EQ(TheBuffer()[4], 0xFF);
     EXPECT_TRUE(user.messages.empty());
     EraseBuffer();
-    ASSERT_TRUE(LoadHexFromText(text));
+    ASSERT_TRUE(LoadHexFromText(text, TheBuffer(), User()));
     EXPECT_EQ(TheBuffer()[3], 0x04);
-    EXPECT_EQ(CheckHexFile(File(text)), 0);
-    EraseBuffer();
-    EXPECT_EQ(LoadHexRecords(File(text)), 0);
-    EXPECT_EQ(TheBuffer()[0], 0x01);
+}
+
+// The loaders work on the image and talk to the user they are given: the
+// program's buffer and its installed user are not touched.
+TEST_F(HexLoadTest, LoadsIntoTheImageItIsGivenAndTellsItsOwnUser)
+{
+    ScriptedUser own;
+    SetUser(&user); // the fixture's user stays the installed one
+    BufferImage image;
+    image.fill(0x00);
+    ASSERT_TRUE(LoadHex(File(DataRecord(2, 0x1FFF, 0x5A) + "\r\n" + End + "\r\n"), image, own));
+    EXPECT_EQ(image[0x1FFF], 0x5A);
+    EXPECT_EQ(image[0], 0x00) << "bytes without data keep what the image held";
+    EXPECT_EQ(TheBuffer()[0x1FFF], 0xFF);
+    EXPECT_EQ(own.MessageTexts(), std::vector<std::string>{own.Text(13062)});
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(user.waitNotices.empty());
+
+    EXPECT_FALSE(LoadHexFromText(":00000001FE\r\n", image, own));
+    EXPECT_EQ(own.MessageTexts().back(), own.Text(13060));
+    EXPECT_TRUE(user.messages.empty());
 }
 
 TEST_F(HexLoadTest, LoadKeepsBytesTheFileDoesNotSupply)
 {
     TheBuffer().fill(0xA5);
-    ASSERT_TRUE(LoadHex(File(DataRecord(2, 0x0800, 0x00) + "\n")));
+    ASSERT_TRUE(LoadHex(File(DataRecord(2, 0x0800, 0x00) + "\n"), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer()[0x07FF], 0xA5);
     EXPECT_EQ(TheBuffer()[0x0800], 0x00);
     EXPECT_EQ(TheBuffer()[0x0801], 0x00);
@@ -189,7 +206,7 @@ TEST_F(HexLoadTest, RecordAt1FF8StoresItsFirstHalfAndReportsTheRest)
 {
     EXPECT_EQ(LoadHexText(DataRecord(16, 0x1FF8, 0x11) + "\r\n", TheBuffer()), HexBeyondBuffer);
     EraseBuffer();
-    ASSERT_TRUE(LoadHex(File(DataRecord(16, 0x1FF8, 0x11) + "\r\n" + End + "\r\n")));
+    ASSERT_TRUE(LoadHex(File(DataRecord(16, 0x1FF8, 0x11) + "\r\n" + End + "\r\n"), TheBuffer(), User()));
     for (int a = 0x1FF8; a <= 0x1FFF; ++a)
         EXPECT_EQ(TheBuffer()[static_cast<size_t>(a)], 0x11);
     EXPECT_EQ(TheBuffer()[0x1FF7], 0xFF);
@@ -229,7 +246,7 @@ TEST_F(HexLoadTest, TheFirstAddressBeyondTheBufferIsLeftOutAndToldOf)
 
         EraseBuffer();
         user.ClearRecord();
-        ASSERT_TRUE(LoadHex(File(text)));
+        ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User()));
         EXPECT_EQ(TheBuffer()[0x1FFF], c.stored ? 0x5A : 0xFF);
         EXPECT_EQ(user.MessageTexts(), c.stored ? std::vector<std::string>{} : std::vector<std::string>{user.Text(13062)});
     }
@@ -248,7 +265,7 @@ TEST_F(HexLoadTest, OtherRecordTypesHaveNoEffect)
 {
     std::string text = ":020000021000EC\r\n:020000040000FA\r\n" + DataRecord(4, 0, 0x33, 3) + "\r\n" + End + "\r\n";
     ASSERT_EQ(CheckHexText(text), 0);
-    ASSERT_TRUE(LoadHex(File(text)));
+    ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User()));
     BufferImage erased;
     erased.fill(0xFF);
     EXPECT_EQ(TheBuffer(), erased);
@@ -290,7 +307,7 @@ TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
         if (c.firstBeyond >= BufferSize) {
             EXPECT_EQ(flags, HexBeyondBuffer) << c.name;
             EXPECT_EQ(firstBeyond, std::optional<uint32_t>(c.firstBeyond)) << c.name;
-            ASSERT_TRUE(LoadHex(File(text))) << c.name;
+            ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User())) << c.name;
             EXPECT_EQ(TheBuffer()[0], 0xA5) << c.name << ": 0000h untouched";
             EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)}) << c.name;
             ASSERT_EQ(user.messages.size(), 1u);
@@ -310,7 +327,7 @@ TEST_F(HexLoadTest, DataAboveANonZeroBaseAreReportedNotAliased)
 TEST_F(HexLoadTest, BaseZeroRecordsOfOtherToolsStillLoad)
 {
     std::string text = ":020000040000FA\r\n:0100000001FE\r\n:020000040001F9\r\n:0100000002FD\r\n" + End + "\r\n";
-    ASSERT_TRUE(LoadHex(File(text)));
+    ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer()[0], 0x01) << "the byte of 10000h is not laid over 0000h";
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)});
 }
@@ -328,10 +345,10 @@ TEST_F(HexLoadTest, SpecialAndOverLongFilesAreRefusedAtOnce)
         user.messages.clear();
         TheBuffer().fill(0x5A);
         auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(LoadHex(name)) << name;
+        EXPECT_FALSE(LoadHex(name, TheBuffer(), User())) << name;
         // A binary image is its first bytes: only a long regular file loads.
         bool special = name != Path("PROG.HEX");
-        EXPECT_EQ(LoadBinary(name, 0), !special) << name;
+        EXPECT_EQ(LoadBinary(name, 0, TheBuffer(), User()), !special) << name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
         EXPECT_EQ(user.MessageTexts(), std::vector<std::string>(special ? 2 : 1, user.Text(13058))) << name;
         if (!special)
@@ -344,7 +361,7 @@ TEST_F(HexLoadTest, EmptyFileChangesNothing)
 {
     TheBuffer()[5] = 0x12;
     BufferImage before = TheBuffer();
-    ASSERT_TRUE(LoadHex(File("")));
+    ASSERT_TRUE(LoadHex(File(""), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer(), before);
     EXPECT_TRUE(user.messages.empty());
 }
@@ -360,7 +377,7 @@ TEST_F(HexLoadTest, LineEndsOfEveryKindLoadAlike)
         std::string text;
         for (const std::string& r : records)
             text += r + lineEnd;
-        ASSERT_TRUE(LoadHex(File(text))) << "line end " << static_cast<int>(lineEnd[0]);
+        ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User())) << "line end " << static_cast<int>(lineEnd[0]);
         if (first)
             reference = TheBuffer();
         first = false;
@@ -372,7 +389,7 @@ TEST_F(HexLoadTest, LineEndsOfEveryKindLoadAlike)
 
 TEST_F(HexLoadTest, LongestRecordLoads)
 {
-    ASSERT_TRUE(LoadHex(File(DataRecord(122, 0x0100, 0x5A) + "\r\n" + End + "\r\n")));
+    ASSERT_TRUE(LoadHex(File(DataRecord(122, 0x0100, 0x5A) + "\r\n" + End + "\r\n"), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer()[0x0100], 0x5A);
     EXPECT_EQ(TheBuffer()[0x0100 + 121], 0x5A);
     EXPECT_EQ(TheBuffer()[0x0100 + 122], 0xFF);
@@ -382,7 +399,7 @@ TEST_F(HexLoadTest, FormatErrorShowsOneMessageAndLeavesTheBuffer)
 {
     // A good record before the bad one: the check runs before anything is loaded.
     std::string name = File(DataRecord(16, 0, 0x00) + "\r\n:0400000001020304F3\r\n" + End + "\r\n");
-    EXPECT_FALSE(LoadHex(name));
+    EXPECT_FALSE(LoadHex(name, TheBuffer(), User()));
     BufferImage erased;
     erased.fill(0xFF);
     EXPECT_EQ(TheBuffer(), erased);
@@ -393,9 +410,9 @@ TEST_F(HexLoadTest, FormatErrorShowsOneMessageAndLeavesTheBuffer)
 
 TEST_F(HexLoadTest, MissingFileCannotBeRead)
 {
-    EXPECT_EQ(CheckHexFile(Path("NONE.HEX")), HexReadFailed);
-    EXPECT_EQ(LoadHexRecords(Path("NONE.HEX")), HexReadFailed);
-    EXPECT_FALSE(LoadHex(Path("NONE.HEX")));
+    std::string text;
+    EXPECT_EQ(ReadHexFile(Path("NONE.HEX"), text), HexReadFailed);
+    EXPECT_FALSE(LoadHex(Path("NONE.HEX"), TheBuffer(), User()));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, user.Text(13058));
     EXPECT_EQ(user.messages[0].flags, MfErrorOK);
@@ -404,30 +421,39 @@ TEST_F(HexLoadTest, MissingFileCannotBeRead)
 TEST_F(HexLoadTest, DirectoryCannotBeRead)
 {
     std::filesystem::create_directory(Path("DIR.HEX"));
-    EXPECT_EQ(CheckHexFile(Path("DIR.HEX")), HexReadFailed);
-    EXPECT_FALSE(LoadHex(Path("DIR.HEX")));
+    std::string text;
+    EXPECT_EQ(ReadHexFile(Path("DIR.HEX"), text), HexReadFailed);
+    EXPECT_FALSE(LoadHex(Path("DIR.HEX"), TheBuffer(), User()));
     ASSERT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13058)});
 }
 
 TEST_F(HexLoadTest, ExeAndComNamesAreRefusedUnread)
 {
-    // The files do not exist: opening them would give a read failure instead.
-    EXPECT_EQ(CheckHexFile(Path("PROG.EXE")), HexBadFormat);
-    EXPECT_EQ(CheckHexFile(Path("PROG.COM")), HexBadFormat);
-    EXPECT_EQ(CheckHexFile(Path("PROG.HEX.EXE")), HexBadFormat);
-    // Only the capitals count, and only the last extension.
-    EXPECT_EQ(CheckHexFile(Path("PROG.exe")), HexReadFailed);
-    EXPECT_EQ(CheckHexFile(Path("PROG.EXE.HEX")), HexReadFailed);
+    // The files do not exist: opening them would give "Cannot find" instead of
+    // the format's message. Only the capitals count, and only the last extension.
+    const struct {
+        const char* name;
+        int message;
+    } cases[] = {
+        {"PROG.EXE", 13060}, {"PROG.COM", 13060}, {"PROG.HEX.EXE", 13060},
+        {"PROG.exe", 13058}, {"PROG.EXE.HEX", 13058},
+    };
+    for (const auto& c : cases) {
+        user.messages.clear();
+        EXPECT_FALSE(LoadHex(Path(c.name), TheBuffer(), User())) << c.name;
+        EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(c.message)}) << c.name;
+    }
 
+    user.messages.clear();
     std::string exe = File(Record01020304 + "\r\n" + End + "\r\n", "PROG.EXE");
-    EXPECT_FALSE(LoadHex(exe));
+    EXPECT_FALSE(LoadHex(exe, TheBuffer(), User()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13060)});
     EXPECT_EQ(TheBuffer()[0], 0xFF);
 }
 
 TEST_F(HexLoadTest, LoaderStaysInsideTheBufferOnUncheckedText)
 {
-    // LoadHexRecords trusts the check; fed garbage it must still stay in bounds.
+    // LoadHexText trusts the check; fed garbage it must still stay in bounds.
     std::vector<std::string> garbage = {
         ":FF0000000102",          // count beyond the line
         ":10FFFF00AABB",          // wrapping address, short line
@@ -456,7 +482,7 @@ TEST_F(HexSaveTest, Range0000To0023MakesThreeRecordsAndTheEnd)
 {
     for (int i = 0; i <= 0x23; ++i)
         TheBuffer()[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x0000, 0x0023));
+    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x0000, 0x0023, TheBuffer(), User()));
     EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")),
               ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
               ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
@@ -467,7 +493,7 @@ TEST_F(HexSaveTest, Range0000To0023MakesThreeRecordsAndTheEnd)
 
 TEST_F(HexSaveTest, OneByteAt1FFF)
 {
-    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x1FFF, 0x1FFF));
+    ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x1FFF, 0x1FFF, TheBuffer(), User()));
     EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")), ":011FFF00FFE2\r\n:00000001FF\r\n");
 }
 
@@ -477,12 +503,14 @@ TEST_F(HexSaveTest, WholeBufferRoundTrips)
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>((i * 131) ^ (i >> 5));
     TheBuffer() = image;
-    ASSERT_TRUE(SaveHex(Path("ALL.HEX"), 0, 0x1FFF));
+    ASSERT_TRUE(SaveHex(Path("ALL.HEX"), 0, 0x1FFF, TheBuffer(), User()));
     std::string text = ReadWholeFile(Path("ALL.HEX"));
     EXPECT_EQ(text.size(), 512u * 45 + 13);
-    EXPECT_EQ(CheckHexFile(Path("ALL.HEX")), 0);
+    std::string saved;
+    ASSERT_EQ(ReadHexFile(Path("ALL.HEX"), saved), 0);
+    EXPECT_EQ(CheckHexText(saved), 0);
     EraseBuffer();
-    ASSERT_TRUE(LoadHex(Path("ALL.HEX")));
+    ASSERT_TRUE(LoadHex(Path("ALL.HEX"), TheBuffer(), User()));
     EXPECT_EQ(TheBuffer(), image);
 }
 
@@ -494,8 +522,8 @@ TEST_F(HexSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
     };
     for (Range r : {Range{0, 0x2000}, Range{0, 0xFFFF}, Range{0x2000, 0x2000}, Range{0x10, 0x0F}, Range{-1, 5}}) {
         user.ClearRecord();
-        EXPECT_FALSE(SaveHex(Path("OLD.HEX"), r.first, r.last)) << r.first << "-" << r.last;
-        EXPECT_FALSE(SaveHex(Path("NEW.HEX"), r.first, r.last));
+        EXPECT_FALSE(SaveHex(Path("OLD.HEX"), r.first, r.last, TheBuffer(), User())) << r.first << "-" << r.last;
+        EXPECT_FALSE(SaveHex(Path("NEW.HEX"), r.first, r.last, TheBuffer(), User()));
         ASSERT_EQ(user.messages.size(), 2u);
         EXPECT_EQ(user.messages[0].flags, MfErrorOK);
         EXPECT_FALSE(user.messages[0].text.empty());

@@ -295,7 +295,7 @@ TEST_F(SRecordSaveTest, SaveWritesTheTextOfTheBuffer)
 {
     for (size_t i = 0; i < 0x40; ++i)
         TheBuffer()[i] = static_cast<uint8_t>(i * 7);
-    ASSERT_TRUE(SaveSRecords(Path("OUT.S19"), 0x0000, 0x003F));
+    ASSERT_TRUE(SaveSRecords(Path("OUT.S19"), 0x0000, 0x003F, TheBuffer(), User()));
     EXPECT_EQ(ReadWholeFile(Path("OUT.S19")), SRecordText(TheBuffer(), 0, 0x3F));
     EXPECT_TRUE(user.messages.empty());
 }
@@ -303,8 +303,8 @@ TEST_F(SRecordSaveTest, SaveWritesTheTextOfTheBuffer)
 TEST_F(SRecordSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
 {
     WriteWholeFile(Path("OLD.S19"), "old");
-    EXPECT_FALSE(SaveSRecords(Path("OLD.S19"), 0, 0x2000));
-    EXPECT_FALSE(SaveSRecords(Path("NEW.S19"), 0x10, 0x0F));
+    EXPECT_FALSE(SaveSRecords(Path("OLD.S19"), 0, 0x2000, TheBuffer(), User()));
+    EXPECT_FALSE(SaveSRecords(Path("NEW.S19"), 0x10, 0x0F, TheBuffer(), User()));
     EXPECT_EQ(user.messages.size(), 2u);
     EXPECT_EQ(ReadWholeFile(Path("OLD.S19")), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"OLD.S19"});

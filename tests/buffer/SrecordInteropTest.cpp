@@ -60,7 +60,7 @@ TEST_F(SrecordInteropTest, SrecCatReadsWhatWeSave)
     };
     for (Range r : {Range{0, 0x1FFF}, Range{0x0123, 0x1ABC}, Range{0x1FFF, 0x1FFF}, Range{0x0010, 0x001F}}) {
         std::string hex = Path("OUT.HEX"), bin = Path("OUT.BIN");
-        ASSERT_TRUE(SaveHex(hex, r.first, r.last));
+        ASSERT_TRUE(SaveHex(hex, r.first, r.last, TheBuffer(), User()));
         ASSERT_EQ(RunProgram({"srec_cat", hex, "-intel", "-offset", "-" + Hex(r.first), "-o", bin, "-binary"}), 0);
         EXPECT_EQ(ReadWholeFile(bin), image.substr(static_cast<size_t>(r.first), static_cast<size_t>(r.last - r.first + 1)))
             << Hex(r.first) << "-" << Hex(r.last);
@@ -105,7 +105,7 @@ TEST_F(SrecordInteropTest, WeLoadWhatSrecCatWrites)
         ASSERT_EQ(RunProgram(args), 0) << v.name;
         EraseBuffer();
         user.ClearRecord();
-        EXPECT_TRUE(LoadHex(Path("IN.HEX"))) << v.name;
+        EXPECT_TRUE(LoadHex(Path("IN.HEX"), TheBuffer(), User())) << v.name;
         EXPECT_TRUE(user.messages.empty()) << v.name;
         EXPECT_EQ(TheBuffer(), expected) << v.name;
     }
@@ -118,7 +118,7 @@ TEST_F(SrecordInteropTest, DataBeyondTheBufferFromSrecCatIsReportedAndDropped)
     ASSERT_EQ(RunProgram({"srec_cat", Path("top.bin"), "-binary", "-offset", "0x1F00", "-o", Path("TOP.HEX"), "-intel",
                    "-address-length=2", "-output_block_size=32"}),
               0);
-    EXPECT_TRUE(LoadHex(Path("TOP.HEX")));
+    EXPECT_TRUE(LoadHex(Path("TOP.HEX"), TheBuffer(), User()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)});
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 0x100, TheBuffer().begin() + 0x1F00,
                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
@@ -143,7 +143,7 @@ TEST_F(SrecordInteropTest, SrecCatReadsTheSRecordsWeSave)
     std::copy(image.begin(), image.end(), TheBuffer().begin());
     for (SaveRange r : SaveRanges) {
         std::string srec = Path("OUT.S19"), bin = Path("OUT.BIN");
-        ASSERT_TRUE(SaveSRecords(srec, r.first, r.last));
+        ASSERT_TRUE(SaveSRecords(srec, r.first, r.last, TheBuffer(), User()));
         ASSERT_EQ(RunProgram({"srec_cat", srec, "-motorola", "-offset", "-" + Hex(r.first), "-o", bin, "-binary"}), 0);
         EXPECT_EQ(ReadWholeFile(bin), Part(image, r.first, r.last)) << Hex(r.first) << "-" << Hex(r.last);
     }

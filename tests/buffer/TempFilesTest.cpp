@@ -95,8 +95,8 @@ TEST_F(WorkFileTest, APlantedLinkOrFifoIsReplacedNotWrittenThrough)
     BufferImage image;
     image.fill(0x42);
 
-    EXPECT_TRUE(WriteDump(image.data(), BufferDumpName, BufferSize));
-    EXPECT_TRUE(WriteDump(image.data(), ReadDumpName, 2048));
+    EXPECT_TRUE(WriteDump(image.data(), BufferDumpName, BufferSize, User()));
+    EXPECT_TRUE(WriteDump(image.data(), ReadDumpName, 2048, User()));
     DifferenceList list;
     EXPECT_TRUE(list.Write());
 
@@ -150,7 +150,7 @@ TEST_F(WorkFileTest, AWorkFileThatCannotBeCreatedLeavesTheNameAsItStood)
     std::filesystem::create_directory(BufferDumpName); // a rename cannot replace it
     ScriptedUser user;
     BufferImage image{};
-    EXPECT_FALSE(WriteDump(image.data(), BufferDumpName, BufferSize));
+    EXPECT_FALSE(WriteDump(image.data(), BufferDumpName, BufferSize, User()));
     EXPECT_TRUE(std::filesystem::is_directory(BufferDumpName));
     EXPECT_EQ(Names(), std::vector<std::string>{"BUFFER.TMP"});
 }

@@ -121,6 +121,58 @@ TEST(CliOptions, UsageErrorsAreRefusedWithTheirReason)
     }
 }
 
+// The database switches: what goes with what, and a password refused without
+// being repeated.
+TEST(CliOptions, DatabaseAndReportSwitchesGoWithWhatTheyShape)
+{
+    const std::vector<std::string> write{"-c", "AT89C52", "-w", "dir/board.hex", "--serial", "100:1"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = write;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {with({"--serial-db", "dbname=line password=Tulip-Secret-42"}), "--serial-db: the connection string holds a password"},
+        {with({"--log-db", "postgresql://bench:Tulip-Secret-42@db1/line"}), "--log-db: the connection string holds a password"},
+        {{"--report", "host=db1 password=Tulip-Secret-42"}, "--report: the connection string holds a password"},
+        {with({"--serial-db", "dbname=a", "--serial-file", "s.txt"}), "two sources of serial numbers"},
+        {with({"--serial-name", "lamp"}), "--serial-name names the sequence of --serial-db"},
+        {{"-c", "AT89C52", "-w", "a.hex", "--serial-db", "dbname=a"}, "--serial-db goes with --serial"},
+        {{"-c", "AT89C52", "-w", "-", "-f", "hex", "--serial", "100:1", "--serial-db", "dbname=a"}, "(--serial-name NAME)"},
+        {with({"--log-db", "dbname=a", "--log-db", "dbname=b"}), "--log-db is given twice"},
+        {with({"--html", "report.html"}), "--html goes with --report"},
+        {{"--report", "log.jsonl", "-c", "AT89C52"}, "only --html FILE goes with it"},
+        {{"--report", "log.jsonl", "--log-db", "dbname=a"}, "only --html FILE goes with it"},
+    };
+    for (const Case& c : refused) {
+        CliOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.arguments, options, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+        EXPECT_EQ(error.find("Tulip-Secret-42"), std::string::npos) << error;
+    }
+    EXPECT_EQ(MustParse(with({"--serial-db", "dbname=a"})).SequenceName(), "board.hex");
+    EXPECT_EQ(MustParse(with({"--serial-db", "dbname=a", "--serial-name", "lamp-2"})).SequenceName(), "lamp-2");
+    CliOptions both = MustParse(with({"--serial-db", "dbname=a", "--log-db", "dbname=b", "--log", "l.jsonl"}));
+    EXPECT_EQ(both.LogDb, "dbname=b");
+    EXPECT_EQ(both.LogFile, "l.jsonl");
+    CliOptions report = MustParse({"--report", "log.jsonl", "--html", "r.html"});
+    EXPECT_EQ(report.ReportSource, "log.jsonl");
+    EXPECT_EQ(report.HtmlFile, "r.html");
+}
+
+TEST(CliOptions, AReportSourceIsADatabaseByItsForm)
+{
+    for (const char* database : {"postgresql://db1/line", "postgres://bench@db1/line", "dbname=line", "host=/run/x dbname=l"})
+        EXPECT_TRUE(IsConnectionString(database)) << database;
+    for (const char* file : {"log.jsonl", "./a=b.jsonl", "/var/log/x=y", "-"})
+        EXPECT_FALSE(IsConnectionString(file)) << file;
+}
+
 // --verify=image names the scope of the comparison, alone or with blank-rest;
 // anything else is a file to verify against, as with any value option.
 TEST(CliOptions, VerifyScopesAreNoFiles)
@@ -205,7 +257,7 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
         "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
         "--list-ports", "--help", "--trace", "--verbose", "--version", "--checksum", "--repeat", "--count",
         "--auto-detect", "--serial", "--serial-format", "--serial-file", "--serial-overwrite", "--log", "--force-binary",
-        "--no-eof-ok"};
+        "--no-eof-ok", "--serial-db", "--serial-name", "--log-db", "--report", "--html"};
     EXPECT_EQ(named, known);
     for (const std::string& option : named) {
         CliOptions options;

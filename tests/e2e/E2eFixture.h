@@ -15,7 +15,7 @@
 
 #include "app/Commands.h"
 #include "config/Config.h"
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 #include "kit/Event.h"
 #include "link/Processor.h"
 #include "tests/support/ChildProcess.h"

@@ -2,10 +2,10 @@
 // application build/vel52-kit), and the kit application's exit codes, a session
 // recorded in the kit application of this test replayed by build/vel52-kit to the
 // same screen pixel for pixel, and the command shell in a terminal.
-#include "tests/app/AppFixture.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/e2e/ProcessRunner.h"
 
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 
 #include <fstream>
 #include <iterator>

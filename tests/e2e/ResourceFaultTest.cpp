@@ -1,7 +1,9 @@
 // Damaged resources as the program meets them: tampered copies of the resource file
 // (as a NAME.RES override in the working directory) and of the executable carrying
 // it. Whatever is broken, the program names the resource fault and ends with exit
-// code 1; an intact copy gets past the resources to the graphics start-up.
+// code 1; an intact copy gets past the resources to the graphics start-up. The
+// tampered executables are copies of a small one that carries the same resources
+// and opens them as the program does (tests/e2e/opener), not of the whole program.
 #include "platform/ScratchDirectory.h"
 #include "resfile/ResourceFile.h"
 #include "tests/e2e/ProcessRunner.h"
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const std::string Program = VEL52_BINARY_DIR "/vel52";
+const std::string Opener = VEL52_BINARY_DIR "/tests/resource-opener";
 const std::string ResourceFault = "\nResource fault ! \n(File vel52.RES corrupted.)\n\n";
 // With no adapter the graphics cannot start: intact resources lead there.
 const std::string NoGraphics = "Cannot initialize graphics on this hardware\n";
@@ -103,10 +106,11 @@ protected:
         return RunProcess({program}, options);
     }
 
-    // The executable with its resources, copied into the scratch directory.
-    std::string CopyProgram(const std::function<void(Bytes&)>& change)
+    // An executable with its resources, copied into the scratch directory under
+    // the program's name (the name the resource fault names).
+    std::string CopyProgram(const std::string& original, const std::function<void(Bytes&)>& change)
     {
-        Bytes program = ReadBytes(Program);
+        Bytes program = ReadBytes(original);
         change(program);
         const std::string copy = scratch_.File("vel52");
         WriteBytes(copy, program);
@@ -128,7 +132,10 @@ TEST_F(ResourceFaultTest, AnIntactOverrideAndProgramGetPastTheResources)
     WriteBytes(scratch_.File("vel52.RES"), resources_);
     EXPECT_EQ(Run(Program).Output, NoGraphics);
     fs::remove(scratch_.File("vel52.RES"));
-    EXPECT_EQ(Run(CopyProgram([](Bytes&) {})).Output, NoGraphics);
+    EXPECT_EQ(Run(CopyProgram(Program, [](Bytes&) {})).Output, NoGraphics);
+    const ProcessResult opened = Run(CopyProgram(Opener, [](Bytes&) {}));
+    EXPECT_EQ(opened.ExitCode, 0);
+    EXPECT_EQ(opened.Output, "opened\n");
 }
 
 TEST_F(ResourceFaultTest, ATamperedOverrideIsAResourceFault)
@@ -160,7 +167,7 @@ TEST_F(ResourceFaultTest, ATamperedExecutableIsAResourceFault)
                      }});
     for (const Tampering& tampering : cases) {
         SCOPED_TRACE(tampering.What);
-        const std::string copy = CopyProgram([&](Bytes& program) {
+        const std::string copy = CopyProgram(Opener, [&](Bytes& program) {
             tampering.Apply(program, Parse(program, AppendedStart(program)));
         });
         const ProcessResult result = Run(copy);

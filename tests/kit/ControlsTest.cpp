@@ -1,7 +1,8 @@
 // Buttons, check boxes, radio buttons and the dialog window: captions and hot letters
 // to the pixel, firing and not firing, the enable mask, Esc with and without a close
 // icon, Enter, and a non-modal dialog closed through the desktop.
-#include "tests/support/ControlsFixture.h"
+#include "tests/kit/KitDesktopFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
@@ -31,7 +32,7 @@ private:
     uint64_t now_ = 9ull * 3600 * 1000;
 };
 
-class DialogControlsTest : public ControlsTest {
+class DialogControlsTest : public KitDesktopTest {
 protected:
     // A dialog of 300 x 120 that the tests fill and run.
     Dialog* NewDialog(const std::string& title = "Controls")
@@ -67,7 +68,7 @@ TEST_F(DialogControlsTest, OkButtonShowsOkInBracketsWithTheKUnderlined)
 {
     Dialog* dialog = NewDialog();
     Button* ok = AddOKButton(*dialog);
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     EXPECT_EQ(Relative(*ok), Rect(123, 97, 181, 113));
     ASSERT_TRUE(ok->HasState(View::Selected));
 
@@ -104,10 +105,10 @@ TEST_F(DialogControlsTest, HotLetterFiresAButtonWhileAnotherControlHasTheFocus)
     };
     for (const Case& c : cases) {
         Dialog* dialog = NewDialog();
-        dialog->Insert(new Button(Rect(20, 80, 78, 96), "~Y~es", CmYes));
-        dialog->Insert(new Button(Rect(90, 80, 148, 96), "~N~o", CmNo));
+        dialog->Insert(Own(new Button(Rect(20, 80, 78, 96), "~Y~es", CmYes)));
+        dialog->Insert(Own(new Button(Rect(90, 80, 148, 96), "~N~o", CmNo)));
         auto* box = new CheckBox(Rect(20, 30, 140, 46), "~B~eep");
-        dialog->Insert(box);
+        dialog->Insert(Own(box));
         ASSERT_EQ(dialog->Current, box);
         const uint64_t before = Clock.NowMs();
         Root.Key(c.key);
@@ -122,9 +123,9 @@ TEST_F(DialogControlsTest, PressReleasedOutsideTheButtonDoesNothing)
 {
     Dialog* dialog = NewDialog();
     auto* button = new Button(Rect(20, 80, 78, 96), "~Y~es", CmYes);
-    dialog->Insert(button);
-    dialog->Insert(new CheckBox(Rect(20, 30, 140, 46), "~B~eep"));
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    dialog->Insert(Own(button));
+    dialog->Insert(Own(new CheckBox(Rect(20, 30, 140, 46), "~B~eep")));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     const Rect b = button->Bounds;
     std::vector<bool> raised;
     std::vector<PointerShape> pointers;
@@ -170,8 +171,8 @@ TEST_F(DialogControlsTest, PressTrackedOffTheButtonIsPaintedUpOnceAndNotAgainByT
     // A command of the program's: the non-modal dialog stays open when it fires.
     constexpr uint16_t CmInformation = 1001;
     auto* button = new PaintLogButton(Rect(20, 80, 78, 96), "~I~nfo", CmInformation);
-    dialog->Insert(button); // the only control: it has the focus already
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    dialog->Insert(Own(button)); // the only control: it has the focus already
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     const Rect b = button->Bounds;
     struct Case {
         const char* name;
@@ -212,9 +213,9 @@ TEST_F(DialogControlsTest, EnterFiresTheFocusedButtonAndDisabledButtonsIgnoreEve
 {
     Dialog* dialog = NewDialog();
     auto* no = new Button(Rect(90, 80, 148, 96), "~N~o", CmNo);
-    dialog->Insert(no);
+    dialog->Insert(Own(no));
     auto* yes = new Button(Rect(20, 80, 78, 96), "~Y~es", CmYes);
-    dialog->Insert(yes);
+    dialog->Insert(Own(yes));
     no->SetState(View::Disabled, true);
     Root.Key('n');
     Root.Click(no->Bounds.AX + 5, no->Bounds.AY + 5);
@@ -229,10 +230,10 @@ TEST_F(DialogControlsTest, CheckBoxTogglesBySpaceHotLetterAndClickAndDrawsItsCro
 {
     Dialog* dialog = NewDialog();
     auto* beep = new CheckBox(Rect(20, 30, 140, 46), "~B~eep");
-    dialog->Insert(beep);
+    dialog->Insert(Own(beep));
     auto* other = new CheckBox(Rect(20, 50, 140, 66), "~F~ast");
-    dialog->Insert(other);
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    dialog->Insert(Own(other));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     const Rect r = beep->Bounds.Grown(-1, -1);
     const int cx = r.AX + 8 + 7, cy = r.AY + 7; // the centre of the box
     std::vector<bool> checked;
@@ -269,8 +270,8 @@ protected:
         for (const char* item : {"~O~ne", "~T~wo", "T~h~ree", "~F~our"})
             Radio->AddItem(item);
         Radio->EnableMask = mask;
-        Box->Insert(Radio);
-        EXPECT_TRUE(TheDesktop->InsertWindow(Box));
+        Box->Insert(Own(Radio));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(Box)));
         return Radio;
     }
 
@@ -318,7 +319,7 @@ TEST_F(RadioTest, ArrowsNeedTheFocusUnlessTheOptionIsCleared)
 {
     OpenRadio(0xF);
     auto* box = new CheckBox(Rect(150, 20, 270, 36), "~B~eep");
-    Box->Insert(box);
+    Box->Insert(Own(box));
     EXPECT_EQ(SelAfterKeys({KbDown}), (std::vector<int>{0}));
     Radio->RadioOptions = 0;
     EXPECT_EQ(SelAfterKeys({KbDown}), (std::vector<int>{1}));
@@ -348,11 +349,11 @@ TEST_F(DialogControlsTest, LabelHotLetterFocusesItsControl)
 {
     Dialog* dialog = NewDialog();
     auto* first = new CheckBox(Rect(120, 30, 240, 46), "One");
-    dialog->Insert(first);
-    dialog->Insert(new Label(Rect(20, 30, 100, 46), "~F~irst", first));
+    dialog->Insert(Own(first));
+    dialog->Insert(Own(new Label(Rect(20, 30, 100, 46), "~F~irst", first)));
     auto* second = new CheckBox(Rect(120, 50, 240, 66), "Two");
-    dialog->Insert(second);
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    dialog->Insert(Own(second));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     ASSERT_EQ(dialog->Current, second);
     Root.Key(EventDriver::AltCode('F'));
     Root.Run();
@@ -366,7 +367,7 @@ TEST_F(DialogControlsTest, EscInAModalDialogPressesTheCloseIconFor100msAndCancel
     WatchedClock clock;
     SetClock(&clock);
     Dialog* dialog = NewDialog();
-    dialog->Insert(new CheckBox(Rect(20, 30, 140, 46), "~B~eep"));
+    dialog->Insert(Own(new CheckBox(Rect(20, 30, 140, 46), "~B~eep")));
     int topEdgeDuring = -1;
     clock.DuringDelay = [&] {
         Rect icon;
@@ -384,7 +385,7 @@ TEST_F(DialogControlsTest, EscDoesNothingInADialogWithoutCloseIcon)
 {
     Dialog* dialog = NewDialog();
     dialog->Flags = Window::Movable;
-    dialog->Insert(new CheckBox(Rect(20, 30, 140, 46), "~B~eep"));
+    dialog->Insert(Own(new CheckBox(Rect(20, 30, 140, 46), "~B~eep")));
     const uint64_t before = Clock.NowMs();
     Root.Key(KbEsc);
     Root.Post(Event::ForCommand(CmNo));
@@ -396,7 +397,7 @@ TEST_F(DialogControlsTest, EscDoesNothingInADialogWithoutCloseIcon)
 TEST_F(DialogControlsTest, EnterThatNoControlTakesEndsAModalDialogWithOK)
 {
     Dialog* dialog = NewDialog();
-    dialog->Insert(new CheckBox(Rect(20, 30, 140, 46), "~B~eep"));
+    dialog->Insert(Own(new CheckBox(Rect(20, 30, 140, 46), "~B~eep")));
     Root.Key(KbEnter);
     EXPECT_EQ(TheDesktop->ExecView(dialog), CmOK);
     delete dialog;
@@ -433,8 +434,8 @@ TEST_F(DialogControlsTest, NonModalDialogEndsThroughTheDesktopWithItsEndState)
         std::vector<int> stored;
         bool destroyed = false;
         auto* dialog = new RecordingDialog(stored, destroyed);
-        dialog->Insert(new CheckBox(Rect(20, 30, 140, 46), "~B~eep"));
-        ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+        dialog->Insert(Own(new CheckBox(Rect(20, 30, 140, 46), "~B~eep")));
+        ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
         c.input(Root);
         Root.Run();
         EXPECT_EQ(stored, std::vector<int>{c.endState});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Desktop.h"
 #include "kit/Window.h"
@@ -83,7 +84,7 @@ public:
     DesktopScenario(TestRoot& root, ScenarioInput& input) : Root(root), Input(input)
     {
         Desk = new Desktop();
-        Root.Insert(Desk);
+        Root.Insert(Own(Desk));
         Desk->SetBounds(Rect(1, 21, 638, 458));
     }
 
@@ -144,10 +145,10 @@ private:
         auto* w = new Window(bounds, title);
         int y = 24;
         for (const std::string& line : lines) {
-            w->Insert(new TextLine(Rect(8, y, bounds.Width() - 8, y + LineHeight), line));
+            w->Insert(Own(new TextLine(Rect(8, y, bounds.Width() - 8, y + LineHeight), line)));
             y += LineHeight;
         }
-        EXPECT_TRUE(Desk->InsertWindow(w));
+        EXPECT_TRUE(Desk->InsertWindow(Own(w)));
         return w;
     }
 };

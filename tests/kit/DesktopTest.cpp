@@ -1,6 +1,7 @@
 // The desktop's window stack: opening, raising, clicks on lower windows, closing,
 // cascading, tiling, unique titles and modal runs.
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Desktop.h"
 #include "kit/Window.h"
@@ -65,7 +66,7 @@ protected:
     {
         KitTest::SetUp();
         Desk = new Desktop();
-        Root.Insert(Desk);
+        Root.Insert(Own(Desk));
         // The application's layout: inside the frame, between menu bar and status line.
         Desk->SetBounds(Rect(1, 21, 638, 458));
     }
@@ -78,22 +79,22 @@ protected:
     LogWindow* Open(const Rect& bounds, const std::string& title)
     {
         auto* w = new LogWindow(bounds, title, &Log);
-        EXPECT_TRUE(Desk->InsertWindow(w));
+        EXPECT_TRUE(Desk->InsertWindow(Own(w)));
         return w;
     }
 
     std::vector<std::string> Titles() const
     {
         std::vector<std::string> titles;
-        for (const Window* w : Desk->Windows)
+        for (const auto& w : Desk->Windows)
             titles.push_back(w->Title);
         return titles;
     }
 
     ::testing::AssertionResult OnlyTopSelected() const
     {
-        for (const Window* w : Desk->Windows)
-            if (w->IsSelected() != (w == Desk->TopWindow()))
+        for (const auto& w : Desk->Windows)
+            if (w->IsSelected() != (w.get() == Desk->TopWindow()))
                 return ::testing::AssertionFailure() << w->Title << " has the wrong selection mark";
         return ::testing::AssertionSuccess();
     }
@@ -122,7 +123,7 @@ TEST_F(DesktopTest, OpeningMovesByTheDesktopCornerAndSelectsTheNewTop)
 
     auto* centred = new LogWindow(Rect(0, 0, 201, 100), "C", &Log);
     centred->Options |= View::CentredY;
-    Desk->InsertWindow(centred);
+    Desk->InsertWindow(Own(centred));
     EXPECT_EQ(centred->Bounds.A(), (Point{1 + (637 - 201) / 2, 21 + (437 - 100) / 2}));
 }
 
@@ -135,7 +136,7 @@ TEST_F(DesktopTest, AMinimisedWindowLiesWhereItWasOpenedInsideTheDesktop)
     LogWindow* a = Open(Rect(10, 0, 200, 150), "A");
     auto* centred = new LogWindow(Rect(0, 0, 200, 100), "Centred", &Log);
     centred->Options |= View::Centred;
-    ASSERT_TRUE(Desk->InsertWindow(centred));
+    ASSERT_TRUE(Desk->InsertWindow(Own(centred)));
     const Point corner = centred->Bounds.A();
 
     a->SetSizeState(Group::SizeIconic);
@@ -199,7 +200,7 @@ TEST_F(DesktopTest, AClickOnALowerWindowRaisesItWithoutReachingItsControls)
 {
     LogWindow* a = Open(Rect(10, 10, 300, 250), "A");
     auto* control = new PressCounter(Rect(10, 30, 100, 60));
-    a->Insert(control); // at (21, 61)
+    a->Insert(Own(control)); // at (21, 61)
     Open(Rect(150, 100, 400, 350), "C");
     Root.Click(40, 70); // A's uncovered part, on the control
     Root.Run();
@@ -234,11 +235,9 @@ TEST_F(DesktopTest, AWindowThatCannotBeShownIsNotOpenedAndTheTopKeepsTheFocus)
     big->WindowOptions |= Window::KeepBackgroundInMemory;
     Memory::SetLimit(1000); // not even one strip of the screen under it fits
     Log.clear();
-    EXPECT_FALSE(Desk->InsertWindow(big.get())) << "the caller keeps the window and disposes of it";
+    EXPECT_EQ(Desk->InsertWindow(std::move(big)), nullptr);
     Memory::SetLimit(-1);
-    EXPECT_EQ(big->Owner, nullptr);
-    EXPECT_FALSE(big->HasState(View::Shown));
-    EXPECT_FALSE(big->IsSelected());
+    EXPECT_EQ(Log.back(), "destroy Big") << "the refused window is disposed of, never left half-open";
     EXPECT_EQ(Titles(), Strings{"A"});
     EXPECT_TRUE(a->IsSelected()) << "the keys stay with the window the user sees";
     EXPECT_TRUE(OnlyTopSelected());
@@ -254,7 +253,6 @@ TEST_F(DesktopTest, AWindowThatCannotBeShownIsNotOpenedAndTheTopKeepsTheFocus)
     Root.Key(KbF5);
     Root.Run();
     EXPECT_EQ(a->SizeState, Group::SizeZoomed);
-    EXPECT_EQ(big->SizeState, Group::SizeNormal);
 }
 
 TEST_F(DesktopTest, DuplicateTitleIsRefusedAndTheOpenWindowRaised)
@@ -262,8 +260,7 @@ TEST_F(DesktopTest, DuplicateTitleIsRefusedAndTheOpenWindowRaised)
     LogWindow* a = Open(Rect(10, 10, 200, 150), "A");
     Open(Rect(300, 10, 500, 150), "B");
     auto second = std::make_unique<LogWindow>(Rect(50, 50, 100, 100), "A", nullptr);
-    EXPECT_FALSE(Desk->InsertWindow(second.get()));
-    EXPECT_EQ(second->Owner, nullptr);
+    EXPECT_EQ(Desk->InsertWindow(std::move(second)), nullptr);
     EXPECT_EQ(Desk->TopWindow(), a);
     EXPECT_EQ(Desk->WindowCount(), 2);
     // Titles compare on their first 79 characters, on both sides.
@@ -433,20 +430,21 @@ TEST_F(DesktopTest, RemovingAWindowGivesItBackAndReselectsTheTop)
     const std::vector<uint8_t> pattern = ScreenPixels();
     LogWindow* a = Open(Rect(10, 10, 200, 150), "A");
     LogWindow* b = Open(Rect(100, 100, 300, 250), "B");
-    EXPECT_TRUE(Desk->RemoveWindowByTitle("B"));
+    std::unique_ptr<Window> removed = Desk->RemoveWindowByTitle("B");
+    EXPECT_EQ(removed.get(), b);
     EXPECT_EQ(b->Owner, nullptr);
     EXPECT_FALSE(b->HasState(View::Shown));
-    delete b;
+    removed.reset();
     EXPECT_EQ(Desk->TopWindow(), a);
     EXPECT_TRUE(a->IsSelected());
-    EXPECT_FALSE(Desk->RemoveWindowByTitle("B"));
+    EXPECT_EQ(Desk->RemoveWindowByTitle("B"), nullptr);
     EXPECT_FALSE(Desk->CloseWindowByTitle("B"));
-    Window* taken = Desk->TakeTop();
-    EXPECT_EQ(taken, a);
+    std::unique_ptr<Window> taken = Desk->TakeTop();
+    EXPECT_EQ(taken.get(), a);
     EXPECT_EQ(taken->Owner, nullptr);
     EXPECT_FALSE(taken->IsSelected());
     EXPECT_EQ(ScreenPixels(), pattern);
-    delete taken;
+    taken.reset();
     EXPECT_EQ(Desk->TakeTop(), nullptr);
 }
 
@@ -527,13 +525,7 @@ TEST_F(DesktopTest, ModalRunsDeselectTheTopWindowAndRestoreItAfter)
     EXPECT_EQ(Desk->ModalDepth, 0);
     EXPECT_TRUE(OnlyTopSelected());
     EXPECT_EQ(ScreenPixels(), withWindow) << "the dialog's background came back; the title is marked again";
-
-    auto* second = new ModalWindow(Rect(0, 0, 200, 100), "Second", &Log);
-    second->TheDesk = Desk;
-    Root.Key(KbEnter);
-    EXPECT_EQ(Desk->ExecDialog(std::unique_ptr<View>(second)), CmOK);
-    EXPECT_EQ(Log.back(), "destroy Second");
-    EXPECT_EQ(Desk->ExecDialog(nullptr), CmCancel);
+    EXPECT_EQ(Desk->ExecView(nullptr), CmCancel);
 }
 
 TEST_F(DesktopTest, CoveredAreasHelpContextAndRedraw)

@@ -1,6 +1,7 @@
 // Groups: insertion, focus order, routing with the repaint of the consuming view,
 // modal execution, resizing and destruction.
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Window.h"
 
@@ -52,6 +53,7 @@ class Holder : public Group {
 public:
     explicit Holder(const Rect& bounds) : Group(bounds) {}
     void Draw() override {}
+    using Group::InsertBefore; // the ring's own operation, looked at directly
 };
 
 class GroupTest : public KitTest {};
@@ -62,16 +64,15 @@ TEST_F(GroupTest, InsertMovesByTheOwnersCornerAndIgnoresOwnedViews)
 {
     Holder group(Rect(100, 50, 300, 200));
     auto* view = new Probe(Rect(10, 5, 40, 25));
-    group.Insert(view);
+    group.Insert(Own(view));
     EXPECT_EQ(view->Bounds, Rect(110, 55, 140, 75));
     EXPECT_EQ(view->Owner, &group);
     EXPECT_EQ(group.Current, view);
     EXPECT_TRUE(view->HasState(View::Selected));
 
-    // Already owned, nullptr, or a target of another group: nothing changes.
+    // Already owned, or a target of another group: nothing changes.
     Holder other(Rect(0, 0, 50, 50));
-    other.Insert(view);
-    other.Insert(nullptr);
+    other.Insert(Own(view));
     EXPECT_EQ(view->Owner, &group);
     EXPECT_EQ(view->Bounds, Rect(110, 55, 140, 75));
     EXPECT_EQ(other.Count(), 0);
@@ -88,15 +89,35 @@ TEST_F(GroupTest, OneCentredBitCentresOnBothAxes)
     for (uint16_t bit : {View::CentredX, View::CentredY}) {
         auto* view = new Probe(Rect(0, 0, 50, 31));
         view->Options |= bit;
-        group.Insert(view);
+        group.Insert(Own(view));
         EXPECT_EQ(view->Bounds, Rect(175, 109, 225, 140)) << bit; // (201-50)/2, (150-31)/2
     }
     // Wider than the group: the division truncates toward zero.
     auto* wide = new Probe(Rect(0, 0, 204, 20));
     wide->Options |= View::Centred;
-    group.Insert(wide);
+    group.Insert(Own(wide));
     EXPECT_EQ(wide->Bounds.AX, 100 + (201 - 204) / 2);
     EXPECT_EQ(wide->Bounds.AX, 99);
+}
+
+TEST_F(GroupTest, RemoveHandsAChildBackAndNothingElse)
+{
+    std::vector<std::string> log;
+    Holder group(Rect(0, 0, 100, 100));
+    Probe& a = group.Add<Probe>(Rect(0, 0, 1, 1), "a", &log);
+    Probe& b = group.Add<Probe>(Rect(0, 0, 1, 1), "b", &log);
+    Probe stranger(Rect(0, 0, 1, 1));
+    EXPECT_EQ(group.Remove(&stranger), nullptr);
+    EXPECT_EQ(group.Remove(nullptr), nullptr);
+
+    std::unique_ptr<View> taken = group.Remove(&a);
+    ASSERT_EQ(taken.get(), &a);
+    EXPECT_EQ(a.Owner, nullptr);
+    EXPECT_EQ(group.Count(), 1);
+    EXPECT_EQ(group.First(), &b);
+    EXPECT_TRUE(log.empty()) << "handed back, not destroyed";
+    taken.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"~a"});
 }
 
 TEST_F(GroupTest, RingRunsFromTheNewestChildAndIndexesFromOne)
@@ -105,9 +126,9 @@ TEST_F(GroupTest, RingRunsFromTheNewestChildAndIndexesFromOne)
     auto* a = new Probe(Rect(0, 0, 1, 1));
     auto* b = new Probe(Rect(0, 0, 1, 1));
     auto* c = new Probe(Rect(0, 0, 1, 1));
-    group.Insert(a);
-    group.Insert(b);
-    group.Insert(c);
+    group.Insert(Own(a));
+    group.Insert(Own(b));
+    group.Insert(Own(c));
     EXPECT_EQ(group.First(), c);
     EXPECT_EQ(group.Last, a);
     EXPECT_EQ(group.IndexOf(c), 1);
@@ -131,7 +152,7 @@ TEST_F(GroupTest, TabGoesToTheChildInsertedAfterAndSkipsUnselectable)
     auto* c = new Probe(Rect(10, 80, 50, 100), "c");
     auto* d = new Probe(Rect(10, 110, 50, 130), "d");
     for (Probe* p : {a, b, c, d})
-        window.Insert(p);
+        window.Insert(Own(p));
     window.SetCurrent(a, SelectMode::Normal);
     c->State |= View::Disabled;
 
@@ -164,8 +185,8 @@ TEST_F(GroupTest, AnUnclearedEventReachesCurrentTwiceAndOthersOnce)
     Holder group(Rect(0, 0, 100, 100));
     auto* a = new Probe(Rect(0, 0, 10, 10));
     auto* b = new Probe(Rect(0, 0, 10, 10));
-    group.Insert(a);
-    group.Insert(b);
+    group.Insert(Own(a));
+    group.Insert(Own(b));
     group.SetCurrent(a, SelectMode::Normal);
     Event key = Event::ForKey('x');
     group.HandleEvent(key);
@@ -178,8 +199,8 @@ TEST_F(GroupTest, AViewThatClearsIsRepaintedOnceWithItsDrawMask)
     Holder group(Rect(0, 0, 100, 100));
     auto* a = new Probe(Rect(0, 0, 10, 10));
     auto* b = new Probe(Rect(0, 0, 10, 10));
-    group.Insert(a);
-    group.Insert(b);
+    group.Insert(Own(a));
+    group.Insert(Own(b));
     group.SetCurrent(a, SelectMode::Normal);
     a->Draws = b->Draws = 0;
     a->DrawMasks.clear();
@@ -202,8 +223,8 @@ TEST_F(GroupTest, SelectionRepaintsOnlyTheFocusPartOfShownViews)
     Holder group(Rect(0, 0, 100, 100));
     auto* a = new Probe(Rect(0, 0, 10, 10));
     auto* b = new Probe(Rect(0, 0, 10, 10));
-    group.Insert(a);
-    group.Insert(b);
+    group.Insert(Own(a));
+    group.Insert(Own(b));
     group.Show();
     a->DrawMasks.clear();
     b->DrawMasks.clear();
@@ -224,8 +245,8 @@ TEST_F(GroupTest, ClickSelectsASelectableViewOnly)
     Holder group(Rect(0, 0, 100, 100));
     auto* a = new Probe(Rect(0, 0, 50, 50));
     auto* b = new Probe(Rect(50, 50, 100, 100));
-    group.Insert(a);
-    group.Insert(b);
+    group.Insert(Own(a));
+    group.Insert(Own(b));
     EXPECT_EQ(group.Current, b);
     Event click = Event::ForMouse(EvMouseDown, 1, 10, 10);
     group.HandleEvent(click);
@@ -267,7 +288,7 @@ public:
 TEST_F(GroupTest, ExecViewInsertsAnUnownedViewForTheRunOnly)
 {
     auto* before = new Probe(Rect(0, 0, 10, 10));
-    Root.Insert(before);
+    Root.Insert(Own(before));
     ASSERT_EQ(Root.Current, before);
     ModalProbe modal(Rect(0, 0, 20, 20));
     Root.Key(KbEnter);
@@ -294,8 +315,8 @@ TEST_F(GroupTest, TopViewIsTheGlobalElseTheNearestModalOwner)
     Holder outer(Rect(0, 0, 100, 100));
     auto* inner = new Holder(Rect(0, 0, 50, 50));
     auto* leaf = new Probe(Rect(0, 0, 5, 5));
-    outer.Insert(inner);
-    inner->Insert(leaf);
+    outer.Insert(Own(inner));
+    inner->Insert(Own(leaf));
     EXPECT_EQ(Group::TopView(leaf), nullptr);
     outer.State |= View::Modal;
     EXPECT_EQ(Group::TopView(leaf), &outer);
@@ -309,7 +330,7 @@ TEST_F(GroupTest, TopViewIsTheGlobalElseTheNearestModalOwner)
 TEST_F(GroupTest, MouseEventFollowsMovesAndAnswersFalseOnTheRelease)
 {
     auto* view = new Probe(Rect(0, 0, 100, 100));
-    Root.Insert(view);
+    Root.Insert(Own(view));
     Root.Press(10, 10);
     Root.MoveMouse(20, 15);
     Root.Key('k'); // not asked for: skipped
@@ -336,10 +357,10 @@ TEST_F(GroupTest, SetBoundsMovesChildrenAndGrowsOnlyDirectChildren)
     sub->GrowMode = View::GrowRight;
     auto* grandchild = new Probe(Rect(0, 0, 20, 10));
     grandchild->GrowMode = View::GrowAll;
-    group.Insert(right);
-    group.Insert(stretch);
-    group.Insert(sub);
-    sub->Insert(grandchild); // at (10, 10)-(30, 20)
+    group.Insert(Own(right));
+    group.Insert(Own(stretch));
+    group.Insert(Own(sub));
+    sub->Insert(Own(grandchild)); // at (10, 10)-(30, 20)
 
     group.SetBounds(Rect(50, 20, 300, 150)); // moved by (50, 20), grown by (50, 30)
     EXPECT_EQ(right->Bounds, Rect(250, 30, 290, 50));
@@ -358,7 +379,7 @@ TEST_F(GroupTest, DestructionGoesLastChildFirstAndUnlinks)
     {
         Holder group(Rect(0, 0, 10, 10));
         for (const char* name : {"a", "b", "c"})
-            group.Insert(new Probe(Rect(0, 0, 1, 1), name, &log));
+            group.Insert(Own(new Probe(Rect(0, 0, 1, 1), name, &log)));
         // A child destroyed on its own leaves the ring and is not Current any more.
         auto* b = static_cast<Probe*>(group.At(2));
         group.SetCurrent(b, SelectMode::Normal);
@@ -389,7 +410,7 @@ TEST_F(GroupTest, ForEachToleratesRemovingTheChildItIsGiven)
 {
     Holder group(Rect(0, 0, 10, 10));
     for (int i = 0; i < 4; ++i)
-        group.Insert(new Probe(Rect(0, 0, 1, 1), std::to_string(i)));
+        group.Insert(Own(new Probe(Rect(0, 0, 1, 1), std::to_string(i))));
     std::vector<std::string> visited;
     group.ForEach([&](View* child) {
         visited.push_back(static_cast<Probe*>(child)->Name);
@@ -404,8 +425,8 @@ TEST_F(GroupTest, EventsPassUpToTheRootAndPutEventComesBackFirst)
 {
     auto* sub = new Holder(Rect(0, 0, 100, 100));
     auto* leaf = new Probe(Rect(0, 0, 10, 10));
-    Root.Insert(sub);
-    sub->Insert(leaf);
+    Root.Insert(Own(sub));
+    sub->Insert(Own(leaf));
     Root.Key('a');
     Event posted = Event::ForCommand(1012);
     leaf->PutEvent(posted);

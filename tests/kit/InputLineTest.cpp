@@ -1,13 +1,14 @@
 // The input line: the width limit, marking and replacing, append-only editing,
 // refused characters, cursor placement by the mouse, the blinking cursor while the
 // program is idle, Ctrl-Enter and the scrolling field of long texts.
-#include "tests/support/ControlsFixture.h"
+#include "tests/kit/KitDesktopFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/InputLine.h"
 
 namespace {
 
-class InputLineTest : public ControlsTest {
+class InputLineTest : public KitDesktopTest {
 protected:
     // A non-modal dialog on the desktop holding one input line at (20, 30) from its
     // corner, `width` pixels wide; the line has the focus.
@@ -15,8 +16,8 @@ protected:
     {
         Box = new Dialog(Rect(0, 0, 300, 100), "Input line");
         Line = new InputLine(Rect(20, 30, 20 + width, 46), maxLen, overflow);
-        Box->Insert(Line);
-        EXPECT_TRUE(TheDesktop->InsertWindow(Box));
+        Box->Insert(Own(Line));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(Box)));
         return Line;
     }
 
@@ -200,7 +201,7 @@ TEST_F(InputLineTest, CursorBlinksWhileTheProgramIsIdle)
     auto* dialog = new Dialog(Rect(0, 0, 300, 100), "Blink");
     auto* line = new WatchedLine(Rect(20, 30, 120, 46), 9);
     Line = line;
-    dialog->Insert(Line);
+    dialog->Insert(Own(Line));
     bool shownAtLastPaint = false;
     line->AfterDraw = [&] { shownAtLastPaint = CursorShown(); };
     uint64_t waited = 0;

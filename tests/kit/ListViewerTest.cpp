@@ -2,6 +2,7 @@
 // (partial repaints that end where a full paint would), mouse focus, and scrolling
 // one row every 100 ms while the button is held below the list.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/ListViewer.h"
 
@@ -77,7 +78,7 @@ protected:
     {
         List = new ClockedList(Rect(100, 100, 260, 100 + ListViewer::RowHeight * rows), rows, Clock);
         List->SetList(Numbered(items));
-        Root.Insert(List); // selectable: the root's current, Selected
+        Root.Insert(Own(List)); // selectable: the root's current, Selected
         List->Show();
         List->DrawParts(View::DmAll);
         return List;

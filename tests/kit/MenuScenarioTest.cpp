@@ -4,6 +4,7 @@
 // (menus-scenario-*.png in the tests' directory) are for a human to look at; the
 // checks pin what the session must keep.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/ListViewer.h"
 #include "kit/ScrollBar.h"
@@ -59,8 +60,8 @@ protected:
         g.SetFillStyle(Bgi::SolidFill, GraphicsAppColours[1]);
         g.Bar(2, 2, 637, 477);
         Line = new Hints();
-        Root.Insert(Line);
-        BuildProgramMenus();
+        Root.Insert(Own(Line));
+        BuildAppMenus();
         Line->DrawParts(View::DmAll);
     }
 
@@ -83,10 +84,10 @@ TEST_F(MenuScenarioTest, MenusOverAWindowWithAListAndItsScrollBar)
     list->SetList(std::move(types));
     auto* bar = new ScrollBar(Rect(253, 30, 261, 30 + 16 * 9), 1, 20);
     bar->SetValue(20);
-    window->Insert(list);
-    window->Insert(bar);
+    window->Insert(Own(list));
+    window->Insert(Own(bar));
     window->SetCurrent(list, SelectMode::Normal);
-    Root.Insert(window);
+    Root.Insert(Own(window));
     window->Show();
     Line->Update();
     EXPECT_EQ(Line->Text, "<F1-help> Type of processor inserted in programmer.");

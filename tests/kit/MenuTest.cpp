@@ -2,6 +2,7 @@
 // and mouse in menu mode, placement inside the screen with the saved pixels under
 // the boxes, and pop-up boxes.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include <memory>
 #include <string>
@@ -88,7 +89,7 @@ TEST_F(MenusTest, BoxWidensToItsCaptionsAndGrowsWithEveryItemAndSeparator)
 
 TEST_F(MenusTest, ItemRectanglesFollowTheBarAndBoxGeometry)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     Rect r;
     Bar->ItemRect(0, r); // " File ": 6 characters from x = 4
     EXPECT_EQ(r, Rect(3, 3, 55, 19));
@@ -142,7 +143,7 @@ TEST_F(MenusTest, HotKeysMatchByLetterEvenWhenDisabledButByAltCodeOnlyWhenEnable
 
 TEST_F(MenusTest, DisableCommandReachesEverySubmenuButNeverAnItemThatOpensOne)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     ProcessorBox->AddItem("~I~nformation", CmInformation, nullptr); // the same command twice
     FileBox->Items[0].Command = CmOpenBinary; // an item that opens a box, with a command
 
@@ -166,7 +167,7 @@ TEST_F(MenusTest, DisableCommandReachesEverySubmenuButNeverAnItemThatOpensOne)
 
 TEST_F(MenusTest, SelectItemPostsOnlyForEnabledItemsAndEndsTheMenusOnSeparators)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     FileBox->Items[4].Disabled = true;
     struct Case {
         int current;
@@ -202,7 +203,7 @@ TEST_F(MenusTest, SelectItemPostsOnlyForEnabledItemsAndEndsTheMenusOnSeparators)
 
 TEST_F(MenusTest, DownAndUpWrapAndSkipSeparatorsButStopOnDisabledItems)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     Bar->DisableCommand(CmInformation);
     std::vector<int> seen;
@@ -222,7 +223,7 @@ TEST_F(MenusTest, DownAndUpWrapAndSkipSeparatorsButStopOnDisabledItems)
 
 TEST_F(MenusTest, EscClosesANestedBoxAloneAndAFirstLevelBoxTogetherWithMenuMode)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     std::vector<MenuState> states;
     std::vector<uint8_t> withFile;
@@ -251,7 +252,7 @@ TEST_F(MenusTest, EscClosesANestedBoxAloneAndAFirstLevelBoxTogetherWithMenuMode)
 
 TEST_F(MenusTest, EnterOnANestedItemPostsItsCommandAndClosesEveryLevel)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key(KbEnter); // File
@@ -268,7 +269,7 @@ TEST_F(MenusTest, EnterOnANestedItemPostsItsCommandAndClosesEveryLevel)
 
 TEST_F(MenusTest, PlainHotLetterPicksADisabledItemWhoseChoiceDoesNothing)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     Bar->DisableCommand(CmInformation);
     bool stillOpen = false;
     int current = -1;
@@ -289,7 +290,7 @@ TEST_F(MenusTest, PlainHotLetterPicksADisabledItemWhoseChoiceDoesNothing)
 
 TEST_F(MenusTest, PlainHotLetterOfAnItemWithABoxOpensIt)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     bool saveOpen = false;
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key('F'); // the bar has the keys: File opens
@@ -303,7 +304,7 @@ TEST_F(MenusTest, PlainHotLetterOfAnItemWithABoxOpensIt)
 
 TEST_F(MenusTest, AltWithAHotLetterOpensTheBarItemFromIdleAndSwitchesItInMenuMode)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     bool bufferOpen = false;
     bool processorOpen = false;
@@ -324,7 +325,7 @@ TEST_F(MenusTest, AltCodeOfADisabledBarItemDoesNotEnterMenuMode)
     auto* bar = new MenuBar(Rect(3, 3, 300, 19));
     bar->AddItem(" ~Q~uit ", CmQuit, nullptr);
     bar->Items[0].Disabled = true;
-    Root.Insert(bar);
+    Root.Insert(Own(bar));
     Bar = bar;
     Root.Key(AltKey('Q'));
     RunApp();
@@ -334,7 +335,7 @@ TEST_F(MenusTest, AltCodeOfADisabledBarItemDoesNotEnterMenuMode)
 
 TEST_F(MenusTest, LeftAndRightMoveTheOpenPullDownAlongTheBarAndWrap)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     struct Seen {
         int current;
         bool file;
@@ -370,7 +371,7 @@ TEST_F(MenusTest, LeftAndRightMoveTheOpenPullDownAlongTheBarAndWrap)
 
 TEST_F(MenusTest, DownOnTheFocusedBarOpensTheCurrentPullDown)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     bool open = false;
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key(KbDown);
@@ -381,7 +382,7 @@ TEST_F(MenusTest, DownOnTheFocusedBarOpensTheCurrentPullDown)
 
 TEST_F(MenusTest, AltXEndsMenuModeAndCloseMenuBarClosesEveryLevel)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key(KbEnter);
@@ -399,7 +400,7 @@ TEST_F(MenusTest, AltXEndsMenuModeAndCloseMenuBarClosesEveryLevel)
 
 TEST_F(MenusTest, DraggingFromTheBarIntoItsBoxAndReleasingOnAnItemChoosesIt)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     Rect info;
     Root.Press(20, 10); // " File " opens under the pointer
@@ -417,7 +418,7 @@ TEST_F(MenusTest, DraggingFromTheBarIntoItsBoxAndReleasingOnAnItemChoosesIt)
 
 TEST_F(MenusTest, ClickOnABarItemOpensItsBoxAndAClickOutsideLeavesMenuMode)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     bool open = false;
     Root.Click(70, 10); // " Buffer"
@@ -433,7 +434,7 @@ TEST_F(MenusTest, ClickOnABarItemOpensItsBoxAndAClickOutsideLeavesMenuMode)
 
 TEST_F(MenusTest, ReleaseOnADisabledItemDoesNothingAndOnASeparatorClosesTheMenus)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     Bar->DisableCommand(CmDosShell);
     bool stillOpen = false;
     Root.Click(20, 10); // File
@@ -459,7 +460,7 @@ TEST_F(MenusTest, ReleaseOnADisabledItemDoesNothingAndOnASeparatorClosesTheMenus
 
 TEST_F(MenusTest, DraggingFromABoxBackIntoTheBarHandsThePointerToTheBar)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     bool bufferOpen = false;
     Root.Click(20, 10);    // File open
     Root.Press(20, 30);    // on Open, held
@@ -473,7 +474,7 @@ TEST_F(MenusTest, DraggingFromABoxBackIntoTheBarHandsThePointerToTheBar)
 
 TEST_F(MenusTest, TrackingInANestedBoxHighlightsTheItemUnderThePointer)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     int current = -1;
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key(KbEnter);
@@ -513,7 +514,7 @@ TEST_F(MenusTest, BoxesArePushedInsideTheScreen)
         for (const char* caption : {"~O~ne", "~T~wo", "~I~nformation", "~F~our"})
             box->AddItem(caption, 1, nullptr);
         bar->AddItem(" ~M~enu ", 0, std::unique_ptr<MenuBox>(box));
-        Root.Insert(bar);
+        Root.Insert(Own(bar));
         const auto before = ScreenPixels();
         box->Show();
         EXPECT_EQ(box->Bounds, c.expected) << c.name;
@@ -526,7 +527,7 @@ TEST_F(MenusTest, BoxesArePushedInsideTheScreen)
 
 TEST_F(MenusTest, ASubmenuOpensBesideItsItemAndItsPixelsComeBackFirst)
 {
-    BuildProgramMenus();
+    BuildAppMenus();
     const auto before = ScreenPixels();
     FileBox->Show();
     const auto withFile = ScreenPixels();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/MenuBar.h"
 #include "kit/MenuBox.h"
@@ -48,7 +49,7 @@ protected:
     //   File: Open > (Binary, Hexadecimal), Save > (Binary, Hexadecimal), separator,
     //         Information, DOS shell, Exit
     //   Buffer: Fill, Show, Edit     Processor: Type, Read & Write
-    void BuildProgramMenus()
+    void BuildAppMenus()
     {
         OpenBox = new MenuBox(Rect(0, 0, 0, 0));
         OpenBox->AddItem("~B~inary", CmOpenBinary, nullptr);
@@ -74,7 +75,7 @@ protected:
         Bar->AddItem(" ~F~ile ", 0, std::unique_ptr<MenuBox>(FileBox)); // the menu owns it
         Bar->AddItem(" ~B~uffer", 0, std::unique_ptr<MenuBox>(BufferBox)); // the menu owns it
         Bar->AddItem(" ~P~rocessor ", 0, std::unique_ptr<MenuBox>(ProcessorBox)); // the menu owns it
-        Root.Insert(Bar);
+        Root.Insert(Own(Bar));
         Bar->DrawParts(View::DmAll);
     }
 

@@ -3,7 +3,8 @@
 // button pressed by its hot letter) and leaves the input queued, and a blinking
 // cursor asks for its first wake when it is painted, not at the user's first input.
 #include "tests/kit/RecordingDisplay.h"
-#include "tests/support/ControlsFixture.h"
+#include "tests/support/Own.h"
+#include "tests/kit/KitDesktopFixture.h"
 
 #include "kit/Button.h"
 #include "kit/InputLine.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-class PauseTest : public ControlsTest {
+class PauseTest : public KitDesktopTest {
 protected:
     RecordingDisplay Display;
 };
@@ -52,7 +53,7 @@ TEST_F(PauseTest, APressDrawnBeforeItsPauseIsOnTheScreenThroughIt)
         {"a hot letter presses its button", 'p', Button::HotPressMs,
          [](Dialog& dialog) -> View* {
              auto* button = new Button(Rect(20, 60, 98, 76), "~P~ress", CmOK);
-             dialog.Insert(button);
+             dialog.Insert(Own(button));
              return button;
          }},
     };
@@ -61,7 +62,7 @@ TEST_F(PauseTest, APressDrawnBeforeItsPauseIsOnTheScreenThroughIt)
         Display.Frames.clear();
         auto* dialog = new Dialog(Rect(0, 0, 200, 100), "Pause");
         View* pressed = c.build(*dialog);
-        ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+        ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
         Rect part;
         if (pressed)
             part = pressed->Bounds;
@@ -92,7 +93,7 @@ TEST_F(PauseTest, APressDrawnBeforeItsPauseIsOnTheScreenThroughIt)
 TEST_F(PauseTest, ACursorBlinksFromTheFirstPaintOn)
 {
     auto* dialog = new Dialog(Rect(0, 0, 300, 100), "Blink");
-    dialog->Insert(new InputLine(Rect(20, 30, 120, 46), 9));
+    dialog->Insert(Own(new InputLine(Rect(20, 30, 120, 46), 9)));
     uint64_t waited = 0;
     Root.Step([&] {
         const uint64_t before = Clock.NowMs();

@@ -60,7 +60,7 @@ TEST_F(ScenarioTest, ThreeWindowsMovedZoomedTiledAndCascaded)
             EXPECT_EQ(buffer->Bounds.A(), (Point{1 + 3 + 10, 21 + 1 + 32}));
         } else if (name == "6-tiled") {
             // Tiles do not overlap: every window's inside shows its own background.
-            for (Window* w : desk->Windows)
+            for (const auto& w : desk->Windows)
                 EXPECT_EQ(Pixel(w->Bounds.BX - 20, w->Bounds.BY - 20), w->GetColor(1)) << w->Title;
             ShotEnlarged("scenario-6-tiled-corner",
                          Rect(processor->Bounds.BX - 24, processor->Bounds.BY - 20, processor->Bounds.BX + 4,

@@ -1,6 +1,7 @@
 // Scroll bars: value and fraction, thumb geometry and painting, dragging within the
 // track, the Up and Down keys.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/ScrollBar.h"
 
@@ -17,7 +18,7 @@ protected:
     {
         MenusTest::SetUp();
         Bar = new ScrollBar(BarBounds, 1, 101);
-        Root.Insert(Bar);
+        Root.Insert(Own(Bar));
         Bar->DrawParts(View::DmAll);
     }
 

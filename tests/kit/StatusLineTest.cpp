@@ -1,6 +1,7 @@
 // The status line: hints by help context, no repaint for an unchanged context, the
 // repaint of the changed tail only, and the click that asks for help.
 #include "tests/kit/MenusFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/StatusLine.h"
 
@@ -40,8 +41,8 @@ protected:
                        {10001, "Read processor and show it's contents."},
                        {10007, "Check whether only FFh appears in processor."}};
         Target = new Focusable();
-        Root.Insert(Line);
-        Root.Insert(Target); // selectable: the root's current child
+        Root.Insert(Own(Line));
+        Root.Insert(Own(Target)); // selectable: the root's current child
         Line->DrawParts(View::DmAll);
     }
 

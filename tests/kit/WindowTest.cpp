@@ -1,6 +1,7 @@
 // Windows: painting to the pixel, the saved background in memory and in a file,
 // icons, size states, moving and resizing by mouse and keyboard.
 #include "tests/kit/KitFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Window.h"
 #include "platform/Paths.h"
@@ -67,7 +68,7 @@ protected:
     Window* Open(const Rect& bounds, const std::string& title)
     {
         auto* w = new Window(bounds, title);
-        Root.Insert(w);
+        Root.Insert(Own(w));
         w->Show();
         return w;
     }
@@ -209,7 +210,7 @@ TEST_F(WindowTest, TitleIsCutToTheRoomBetweenTheIcons)
     Window w(Rect(0, 0, 150, 60), title);
     EXPECT_EQ(w.Title.size(), 80u);
     w.Flags = Window::Movable | Window::HasClose; // no icons on the right to paint over the end
-    Root.Insert(&w);
+    Root.Insert(Own(&w));
     w.Show();
     // (150 - 56) div 8 = 11 letters, framed by two spaces: 13 cells from x = 23.
     EXPECT_TRUE(CellShows(23 + 8, 1, 'T', w.GetColor(3), w.GetColor(1)));
@@ -230,7 +231,7 @@ TEST_F(WindowTest, ACutTitleStopsBeforeTheIcons)
         for (const std::string& title : {std::string(), std::string(80, 'W')}) {
             Gfx().ClearDevice();
             Window w(bounds, title);
-            Root.Insert(&w);
+            Root.Insert(Own(&w));
             w.State &= ~View::Selected;
             w.Show();
             if (title.empty()) {
@@ -562,11 +563,11 @@ TEST_F(WindowTest, CloseIconPostsCloseForAWindowAndEndsAModalOne)
 TEST_F(WindowTest, MinimiseAndZoomIconsChangeTheSizeState)
 {
     auto* desk = new Group(Rect(1, 21, 638, 458));
-    Root.Insert(desk);
+    Root.Insert(Own(desk));
     auto* w = new Window(Rect(100, 80, 400, 300), "Sizes");
-    desk->Insert(w);
+    desk->Insert(Own(w));
     auto* child = new Counter(Rect(10, 30, 50, 50));
-    w->Insert(child);
+    w->Insert(Own(child));
     w->ResetRects();
     w->Show();
     const Rect normal = w->Bounds;
@@ -675,13 +676,13 @@ TEST_F(WindowTest, ADragThatWouldCrossAnEdgeStopsAtTheEdge)
 {
     Window* w = Open(Rect(100, 100, 300, 250), "Edge");
     const std::vector<std::pair<Point, Rect>> moves = {
-        {Point(-400, 0), Rect(1, 100, 201, 250)},      // left: AX 1
-        {Point(900, 0), Rect(438, 100, 638, 250)},     // right: BX 638
-        {Point(0, -400), Rect(438, 2, 638, 152)},      // up: AY 2
-        {Point(0, 900), Rect(438, 327, 638, 477)},     // down: BY 477
+        {Point{-400, 0}, Rect(1, 100, 201, 250)},      // left: AX 1
+        {Point{900, 0}, Rect(438, 100, 638, 250)},     // right: BX 638
+        {Point{0, -400}, Rect(438, 2, 638, 152)},      // up: AY 2
+        {Point{0, 900}, Rect(438, 327, 638, 477)},     // down: BY 477
     };
     for (const auto& [by, expected] : moves) {
-        const Point grip(w->Bounds.AX + 50, w->Bounds.AY + 5);
+        const Point grip{w->Bounds.AX + 50, w->Bounds.AY + 5};
         Root.Press(grip.X, grip.Y);
         Root.MoveMouse(grip.X + by.X, grip.Y + by.Y);
         Root.Release(grip.X + by.X, grip.Y + by.Y);
@@ -709,7 +710,7 @@ TEST_F(WindowTest, ResizingRefusesLessThanTheMinimumWhileMovingIgnoresIt)
     Window* w = Open(Rect(300, 200, 600, 350), "Resize"); // 300 x 150
     auto* child = new Counter(Rect(250, 100, 290, 140));
     child->GrowMode = View::GrowAll;
-    w->Insert(child); // at (550, 300)
+    w->Insert(Own(child)); // at (550, 300)
     Root.Press(595, 345);     // in the grip
     Root.MoveMouse(395, 345); // width 100 < 150: refused
     Root.MoveMouse(445, 345); // width 150: accepted
@@ -759,9 +760,9 @@ TEST_F(WindowTest, KeyboardDragMovesByThreePixelsUntilEnter)
 TEST_F(WindowTest, ZoomedWindowsDoNotMoveAndModalOnesZoomOverTheMenuBar)
 {
     auto* desk = new Group(Rect(1, 21, 638, 458));
-    Root.Insert(desk);
+    Root.Insert(Own(desk));
     auto* w = new Window(Rect(100, 80, 400, 300), "Zoom");
-    desk->Insert(w);
+    desk->Insert(Own(w));
     w->Show();
     w->SetSizeState(Group::SizeZoomed);
     const Rect zoomed = w->Bounds;

@@ -1,4 +1,4 @@
-// The driver's rings: runs of bytes stored across the wrap, and a full ring.
+// The serial port's rings: runs of bytes stored across the wrap, and a full ring.
 #include "link/ByteRing.h"
 
 #include <gtest/gtest.h>

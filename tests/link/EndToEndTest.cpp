@@ -1,4 +1,4 @@
-// The processor operations end to end: COM1 is "sim", so the driver starts
+// The processor operations end to end: COM1 is "sim", so the port starts
 // vel52-sim (fast mode) on a real pseudo-terminal and talks to it through the
 // whole stack. Time is virtual: a silent line costs a short real grace period,
 // then the idle limit passes at once.
@@ -26,8 +26,7 @@ protected:
     {
         SetClock(&clock);
         UseLinkTexts(user);
-        link.Line.Driver().SetDeviceOpener(nullptr);
-        link.Port = 1;
+        link.Line.SetPortName("COM1");
         SelectProcessor("AT89C51");
         link.Chip.VoltageFlag = 2;
         TheBuffer().fill(0xFF);
@@ -38,7 +37,7 @@ protected:
 
     void TearDown() override
     {
-        link.Line.CloseAll();
+        link.Line.Close();
         SetClock(nullptr);
         unsetenv("VEL52_COM1");
         unsetenv("VEL52_COM2");
@@ -57,13 +56,13 @@ protected:
     {
         std::string arguments = "--fast --log " + logPath + " " + options;
         setenv("VEL52_SIM_ARGS", arguments.c_str(), 1);
-        ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
+        ASSERT_TRUE(link.Line.Open()) << link.Line.DescribeOpenFailure();
     }
 
     // The simulator's log once it has ended (closing the port hangs up its line).
     std::vector<std::string> Log()
     {
-        link.Line.Close(1);
+        link.Line.Close();
         std::vector<std::string> lines;
         std::istringstream in(ReadWholeFile(logPath));
         for (std::string entry; std::getline(in, entry);)
@@ -274,17 +273,26 @@ TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
 TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionAndTryAgainReopens)
 {
     StartSimulator("--disconnect-after 5"); // gone after the reply to block 2
-    user.answers = {CmYes, CmNo};
+    // Yes, then No; the time of the first question is the time the hang-up took
+    // (what follows it waits for a new simulator to start, as long as the machine
+    // makes it).
+    uint64_t askedAt = 0;
+    user.answerHook = [&](const std::string&, uint16_t) -> uint16_t {
+        if (askedAt != 0)
+            return CmNo;
+        askedAt = clock.NowMs();
+        return CmYes;
+    };
     uint64_t start = clock.NowMs();
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
-    EXPECT_LT(TicksFromMs(clock.NowMs()) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
-    EXPECT_NE(link.Line.Driver().LineErrors(0) & LineBreak, 0) << "the hang-up is a line error";
+    EXPECT_LT(TicksFromMs(askedAt) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
+    EXPECT_NE(link.Line.Port().LineErrors() & LineBreak, 0) << "the hang-up is a line error";
     std::vector<std::string> again = Commands(); // the log of the simulator the reopen started
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.front(), FrameCommand("OR03" + NumberToHex(3 * 64, 4))) << "the block the line lost, asked again";
-    link.Line.Close(1);
-    EXPECT_TRUE(link.Line.Open(1)) << "the next open starts afresh";
+    link.Line.Close();
+    EXPECT_TRUE(link.Line.Open()) << "the next open starts afresh";
     EXPECT_EQ(Identify(link), 64);
 }
 
@@ -357,8 +365,8 @@ TEST_F(LinkEndToEnd, TheSimulatorEndsWithThePortAndLeavesNoProcess)
 {
     StartSimulator();
     EXPECT_EQ(Identify(link), 64);
-    link.Line.CloseAll();
-    EXPECT_EQ(link.Line.Driver().OpenCount(), 0);
+    link.Line.Close();
+    EXPECT_FALSE(link.Line.IsOpen());
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child left to reap";
     EXPECT_EQ(errno, ECHILD);
@@ -371,19 +379,19 @@ TEST_F(LinkEndToEnd, ALineThatHungUpIsOpenedAgainByTheNextOperation)
     StartSimulator("--disconnect-after 5");
     user.answers = {CmNo};
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
-    EXPECT_TRUE(link.Line.LineLost(1));
+    EXPECT_TRUE(link.Line.LineLost());
     setenv("VEL52_SIM_ARGS", ("--fast --log " + logPath).c_str(), 1);
     user.ClearRecord();
     EXPECT_EQ(Identify(link), 64);
     EXPECT_TRUE(user.messages.empty());
-    EXPECT_FALSE(link.Line.LineLost(1));
+    EXPECT_FALSE(link.Line.LineLost());
 }
 
 TEST_F(LinkEndToEnd, AMissingSimulatorIsReported)
 {
     setenv("VEL52_SIM", "/nonexistent/vel52-sim", 1);
-    EXPECT_FALSE(link.Line.Open(1));
-    EXPECT_EQ(link.Line.LastOpenStatus(1).Error, SerialOpenError::SimulatorMissing);
+    EXPECT_FALSE(link.Line.Open());
+    EXPECT_EQ(link.Line.LastOpenStatus().Error, SerialOpenError::SimulatorMissing);
 }
 
 // The simulator on a pseudo-terminal of its own, opened as a serial device.
@@ -407,7 +415,7 @@ protected:
     }
     void TearDown() override
     {
-        link.Line.CloseAll();
+        link.Line.Close();
         unsetenv("VEL52_LOCK_DIR");
         simulator.Stop();
         LinkEndToEnd::TearDown();
@@ -427,23 +435,24 @@ protected:
 
 TEST_F(LinkTerminal, ATerminalDeviceCarriesTheProtocol)
 {
-    ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
+    ASSERT_TRUE(link.Line.Open()) << link.Line.DescribeOpenFailure();
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_TRUE(user.messages.empty());
 }
 
 TEST_F(LinkTerminal, ASecondOpenOfTheSamePortIsRefusedCleanly)
 {
-    ASSERT_TRUE(link.Line.Open(1));
-    EXPECT_FALSE(link.Line.Open(2));
-    EXPECT_EQ(link.Line.LastOpenStatus(2).Error, SerialOpenError::Busy);
-    EXPECT_NE(link.Line.DescribeOpenFailure(2).find(path), std::string::npos) << link.Line.DescribeOpenFailure(2);
+    ASSERT_TRUE(link.Line.Open());
+    LinkContext second(TheBuffer(), &user); // COM2 leads to the same device
+    EXPECT_FALSE(second.Line.Open());
+    EXPECT_EQ(second.Line.LastOpenStatus().Error, SerialOpenError::Busy);
+    EXPECT_NE(second.Line.DescribeOpenFailure().find(path), std::string::npos) << second.Line.DescribeOpenFailure();
     SerialOpenResult direct = SerialDevice::OpenTerminal(path);
     EXPECT_EQ(direct.Device, nullptr);
     EXPECT_EQ(direct.Error, SerialOpenError::Busy);
     EXPECT_EQ(Identify(link), 64) << "the first open is not disturbed";
-    link.Line.Close(1);
-    EXPECT_TRUE(link.Line.Open(2)) << "released by the close";
+    link.Line.Close();
+    EXPECT_TRUE(second.Line.Open()) << "released by the close";
 }
 
 // The lock file convention of the terminal programs: a live holder keeps the port
@@ -466,12 +475,12 @@ TEST_F(LinkTerminal, AStaleUucpLockIsTakenOverAndOursIsRemovedAfterUse)
         _exit(0);
     waitpid(dead, nullptr, 0);
     WriteLock(dead);
-    ASSERT_TRUE(link.Line.Open(1)) << link.Line.DescribeOpenFailure(1);
+    ASSERT_TRUE(link.Line.Open()) << link.Line.DescribeOpenFailure();
     char ours[16];
     std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
     EXPECT_EQ(ReadWholeFile(lockFile), ours);
     EXPECT_EQ(Identify(link), 64);
-    link.Line.Close(1);
+    link.Line.Close();
     EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 

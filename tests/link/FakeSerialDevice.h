@@ -136,3 +136,11 @@ private:
     std::shared_ptr<FakeLine> line_;
     std::string pending_;
 };
+
+// An open attempt that found the fake device of `line`.
+inline SerialOpenResult OpenedFake(std::shared_ptr<FakeLine> line)
+{
+    SerialOpenResult opened;
+    opened.Device = std::make_unique<FakeSerialDevice>(std::move(line));
+    return opened;
+}

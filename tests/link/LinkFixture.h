@@ -7,7 +7,7 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/SerialDriver.h"
+#include "link/SerialPort.h"
 #include "link/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
@@ -98,9 +98,9 @@ protected:
         SetClock(&clock);
         UseLinkTexts(user);
         line = std::make_shared<FakeLine>();
-        link.Line.Driver().SetDeviceOpener([this](int slot) {
+        link.Line.SetDeviceOpener([this](const std::string& portName) {
             ++opens;
-            openedSlot = slot;
+            openedPort = portName;
             SerialOpenResult result;
             if (openError != SerialOpenError::None) {
                 result.Error = openError;
@@ -111,7 +111,7 @@ protected:
             result.Detail = openDetail;
             return result;
         });
-        link.Port = 1;
+        link.Line.SetPortName("COM1");
         SelectProcessor("AT89C51");
         link.Chip.VoltageFlag = 2;
         TheBuffer().fill(0xFF);
@@ -119,8 +119,8 @@ protected:
 
     void TearDown() override
     {
-        link.Line.CloseAll();
-        link.Line.Driver().SetDeviceOpener(nullptr);
+        link.Line.Close();
+        link.Line.SetDeviceOpener(nullptr);
         SetClock(nullptr);
         link.Chip.Manufacturer = link.Chip.Device = -1;
         link.Chip.VoltageFlag = 2;
@@ -134,7 +134,11 @@ protected:
         link.Chip.Device = type->DeviceCode;
     }
 
-    bool OpenPort(int port = 1) { return link.Line.Open(port); }
+    bool OpenPort(const std::string& name = "COM1")
+    {
+        link.Line.SetPortName(name);
+        return link.Line.Open();
+    }
 
     ProgrammerSim& UseSimulator(const std::string& chip, Tamper tamperWith = nullptr)
     {
@@ -171,7 +175,7 @@ protected:
     Tamper tamper;
     int commandNumber = 0;
     int opens = 0;
-    int openedSlot = -1;
+    std::string openedPort; // the name the last open asked for
     SerialOpenError openError = SerialOpenError::None;
     std::string openDetail; // what a successful open says of the device
 };

@@ -244,12 +244,13 @@ TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
         {"a part reply", "IO"},
         {"a flood", std::string(2000, 'U')},
     };
-    for (const auto& [name, answer] : answers) {
+    for (const auto& [name, flood] : answers) {
         SCOPED_TRACE(name);
+        const std::string answer = flood; // a lambda captures a variable, not a binding
         user.messages.clear();
         line->commands.clear();
         commandNumber = 0;
-        link.Line.FlushInput(1);
+        link.Line.FlushInput();
         UseSimulator("AT89C51", [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
             if (n < BlockCommand(4))
                 return reply;

@@ -25,12 +25,8 @@ struct ParallelRun {
     void Work()
     {
         LinkContext link(buffer, &user);
-        link.Port = 1;
-        link.Line.Driver().SetDeviceOpener([this](int) {
-            return SerialDevice::StartSimulator(SimulatorPath, {"--fast", "--chip", chip});
-        });
         link.Chip.Select(*FindProcessorType(chip));
-        opened = link.Line.Open(link.Port);
+        opened = link.Line.Open(SerialDevice::StartSimulator(SimulatorPath, {"--fast", "--chip", chip}));
         if (!opened)
             return;
         programmed = ProgramProcessor(link);

@@ -1,10 +1,10 @@
 // The user's port file: the device chosen for each port kept across readers, the
 // lines it takes and the ones it ignores (kept when it writes the file again), a
-// file it cannot read left alone, and the order in which the serial driver asks:
-// the environment, then the file, then the built-in port.
+// file it cannot read left alone, and the order in which a COM port's device is
+// found: the environment, then the file, then the built-in port.
 #include "link/PortSettings.h"
 
-#include "link/SerialDriver.h"
+#include "link/PortDevice.h"
 #include "tests/support/ScratchWorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST_F(PortSettingsTest, AFileThatCannotBeReadIsLeftAlone)
         EXPECT_FALSE(settings.Load());
         EXPECT_EQ(settings.Error(), c.error);
         EXPECT_EQ(settings.Device(1), "");
-        EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyS0");
+        EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyS0");
         settings.SetDevice(1, "/dev/ttyUSB0");
         EXPECT_FALSE(settings.Save());
         EXPECT_EQ(settings.Error(), "cannot be read: left as it is");
@@ -176,13 +176,13 @@ TEST_F(PortSettingsTest, WithoutAHomeNothingIsKept)
     settings.SetDevice(1, "sim");
     EXPECT_FALSE(settings.Save());
     EXPECT_EQ(settings.Error(), "no home folder to keep it in");
-    EXPECT_EQ(SerialDriver::DevicePath(0), "/dev/ttyS0");
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "/dev/ttyS0");
     if (home)
         ::setenv("HOME", saved.c_str(), 1);
 }
 
 // VEL52_COMn wins over the file, which wins over the built-in port.
-TEST_F(PortSettingsTest, TheDriverAsksTheEnvironmentThenTheFileThenTheBuiltInPort)
+TEST_F(PortSettingsTest, APortNameAsksTheEnvironmentThenTheFileThenTheBuiltInPort)
 {
     struct Case {
         std::string file;
@@ -203,11 +203,28 @@ TEST_F(PortSettingsTest, TheDriverAsksTheEnvironmentThenTheFileThenTheBuiltInPor
             ::unsetenv("VEL52_COM1");
         else
             ::setenv("VEL52_COM1", c.variable.c_str(), 1);
-        EXPECT_EQ(SerialDriver::DevicePath(0), c.com1) << c.file << c.variable;
-        EXPECT_EQ(SerialDriver::DevicePath(1), c.com2) << c.file << c.variable;
-        EXPECT_EQ(SerialDriver::DevicePath(2), "/dev/ttyS2") << "the file knows COM1 and COM2 only";
+        EXPECT_EQ(PortDevice::ComPortDevice(1), c.com1) << c.file << c.variable;
+        EXPECT_EQ(PortDevice::ComPortDevice(2), c.com2) << c.file << c.variable;
+        EXPECT_EQ(PortDevice::ComPortDevice(3), "/dev/ttyS2") << "the file knows COM1 and COM2 only";
     }
     ::setenv("VEL52_COM1", "", 1);
     Write("COM1=sim\n");
-    EXPECT_EQ(SerialDriver::DevicePath(0), "sim") << "an empty variable is none";
+    EXPECT_EQ(PortDevice::ComPortDevice(1), "sim") << "an empty variable is none";
+}
+
+// Every name a line can be given leads to its device in one place: the COM
+// ports through the mapping above, "sim" to the simulator, anything else is
+// a device path as it stands.
+TEST_F(PortSettingsTest, APortNameLeadsToItsDevice)
+{
+    Write("COM2=/dev/ttyUSB3\n");
+    ::setenv("VEL52_COM1", "sim", 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "sim"}, {"COM2", "/dev/ttyUSB3"}, {"COM3", "/dev/ttyS2"}, {"sim", "sim"},
+        {"/dev/ttyACM0", "/dev/ttyACM0"}, {"com2", "com2"}, {"COM", "COM"}, {"COM10", "COM10"},
+    };
+    for (const auto& [name, device] : cases)
+        EXPECT_EQ(PortDevice::DeviceOf(name), device) << name;
+    EXPECT_EQ(PortDevice::ComPortDescription(1), "simulator");
+    EXPECT_EQ(PortDevice::ComPortDescription(2), "/dev/ttyUSB3");
 }

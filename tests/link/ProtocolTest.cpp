@@ -123,7 +123,7 @@ TEST_F(LinkProtocol, IdentifyGivesTheSelectedTypesBlocks)
         UseSimulator(type);
         ASSERT_TRUE(OpenPort());
         EXPECT_EQ(Identify(link), blocks) << type;
-        link.Line.Close(1);
+        link.Line.Close();
     }
     EXPECT_TRUE(user.messages.empty());
 }
@@ -270,7 +270,7 @@ TEST_F(LinkProtocol, IdentifyTakesLineEndsAsEveryExchangeDoes)
         user.answers = {CmYes};
         EXPECT_EQ(Identify(link), c.blocks);
         EXPECT_EQ(user.MessageTexts(), c.messages);
-        link.Line.Close(1);
+        link.Line.Close();
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(LinkProtocol, IdentifyWaitsAboutThreeSecondsForEachReply)
         user.answers = {CmNo};
         EXPECT_EQ(Identify(link), c.blocks);
         EXPECT_EQ(user.MessageTexts(), c.messages);
-        link.Line.Close(1);
+        link.Line.Close();
         clock.Advance(10000); // the late reply of a refused case is long past
     }
 }

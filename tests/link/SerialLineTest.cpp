@@ -1,4 +1,4 @@
-// The driver's statuses and the line layer's framing, over a fake line in
+// The serial port's line rules and the line layer's framing, over a fake line in
 // virtual time.
 #include "tests/link/LinkFixture.h"
 
@@ -9,66 +9,45 @@ class LinkSerialLine : public LinkTest {};
 // Ticks of the virtual clock since `startMs`.
 uint64_t TicksSince(uint64_t startMs) { return TicksFromMs(TheClock().NowMs()) - TicksFromMs(startMs); }
 
-TEST_F(LinkSerialLine, OpensComPortsOnTheirSlotsAt19200EightNOne)
+TEST_F(LinkSerialLine, OpensThePortItIsNamedAt19200EightNOne)
 {
-    ASSERT_TRUE(OpenPort(2));
-    EXPECT_EQ(openedSlot, 1);
-    EXPECT_TRUE(link.Line.IsOpen(2));
+    ASSERT_TRUE(OpenPort("COM2"));
+    EXPECT_EQ(openedPort, "COM2");
+    EXPECT_TRUE(link.Line.IsOpen());
     EXPECT_EQ(line->settings.Baud, 19200u);
     EXPECT_EQ(line->settings.DataBits, 8);
     EXPECT_EQ(line->settings.StopBits, 1);
     EXPECT_EQ(line->settings.Parity, 'N');
-    EXPECT_EQ(link.Line.Driver().Params(1), 0x0103);
 }
 
-TEST_F(LinkSerialLine, OpeningAnOpenPortAnswersFourAndChangesNothing)
+TEST_F(LinkSerialLine, OpeningAnOpenPortFailsAndChangesNothing)
 {
     ASSERT_TRUE(OpenPort());
     EXPECT_FALSE(OpenPort());
-    EXPECT_EQ(link.Line.Driver().LastStatus(0), SerialStatus::AlreadyOpen);
     EXPECT_EQ(opens, 1);
-    EXPECT_TRUE(link.Line.IsOpen(1));
+    EXPECT_TRUE(link.Line.IsOpen());
     line->Reply("STILL");
     std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "STILL");
 }
 
-TEST_F(LinkSerialLine, RingsShorterThanSixteenBytesAreRefused)
+TEST_F(LinkSerialLine, OperationsOnAClosedPortFail)
 {
-    SerialDriver& driver = link.Line.Driver();
-    EXPECT_EQ(driver.Open(0, 0, 15, 4096), SerialStatus::BadArgument);
-    EXPECT_EQ(driver.Open(0, 0, 4096, 15), SerialStatus::BadArgument);
-    EXPECT_EQ(opens, 0) << "a refused open must not touch the device";
-    EXPECT_FALSE(link.Line.Open(1, LineParams::BaudIndex19200, 15, 4096));
-    EXPECT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
-}
-
-TEST_F(LinkSerialLine, SlotsAndInterruptLinesOutOfRangeAreRefused)
-{
-    SerialDriver& driver = link.Line.Driver();
-    EXPECT_EQ(driver.Open(8, 0, 4096, 4096), SerialStatus::BadSlot);
-    EXPECT_EQ(driver.Open(0, 0x8000, 4096, 4096), SerialStatus::BadArgument);
-    EXPECT_FALSE(link.Line.Open(9, LineParams::BaudIndex19200, 4096, 4096));
-    EXPECT_FALSE(link.Line.Open(0, LineParams::BaudIndex19200, 4096, 4096));
-}
-
-TEST_F(LinkSerialLine, OperationsOnAClosedPortAnswerThree)
-{
-    SerialDriver& driver = link.Line.Driver();
     uint8_t byte = 0;
-    EXPECT_EQ(driver.Queue(0, 'A'), SerialStatus::NotOpen);
-    EXPECT_EQ(driver.Take(0, byte), SerialStatus::NotOpen);
-    EXPECT_EQ(driver.Close(0, 0), SerialStatus::NotOpen);
-    EXPECT_FALSE(link.Line.GetByte(1, byte));
-    EXPECT_FALSE(link.Line.PutByte(1, 'A'));
+    EXPECT_FALSE(link.Line.GetByte(byte));
+    EXPECT_FALSE(link.Line.PutByte('A'));
+    EXPECT_EQ(link.Line.InputCount(), 0);
+    link.Line.FlushInput();
+    link.Line.Close();
+    EXPECT_FALSE(link.Line.IsOpen());
 }
 
 TEST_F(LinkSerialLine, AClosedPortIsASilentLineUntilTheLimit)
 {
     std::string text = "old";
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 54));
+    EXPECT_FALSE(link.Line.ReadLine(text, 54));
     EXPECT_EQ(text, "");
     EXPECT_GT(TicksSince(start), 54u);
     EXPECT_LE(TicksSince(start), 56u);
@@ -77,57 +56,54 @@ TEST_F(LinkSerialLine, AClosedPortIsASilentLineUntilTheLimit)
 TEST_F(LinkSerialLine, OpenFailuresKeepTheirReason)
 {
     openError = SerialOpenError::Busy;
-    EXPECT_FALSE(OpenPort(1));
-    SerialOpenStatus status = link.Line.LastOpenStatus(1);
-    EXPECT_EQ(status.DriverStatus, SerialStatus::NoUart);
-    EXPECT_EQ(status.Error, SerialOpenError::Busy);
-    EXPECT_NE(link.Line.DescribeOpenFailure(1).find("busy"), std::string::npos) << link.Line.DescribeOpenFailure(1);
-    openError = SerialOpenError::None;
-    EXPECT_TRUE(OpenPort(1)) << "the next open starts afresh";
-}
-
-TEST_F(LinkSerialLine, NotEnoughHeapForTheRingsFailsWithoutOpening)
-{
-    Memory::SetLimit(8000);
     EXPECT_FALSE(OpenPort());
-    Memory::SetLimit(-1);
-    EXPECT_EQ(opens, 0);
-    EXPECT_FALSE(link.Line.IsOpen(1));
+    SerialOpenStatus status = link.Line.LastOpenStatus();
+    EXPECT_EQ(status.Error, SerialOpenError::Busy);
+    EXPECT_EQ(link.Line.DescribeOpenFailure(), "COM1: device busy (used by another program) (/dev/fake: refused)");
+    openError = SerialOpenError::None;
+    EXPECT_TRUE(OpenPort()) << "the next open starts afresh";
+    EXPECT_EQ(link.Line.LastOpenStatus().Error, SerialOpenError::None);
 }
 
 TEST_F(LinkSerialLine, SendLineAppendsCrLf)
 {
     ASSERT_TRUE(OpenPort());
-    link.Line.SendLine(1, "OT00A3");
+    link.Line.SendLine("OT00A3");
     EXPECT_EQ(line->written, "OT00A3\r\n");
-    link.Line.SendLine(1, std::string(300, 'X'));
+    link.Line.SendLine(std::string(300, 'X'));
     EXPECT_EQ(line->written.size(), 8u + 255u) << "text and line end hold at most 255 characters";
     EXPECT_EQ(line->written.substr(line->written.size() - 2), "\r\n");
 }
 
-TEST_F(LinkSerialLine, ALineLongerThanTheTransmitRingArrivesWholeInSmallWrites)
+TEST_F(LinkSerialLine, ALineArrivesWholeInSmallWrites)
 {
-    SerialDriver& driver = link.Line.Driver();
-    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    ASSERT_TRUE(OpenPort());
     line->writeRoom = 5;
     const std::string text = "OW00" + std::string(40, 'A') + "0123456789";
-    link.Line.SendLine(1, text);
+    link.Line.SendLine(text);
     EXPECT_EQ(line->written, text + "\r\n");
-    EXPECT_EQ(driver.LineErrors(0), 0);
+    EXPECT_EQ(link.Line.Port().LineErrors(), 0);
 }
 
+// A device that takes nothing (a stuck adapter) fills the 4096-byte transmit
+// ring; the line that finds it full waits 2 s for room, then loses its rest.
 TEST_F(LinkSerialLine, AStuckLineLosesTheRestOfALineAfterTwoSecondsAndSaysSo)
 {
-    SerialDriver& driver = link.Line.Driver();
-    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
+    ASSERT_TRUE(OpenPort());
     line->writeRoom = 0;
+    const std::string full(SerialLineMax - 2, 'F');
+    for (int i = 0; i < 16; ++i)
+        link.Line.SendLine(full); // 16 x 255 = 4080 bytes, no wait
     const uint64_t start = TheClock().NowMs();
-    link.Line.SendLine(1, std::string(40, 'A'));
+    link.Line.SendLine(std::string(40, 'A'));
     EXPECT_EQ(TheClock().NowMs() - start, 2000u) << "one wait for room for the whole line";
-    EXPECT_TRUE(driver.LineErrors(0) & LineOverrun);
+    EXPECT_TRUE(link.Line.Port().LineErrors() & LineOverrun);
     line->writeRoom = SIZE_MAX;
-    EXPECT_EQ(driver.Send(0) & SerialStatus::LineError, SerialStatus::LineError);
-    EXPECT_EQ(line->written, std::string(16, 'A')) << "what the ring held goes out once the line moves";
+    link.Line.SendLine("B");
+    ASSERT_EQ(line->written.size(), SerialPort::RingSize + 3) << "what the ring held goes out once the line moves";
+    EXPECT_EQ(line->written.substr(4080, 16), std::string(16, 'A'));
+    EXPECT_FALSE(link.Line.PutByte('x')) << "the overrun stays recorded; the byte goes all the same";
+    EXPECT_EQ(line->written.substr(SerialPort::RingSize), "B\r\nx");
 }
 
 struct FramingCase {
@@ -144,7 +120,7 @@ TEST_P(LinkLineFraming, YieldsTheTextBetweenLineEnds)
     ASSERT_TRUE(OpenPort());
     line->Deliver(GetParam().bytes, 1);
     std::string text;
-    EXPECT_EQ(link.Line.ReadLine(1, text, 9), GetParam().complete);
+    EXPECT_EQ(link.Line.ReadLine(text, 9), GetParam().complete);
     EXPECT_EQ(text, GetParam().text);
 }
 
@@ -154,7 +130,7 @@ TEST_P(LinkLineFraming, YieldsTheSameTextWhenTheBytesComeOneByOne)
     ASSERT_TRUE(OpenPort());
     line->Deliver(GetParam().bytes, 1, 2);
     std::string text;
-    EXPECT_EQ(link.Line.ReadLine(1, text, 9), GetParam().complete);
+    EXPECT_EQ(link.Line.ReadLine(text, 9), GetParam().complete);
     EXPECT_EQ(text, GetParam().text);
 }
 
@@ -183,13 +159,13 @@ TEST_F(LinkSerialLine, LinesCutIntoRunsReadAsTheyWereSent)
     line->Deliver("O\r\n" + longLine.substr(0, 100), 3);
     line->Deliver(longLine.substr(100) + "\n\rREST", 3);
     std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "ONE");
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "TWO");
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, longLine.substr(15));
-    EXPECT_EQ(link.Line.InputCount(1), 4u) << "REST stays in the ring";
+    EXPECT_EQ(link.Line.InputCount(), 4u) << "REST stays in the ring";
 }
 
 // Twice the longest reply without a line end is a flood, not the programmer: the
@@ -206,9 +182,9 @@ TEST_F(LinkSerialLine, AFloodWithoutLineEndIsNoReplyForEveryRead)
     uint64_t start = clock.NowMs();
     for (int read = 0; read < 3; ++read) {
         text = "old";
-        EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+        EXPECT_FALSE(link.Line.ReadLine(text, 90));
         EXPECT_EQ(text, "") << "read " << read;
-        EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::TooLong);
+        EXPECT_EQ(link.Line.LastReadEnd(), SerialReadEnd::TooLong);
     }
     EXPECT_LE(TicksSince(start), 2u);
 }
@@ -235,12 +211,12 @@ TEST_F(LinkSerialLine, ALineThatDripsIsNoReplyAboutHalfASecondAfterItsFirstByte)
         line->Deliver(drip.bytes, 1, drip.gapMs);
         std::string text;
         uint64_t start = clock.NowMs();
-        EXPECT_FALSE(link.Line.ReadLine(1, text, drip.limit));
+        EXPECT_FALSE(link.Line.ReadLine(text, drip.limit));
         EXPECT_EQ(text, "");
-        EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::TooSlow);
+        EXPECT_EQ(link.Line.LastReadEnd(), SerialReadEnd::TooSlow);
         EXPECT_GT(TicksSince(start), SerialReplyRestTicks);
         EXPECT_LE(TicksSince(start), SerialReplyRestTicks + 2);
-        link.Line.Close(1);
+        link.Line.Close();
     }
 }
 
@@ -254,7 +230,7 @@ TEST_F(LinkSerialLine, AReplyAfterALongPauseAtTheLinesPaceIsWhole)
     line->Deliver(reply.substr(70) + "\r\n", MsFromTicks(80) + 40);
     uint64_t start = clock.NowMs();
     std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    EXPECT_TRUE(link.Line.ReadLine(text, 90));
     EXPECT_EQ(text, reply);
     EXPECT_GE(TicksSince(start), 80u);
 }
@@ -269,24 +245,24 @@ TEST_F(LinkSerialLine, AnInterruptEndsTheWaitForAReply)
     uint64_t start = clock.NowMs();
     link.Line.SetInterruptSource([&] { return clock.NowMs() - start > 1000 ? ++count : 0u; });
     std::string text;
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(text, 90));
     link.Line.SetInterruptSource(nullptr);
     EXPECT_LT(TicksSince(start), 45u);
     count = 0;
     start = clock.NowMs();
     link.Line.SetInterruptSource([&] { return clock.NowMs() - start > 100 ? 1u : 0u; });
     line->Deliver("IOVEL10\r\n", 250);
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 90)) << "a reply that begins soon after the interrupt";
+    EXPECT_TRUE(link.Line.ReadLine(text, 90)) << "a reply that begins soon after the interrupt";
     EXPECT_EQ(text, "IOVEL10");
     // A reply that has begun may take half a second to its end.
     start = clock.NowMs();
     line->Deliver("IR0000", 50);
     line->Deliver(std::string(128, 'F') + "0000\r\n", 450);
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    EXPECT_TRUE(link.Line.ReadLine(text, 90));
     EXPECT_EQ(text.size(), 138u);
     // Nothing at all: a quarter of a second after the interrupt.
     start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(text, 90));
     EXPECT_LE(clock.NowMs() - start, 100 + MsFromTicks(SerialInterruptQuietTicks + 2));
     link.Line.SetInterruptSource(nullptr);
 }
@@ -300,7 +276,7 @@ TEST_F(LinkSerialLine, WhileStoppingEveryReadEndsWithinASecond)
     link.Line.SetInterruptSource([] { return 1u; });
     line->Deliver("IOVEL10\r\n", 300);
     std::string reply;
-    EXPECT_TRUE(link.Line.ReadLine(1, reply, 90)) << "a reply within the second is still taken";
+    EXPECT_TRUE(link.Line.ReadLine(reply, 90)) << "a reply within the second is still taken";
     EXPECT_EQ(reply, "IOVEL10");
     struct Peer {
         const char* name;
@@ -315,7 +291,7 @@ TEST_F(LinkSerialLine, WhileStoppingEveryReadEndsWithinASecond)
         peer.start();
         std::string text;
         uint64_t start = clock.NowMs();
-        EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+        EXPECT_FALSE(link.Line.ReadLine(text, 90));
         EXPECT_EQ(text, "");
         EXPECT_LE(TicksSince(start), SerialStoppingReadTicks + 2);
     }
@@ -327,7 +303,7 @@ TEST_F(LinkSerialLine, SilenceGivesFalseAndAnEmptyTextAfterTheLimit)
     ASSERT_TRUE(OpenPort());
     std::string text = "old";
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
+    EXPECT_FALSE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "");
     EXPECT_GT(TicksSince(start), 9u);
     EXPECT_LE(TicksSince(start), 11u);
@@ -339,7 +315,7 @@ TEST_F(LinkSerialLine, AGapLongerThanTheLimitEndsTheLineWithoutAReply)
     line->Deliver("AB", 1);
     line->Deliver("C\r\n", MsFromTicks(12));
     std::string text;
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
+    EXPECT_FALSE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "");
 }
 
@@ -351,60 +327,63 @@ TEST_F(LinkSerialLine, ALoneLineEndThenQuietEndsTheLineAfterTheRepliesTime)
     line->Deliver("OK\r", 1);
     uint64_t start = clock.NowMs();
     std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 90));
+    EXPECT_TRUE(link.Line.ReadLine(text, 90));
     EXPECT_EQ(text, "OK");
     EXPECT_LE(TicksSince(start), SerialReplyRestTicks + 2);
     // A partner that comes late, but in the reply's time, is taken with it.
     line->Deliver("OK\r", 1);
     line->Deliver("\n", MsFromTicks(5));
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "OK");
-    EXPECT_EQ(link.Line.InputCount(1), 0u);
+    EXPECT_EQ(link.Line.InputCount(), 0u);
 }
 
-TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndReportsEightyHex)
+// Bytes that find the 4096-byte receive ring full (a flood nobody reads) are
+// dropped, and the overflow stays recorded until the port is closed: every byte
+// taken or queued then reports it, while the data still flow.
+TEST_F(LinkSerialLine, AFullReceiveRingDropsBytesAndRecordsTheOverflow)
 {
-    SerialDriver& driver = link.Line.Driver();
-    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
-    line->Deliver("0123456789ABCDEFGHIJ");
-    uint16_t count = 0;
-    EXPECT_EQ(driver.Count(0, count), SerialStatus::Done);
-    EXPECT_EQ(count, 16);
-    EXPECT_TRUE(driver.Overflowed(0));
+    ASSERT_TRUE(OpenPort());
+    std::string flood(SerialPort::RingSize + 4, 'U');
+    flood[0] = '0';
+    flood[1] = '1';
+    line->Deliver(flood);
+    EXPECT_EQ(link.Line.InputCount(), SerialPort::RingSize);
+    EXPECT_TRUE(link.Line.Port().Overflowed());
     uint8_t byte = 0;
-    EXPECT_EQ(driver.Take(0, byte), SerialStatus::LineError) << "the byte is delivered all the same";
+    EXPECT_FALSE(link.Line.GetByte(byte)) << "the byte is delivered all the same";
     EXPECT_EQ(byte, '0');
-    EXPECT_FALSE(link.Line.GetByte(1, byte));
+    EXPECT_FALSE(link.Line.GetByte(byte));
     EXPECT_EQ(byte, '1');
-    EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::LineError);
-    EXPECT_EQ(driver.Close(0, 0), SerialStatus::Done);
-    ASSERT_EQ(driver.Open(0, 0, 16, 16), SerialStatus::Done);
-    EXPECT_EQ(driver.Queue(0, 'x'), SerialStatus::Done) << "a new open starts with a clean record";
+    EXPECT_FALSE(link.Line.PutByte('x'));
+    EXPECT_EQ(line->written, "x");
+    link.Line.Close();
+    ASSERT_TRUE(OpenPort());
+    EXPECT_TRUE(link.Line.PutByte('x')) << "a new open starts with a clean record";
 }
 
 TEST_F(LinkSerialLine, FlushInputDropsWhatHasArrived)
 {
     ASSERT_TRUE(OpenPort());
     line->Deliver("STALE\r\n");
-    EXPECT_EQ(link.Line.InputCount(1), 7);
-    link.Line.FlushInput(1);
-    EXPECT_EQ(link.Line.InputCount(1), 0);
+    EXPECT_EQ(link.Line.InputCount(), 7);
+    link.Line.FlushInput();
+    EXPECT_EQ(link.Line.InputCount(), 0);
     line->Reply("FRESH");
     std::string text;
-    EXPECT_TRUE(link.Line.ReadLine(1, text, 9));
+    EXPECT_TRUE(link.Line.ReadLine(text, 9));
     EXPECT_EQ(text, "FRESH");
 }
 
-TEST_F(LinkSerialLine, CloseRefusingInputKeepsThePortOpenWhileBytesWait)
+TEST_F(LinkSerialLine, ClosingReleasesTheDevice)
 {
-    SerialDriver& driver = link.Line.Driver();
     ASSERT_TRUE(OpenPort());
     line->Deliver("X");
-    EXPECT_EQ(driver.Close(0, CloseRefuseInput), SerialStatus::InputNotEmpty);
-    EXPECT_TRUE(link.Line.IsOpen(1));
-    link.Line.Close(1);
-    EXPECT_FALSE(link.Line.IsOpen(1));
+    EXPECT_EQ(link.Line.InputCount(), 1);
+    link.Line.Close();
+    EXPECT_FALSE(link.Line.IsOpen());
     EXPECT_TRUE(line->destroyed) << "closing releases the device";
+    EXPECT_EQ(link.Line.InputCount(), 0);
 }
 
 // A device that hung up (an adapter pulled out, the simulator gone) sends nothing
@@ -415,31 +394,33 @@ TEST_F(LinkSerialLine, AHungUpLineEndsTheReadAtOnceAndRecordsALineError)
     line->hungUp = true;
     std::string text;
     uint64_t start = clock.NowMs();
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(text, 90));
     EXPECT_LE(TicksSince(start), 1u);
-    EXPECT_EQ(link.Line.LastReadEnd(1), SerialReadEnd::LineLost);
+    EXPECT_EQ(link.Line.LastReadEnd(), SerialReadEnd::LineLost);
     uint8_t byte = 0;
-    EXPECT_EQ(link.Line.Driver().Take(0, byte), SerialStatus::TimedOut | SerialStatus::LineError)
-        << "a take without deadline on a dead line must not wait for ever";
-    EXPECT_EQ(link.Line.Driver().LineErrors(0) & LineBreak, LineBreak);
+    start = clock.NowMs();
+    EXPECT_FALSE(link.Line.GetByte(byte)) << "a take without deadline on a dead line must not wait for ever";
+    EXPECT_EQ(clock.NowMs(), start);
+    EXPECT_EQ(link.Line.Port().LineErrors() & LineBreak, LineBreak);
 }
 
 TEST_F(LinkSerialLine, SettingsTheDeviceRefusesFailTheOpen)
 {
     line->refuseSettings = true;
     EXPECT_FALSE(OpenPort());
-    EXPECT_FALSE(link.Line.IsOpen(1));
+    EXPECT_FALSE(link.Line.IsOpen());
     EXPECT_TRUE(line->destroyed);
-    EXPECT_EQ(link.Line.Driver().SetLineParams(0, 0x01E3), SerialStatus::BadArgument) << "baud index 15 does not exist";
+    EXPECT_EQ(link.Line.LastOpenStatus().Error, SerialOpenError::Failed);
 }
 
-TEST_F(LinkSerialLine, RemoveClosesEveryPort)
+TEST_F(LinkSerialLine, TheLinksEndClosesItsPort)
 {
-    ASSERT_TRUE(OpenPort(1));
-    ASSERT_TRUE(OpenPort(2));
-    EXPECT_EQ(link.Line.Driver().OpenCount(), 2);
-    link.Line.CloseAll();
-    EXPECT_EQ(link.Line.Driver().OpenCount(), 0);
+    {
+        LinkContext own(TheBuffer(), &user);
+        ASSERT_TRUE(own.Line.Open(OpenedFake(line)));
+        EXPECT_FALSE(line->destroyed);
+    }
+    EXPECT_TRUE(line->destroyed);
 }
 
 } // namespace
@@ -455,7 +436,7 @@ TEST_F(LinkSerialLine, EveryReasonAPortCannotBeOpenedFitsBesideTheQuestion)
     for (SerialOpenError error : errors) {
         openError = error;
         EXPECT_FALSE(OpenPort());
-        std::string problem = link.Line.OpenProblem(1);
+        std::string problem = link.Line.OpenProblem();
         SCOPED_TRACE(problem);
         std::vector<std::string> lines;
         for (size_t start = 0;;) {

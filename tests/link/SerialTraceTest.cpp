@@ -30,14 +30,14 @@ protected:
 
 TEST_F(LinkSerialTrace, EveryLineSentAndReceivedWithTimeDirectionAndEscapes)
 {
-    ASSERT_TRUE(OpenPort(2));
-    link.Line.SendLine(2, "OT00A3");
+    ASSERT_TRUE(OpenPort("COM2"));
+    link.Line.SendLine("OT00A3");
     line->Reply("IOVEL10", 10);
     std::string text;
-    ASSERT_TRUE(link.Line.ReadLine(2, text, 9));
+    ASSERT_TRUE(link.Line.ReadLine(text, 9));
     line->Deliver("I\x01\\\xC3");
-    EXPECT_FALSE(link.Line.ReadLine(2, text, 2)); // no line end: silence ends it
-    EXPECT_FALSE(link.Line.ReadLine(2, text, 2)); // nothing at all
+    EXPECT_FALSE(link.Line.ReadLine(text, 2)); // no line end: silence ends it
+    EXPECT_FALSE(link.Line.ReadLine(text, 2)); // nothing at all
 
     // Written and flushed line by line: the file is complete while the trace
     // is still open.
@@ -67,11 +67,11 @@ TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
     FILE* mirror = std::fopen(mirrorPath.c_str(), "w");
     ASSERT_NE(mirror, nullptr);
     TheSerialTrace().MirrorTo(mirror);
-    ASSERT_TRUE(OpenPort(1));
-    link.Line.SendLine(1, "OS030105");
+    ASSERT_TRUE(OpenPort());
+    link.Line.SendLine("OS030105");
     TheSerialTrace().Stop();
     EXPECT_FALSE(TheSerialTrace().Active());
-    link.Line.SendLine(1, "OT00A3"); // after Stop: not traced
+    link.Line.SendLine("OT00A3"); // after Stop: not traced
     std::fclose(mirror);
     EXPECT_EQ(ReadWholeFile(mirrorPath), ReadWholeFile(tracePath));
     EXPECT_EQ(ReadWholeFile(tracePath), "0.000000 COM1 -> OS030105\\r\\n\n");
@@ -82,16 +82,15 @@ TEST_F(LinkSerialTrace, TheMirrorGetsTheSameLinesAndStopEndsBoth)
 // gang tells its ports apart.
 TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
 {
-    link.Line.SetPortName(1, "ttyUSB0");
     openDetail = "/dev/ttyUSB0: low latency on";
-    ASSERT_TRUE(OpenPort(1));
-    link.Line.SendLine(1, "OT00A3");
+    ASSERT_TRUE(OpenPort("ttyUSB0"));
+    link.Line.SendLine("OT00A3");
     line->Deliver(std::string(400, 'U'), 1);
     std::string text;
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 9));
-    link.Line.FlushInput(1);
+    EXPECT_FALSE(link.Line.ReadLine(text, 9));
+    link.Line.FlushInput();
     line->Deliver("IOV", 1, 100);
-    EXPECT_FALSE(link.Line.ReadLine(1, text, 90));
+    EXPECT_FALSE(link.Line.ReadLine(text, 90));
 
     std::vector<std::string> lines;
     std::istringstream in(ReadWholeFile(tracePath));
@@ -102,6 +101,29 @@ TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
     EXPECT_EQ(lines[1], "ttyUSB0 -> OT00A3\\r\\n");
     EXPECT_EQ(lines[2], "ttyUSB0 <- " + std::string(255, 'U') + " (cut: 277 characters without a line end)");
     EXPECT_EQ(lines[3], "ttyUSB0 <- IOV (cut: the rest did not follow within 0.5 s)");
+}
+
+// The label is the port the link talks on, so the program's trace follows the
+// port the user chooses, and two links in one process keep theirs apart.
+TEST_F(LinkSerialTrace, TheLabelIsThePortTheLinkTalksOn)
+{
+    ASSERT_TRUE(OpenPort("COM1"));
+    link.Line.SendLine("OT");
+    link.Line.Close();
+    ASSERT_TRUE(OpenPort("COM2"));
+    link.Line.SendLine("OT");
+
+    LinkContext other(TheBuffer(), &user);
+    other.Line.SetPortName("sim#2");
+    ASSERT_TRUE(other.Line.Open(OpenedFake(std::make_shared<FakeLine>())));
+    other.Line.SendLine("OT");
+    link.Line.SendLine("OS");
+
+    std::vector<std::string> lines;
+    std::istringstream in(ReadWholeFile(tracePath));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l.substr(l.find(' ') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{"COM1 -> OT\\r\\n", "COM2 -> OT\\r\\n", "sim#2 -> OT\\r\\n", "COM2 -> OS\\r\\n"}));
 }
 
 // Links on threads of their own write whole lines into one trace.

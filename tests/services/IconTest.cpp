@@ -1,6 +1,7 @@
 // Icon buttons (the picture of the colour scheme, the plain face when disabled,
 // pressing, and windows covering them) and the animated icon's frames on idle events.
 #include "tests/support/ControlsFixture.h"
+#include "tests/support/Own.h"
 
 #include "services/AnimatedIcon.h"
 #include "services/IconButton.h"
@@ -15,7 +16,7 @@ protected:
     IconButton* AddButton(const std::string& name, uint16_t command, int x = 4)
     {
         auto* button = new IconButton(Rect(x, 23, x + 31, 54), name, command);
-        Root.Insert(button);
+        Root.Insert(Own(button));
         button->Show();
         button->DrawParts(View::DmAll);
         return button;
@@ -106,7 +107,7 @@ TEST_F(IconTest, ButtonCoveredByAWindowNeitherPaintsNorTakesClicks)
     // A window dragged over the first button only.
     auto* window = new Window(Rect(20, 40, 150, 200), "Over the toolbar");
     window->Options &= static_cast<uint16_t>(~View::Centred);
-    ASSERT_TRUE(TheDesktop->InsertWindow(window));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(window)));
     EXPECT_TRUE(covered->IsCovered());
     EXPECT_FALSE(free->IsCovered());
 
@@ -141,8 +142,8 @@ protected:
     {
         Box = new Dialog(Rect(0, 0, 200, 100), "About");
         Icon = new AnimatedIcon(Rect(20, 30, 51, 61), a, b, c);
-        Box->Insert(Icon);
-        ASSERT_TRUE(TheDesktop->InsertWindow(Box));
+        Box->Insert(Own(Icon));
+        ASSERT_TRUE(TheDesktop->InsertWindow(Own(Box)));
         Names = {a, b, c};
     }
 

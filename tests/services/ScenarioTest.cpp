@@ -3,6 +3,7 @@
 // buttons above. Screenshots go to controls-scenario-*.png for a human to look at;
 // the assertions pin what the pictures must show.
 #include "tests/support/ControlsFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
@@ -28,7 +29,7 @@ protected:
         int x = 4;
         for (const char* name : names) {
             auto* button = new IconButton(Rect(x, 23, x + 31, 54), name, 1001);
-            Root.Insert(button);
+            Root.Insert(Own(button));
             button->Show();
             button->DrawParts(View::DmAll);
             Toolbar.push_back(button);
@@ -41,7 +42,7 @@ protected:
     Dialog* BuildDialog()
     {
         auto* dialog = new Dialog(Rect(0, 0, 400, 250), "Every control");
-        dialog->Insert(new ScaledText(Rect(20, 22, 200, 50), "VEL 52", 2, 2));
+        dialog->Insert(Own(new ScaledText(Rect(20, 22, 200, 50), "VEL 52", 2, 2)));
         auto* name = new InputLine(Rect(120, 56, 260, 72), 20);
         name->SetData("BUFFER.BIN");
         auto* address = new InputLine(Rect(290, 56, 370, 72), 4);
@@ -60,12 +61,12 @@ protected:
         auto* cancel = new Button(Rect(240, 215, 298, 231), "~C~ancel", CmCancel);
         auto* help = new Button(Rect(310, 215, 368, 231), "~H~elp", CmHelp);
         help->SetState(View::Disabled, true);
-        dialog->Insert(new Label(Rect(20, 56, 110, 72), "~F~ile name", name));
-        dialog->Insert(new StaticText(Rect(20, 80, 300, 96), "A plain static text, no hot letter."));
+        dialog->Insert(Own(new Label(Rect(20, 56, 110, 72), "~F~ile name", name)));
+        dialog->Insert(Own(new StaticText(Rect(20, 80, 300, 96), "A plain static text, no hot letter.")));
         for (View* view : std::initializer_list<View*>{address, radio, faster, keep, off, cancel, help})
-            dialog->Insert(view);
+            dialog->Insert(Own(view));
         AddOKButton(*dialog);
-        dialog->Insert(name); // last: it has the focus
+        dialog->Insert(Own(name)); // last: it has the focus
         Name = name;
         Radio = radio;
         return dialog;
@@ -81,7 +82,7 @@ TEST_F(ScenarioTest, DialogMessageBoxProgressAndNotice)
     PaintScreen();
     const std::vector<uint8_t> desktopOnly = ScreenPixels();
     Dialog* dialog = BuildDialog();
-    ASSERT_TRUE(TheDesktop->InsertWindow(dialog));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     ShotAs("scenario-1-dialog");
     ZoomShot("scenario-1-zoom-top", dialog->Bounds.Grown(1, 1).Moved(0, 0) = Rect(dialog->Bounds.AX - 1, dialog->Bounds.AY - 1, dialog->Bounds.AX + 260, dialog->Bounds.AY + 100));
     ZoomShot("scenario-1-zoom-bottom", Rect(dialog->Bounds.AX + 10, dialog->Bounds.AY + 95, dialog->Bounds.BX + 2, dialog->Bounds.BY + 2));

@@ -1,6 +1,7 @@
 // The wait notice and the progress window: their lines and bar, the hourglass and the
 // pointer given back, the screen put back, and closing twice.
 #include "tests/support/ControlsFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/StaticText.h"
 #include "services/WaitWindow.h"
@@ -131,7 +132,7 @@ TEST_F(WaitWindowTest, ClosingTakesTheBusyWindowEvenWhenAnotherIsAboveIt)
 {
     OpenProgress("Comparing (Esc)");
     auto* other = new Window(Rect(10, 10, 300, 200), "Other");
-    ASSERT_TRUE(TheDesktop->InsertWindow(other));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(other)));
     CloseProgress();
     ASSERT_EQ(TheDesktop->WindowCount(), 1);
     EXPECT_EQ(TheDesktop->TopWindow(), other);

@@ -4,6 +4,7 @@
 // character column only), Enter and Esc with the exact restore, a dump that cannot
 // be rewritten, and the help context.
 #include "tests/windows/WindowsFixture.h"
+#include "tests/support/Own.h"
 
 #include "buffer/DumpFile.h"
 #include "kit/Button.h"
@@ -47,11 +48,11 @@ protected:
     // BUFFER.TMP from the buffer, and the buffer window over it on the desktop.
     ListingWindow* OpenBufferWindow()
     {
-        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize));
+        EXPECT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
         OriginalDump = ReadFile(BufferDumpName);
         Original = TheBuffer();
         auto* window = new ListingWindow(BufferWindowBounds, "B U F F E R", BufferDumpName);
-        EXPECT_TRUE(TheDesktop->InsertWindow(window));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(window)));
         Window = window;
         return window;
     }
@@ -268,9 +269,9 @@ TEST_F(ListingWindowTest, AtColumn31OfTheLastRowTheCursorStaysAfterADigit)
 TEST_F(ListingWindowTest, DigitsOnRowsWithoutADumpLineChangeNothing)
 {
     std::vector<uint8_t> bytes(64, 0x11);
-    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64)); // four lines, as for an AT89C1051 block
+    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64, User())); // four lines, as for an AT89C1051 block
     auto* window = new ListingWindow(BufferWindowBounds, "Read", ReadDumpName);
-    TheDesktop->InsertWindow(window);
+    TheDesktop->InsertWindow(Own(window));
     Window = window;
     StartEditing();
     Keys({KbCtrlEnd}); // the bottom row whatever the number of lines
@@ -479,11 +480,6 @@ TEST_F(ListingWindowTest, ADumpThatCannotBeRewrittenIsReportedAndTheListingShows
     EXPECT_EQ(TheBuffer(), Original);
     EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(Original.data(), 0)) << "not the edited line";
     EXPECT_EQ(window->Viewer->LineCount(), 512);
-
-    AnswerMessage();
-    EXPECT_FALSE(ListingWindow::WriteBufferDump());
-    ASSERT_EQ(Messages.size(), 3u);
-    EXPECT_EQ(Messages[2], "Cannot write BUFFER.TMP.\rThe listing still shows\rthe previous contents.");
 }
 
 TEST_F(ListingWindowTest, TooLittleMemoryRefusesEditMode)
@@ -531,7 +527,7 @@ TEST_F(ListingWindowTest, ReloadShowsTheNewDumpUnderTheNewTitle)
     Keys({KbPgDn});
     Root.Run();
     TheBuffer().fill(0x5A);
-    ASSERT_TRUE(ListingWindow::WriteBufferDump());
+    ASSERT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
     window->Reload(BufferDumpName, "P R O C E S S O R");
     EXPECT_EQ(window->Title, "P R O C E S S O R");
     EXPECT_EQ(window->Viewer->TopLine, 21) << "the place is kept";
@@ -540,7 +536,7 @@ TEST_F(ListingWindowTest, ReloadShowsTheNewDumpUnderTheNewTitle)
                           DumpLine(TheBuffer().data() + 320, 320), TextColour, Background));
 
     std::vector<uint8_t> bytes(64, 0);
-    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64));
+    ASSERT_TRUE(WriteDump(bytes.data(), ReadDumpName, 64, User()));
     window->Reload(ReadDumpName, "Read");
     EXPECT_EQ(window->Viewer->TopLine, 4) << "a shorter file: its last line on top";
     EXPECT_EQ(window->VScrollBar->Max, 4);

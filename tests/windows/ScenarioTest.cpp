@@ -4,6 +4,7 @@
 // over the program's own help file. The pictures land beside the tests as
 // windows-listing.png, windows-listing-edit.png and windows-help.png.
 #include "tests/windows/WindowsFixture.h"
+#include "tests/support/Own.h"
 
 #include "buffer/DumpFile.h"
 #include "windows/Commands.h"
@@ -47,9 +48,9 @@ TEST_F(BufferWindowsScenario, BufferWindowEditModeAndHelpWindow)
 {
     PaintDesktop();
     LoadSomeData();
-    ASSERT_TRUE(ListingWindow::WriteBufferDump());
+    ASSERT_TRUE(WriteDump(TheBuffer().data(), BufferDumpName, BufferSize, User()));
     auto* listing = new ListingWindow(Rect(1, 130, 638, 478), "B U F F E R", BufferDumpName);
-    ASSERT_TRUE(TheDesktop->InsertWindow(listing));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(listing)));
     Root.Key(KbPgDn);
     Root.Run();
     EXPECT_EQ(listing->Viewer->TopLine, 21);
@@ -80,7 +81,7 @@ TEST_F(BufferWindowsScenario, BufferWindowEditModeAndHelpWindow)
     // The help window over the program's help file.
     std::filesystem::copy_file(VEL52_BINARY_DIR "/vel52.HLP", "VEL52.HLP");
     auto* help = new HelpWindow("VEL52.HLP");
-    ASSERT_TRUE(TheDesktop->InsertWindow(help));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(help)));
     EXPECT_GT(help->Viewer->LineCount(), 50);
     ShotBeside("windows-help.png");
     Root.Key(KbEsc);

@@ -3,6 +3,7 @@
 // keyboard flush, the painted rows and partial repaints, and the loads with their
 // Czech messages (a missing file, too many lines, too little memory).
 #include "tests/windows/WindowsFixture.h"
+#include "tests/support/Own.h"
 
 #include "platform/Memory.h"
 #include "windows/Commands.h"
@@ -18,7 +19,7 @@ protected:
     TextViewer* NewViewer(const std::string& fileName, uint32_t reserve = 18432)
     {
         auto* viewer = new TextViewer(ViewerBounds, fileName, reserve);
-        Root.Insert(viewer);
+        Root.Insert(Own(viewer));
         viewer->DrawParts(View::DmAll);
         return viewer;
     }

@@ -2,6 +2,7 @@
 // the scroll bar in their places, the buttons and keys at work, closing by Esc and by
 // the "Esc" button, and the help window's bounds on the desktop and over a dialog.
 #include "tests/windows/WindowsFixture.h"
+#include "tests/support/Own.h"
 
 #include "kit/Button.h"
 #include "kit/ScrollBar.h"
@@ -11,8 +12,6 @@
 #include "windows/TextWindow.h"
 
 namespace {
-
-constexpr uint16_t KeyOf(char c) { return static_cast<uint16_t>(static_cast<uint8_t>(c)); }
 
 constexpr int Background = 3; // text viewer colours, colour scheme 2
 constexpr int TextColour = 0;
@@ -24,7 +23,7 @@ protected:
     {
         WriteText(title + ".txt", bytes);
         auto* window = new TextWindow(bounds, title, title + ".txt");
-        EXPECT_TRUE(TheDesktop->InsertWindow(window));
+        EXPECT_TRUE(TheDesktop->InsertWindow(Own(window)));
         return window;
     }
 
@@ -162,7 +161,7 @@ TEST_F(TextWindowTest, TheHelpWindowFillsTheScreenButForA30PixelMargin)
     WriteText("help.hlp", NumberedLines(5));
     auto* help = new HelpWindow("help.hlp");
     EXPECT_EQ(help->Title, "Help");
-    ASSERT_TRUE(TheDesktop->InsertWindow(help));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(help)));
     EXPECT_EQ(help->Bounds, Rect(30, 30, 609, 449));
     EXPECT_EQ(help->Viewer->LineCount(), 5);
     EXPECT_EQ(help->Viewer->Reserve, 18432u);
@@ -196,7 +195,7 @@ TEST_F(TextWindowTest, AMissingHelpFileGivesTheMessageAndAnEmptyWindow)
     AnswerMessage();
     auto* help = new HelpWindow("gone.hlp");
     EXPECT_EQ(Messages, std::vector<std::string>{Czech("Nelze otevřít soubor\r'gone.hlp'")});
-    ASSERT_TRUE(TheDesktop->InsertWindow(help));
+    ASSERT_TRUE(TheDesktop->InsertWindow(Own(help)));
     EXPECT_EQ(help->Viewer->LineCount(), 0);
     EXPECT_EQ(CountColour(help->Viewer->Bounds.AX + 2, help->Viewer->Bounds.AY + 2, help->Viewer->Bounds.BX - 2,
                           help->Viewer->Bounds.BY - 2, TextColour),

@@ -84,7 +84,7 @@ public:
         static const std::map<uint16_t, std::string> names = {{KbF5, "F5"}};
         ASSERT_TRUE(names.count(code)) << "no X name for key " << std::hex << code;
         const std::string name = names.at(code);
-        Root.Step([=, this] {
+        Root.Step([=] {
             Xdo({"key", "--clearmodifiers", name});
             WaitFor(
                 [code] {

@@ -4,7 +4,7 @@
 // the same two keys ends on. A lone Alt opens the menu bar at its release.
 #include "tests/e2e/ProcessRunner.h"
 
-#include "app/DemoFile.h"
+#include "shell/DemoFile.h"
 #include "kit/Commands.h"
 #include "kit/Event.h"
 

@@ -5,7 +5,7 @@
 //
 // F1 opens the help, File > Exit ends with exit code 0, Alt-X (the window's close
 // button, SIGTERM) with exit code 1.
-#include "app/KitApplication.h"
+#include "shell/KitApplication.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "platform/display/Platform.h"
