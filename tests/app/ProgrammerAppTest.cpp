@@ -306,7 +306,7 @@ TEST_F(Program, TheUserCannotCloseTheBufferWindow)
     Key(KbEnter);
     Key(KbEsc);
     Key(KbAltF3);
-    Step([this] {
+    Step([] {
         ASSERT_NE(TheAppState().BufferWindow(), nullptr);
         EXPECT_EQ(TheDesktop->WindowCount(), 2);
     });
@@ -316,13 +316,13 @@ TEST_F(Program, TheUserCannotCloseTheBufferWindow)
 TEST_F(Program, ABufferWindowTheDesktopClosedAnywayIsForgotten)
 {
     Command(CmClose); // no menu sends it here, but a replayed session could
-    Step([this] {
+    Step([] {
         EXPECT_EQ(TheAppState().BufferWindow(), nullptr);
         EXPECT_FALSE(MenuDisabled(CmShowBuffer));
         EXPECT_TRUE(MenuDisabled(CmSaveBinary));
     });
     Command(CmShowBuffer);
-    Step([this] { EXPECT_NE(TheAppState().BufferWindow(), nullptr); });
+    Step([] { EXPECT_NE(TheAppState().BufferWindow(), nullptr); });
     Run();
 }
 
@@ -370,13 +370,13 @@ TEST_F(Program, AltXInADialogNeitherAsksNorEnds)
 
 TEST_F(Program, AClickOnTheProcessorWindowOpensTheProcessorTypeDialog)
 {
-    Step([this] {
+    Step([] {
         Window* chip = TheAppState().ProcessorWindow();
         ASSERT_NE(chip, nullptr);
         Events().InjectMouse(1, chip->Bounds.AX + 60, chip->Bounds.AY + 20);
     });
     Step([] { Events().InjectMouse(0, 480, 42); });
-    AtTop<ProcessorTypeDialog>([this](ProcessorTypeDialog&) {
+    AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog&) {
         EXPECT_FALSE(TheAppState().ProcessorWindow()->IsSelected());
     });
     Key(KbEsc);

@@ -457,7 +457,12 @@ TEST_F(CliEndToEnd, CtrlCDuringAReadEndsInOrderWith130)
     const std::string& err = run.Err;
     ASSERT_TRUE(run.Signalled) << err;
     EXPECT_EQ(run.Status, 130) << err;
-    EXPECT_TRUE(Contains(err, "Warning: Reading interrupted !\n")) << err;
+    // The stop is named by the run; the read names it too when the stop lands
+    // between two blocks or in a reply that ends within the stop's grace (on a
+    // machine too busy for the simulator to finish its reply in time, the reply
+    // is cut short instead, and nothing is said of the line).
+    EXPECT_TRUE(Contains(err, "Warning: the run was interrupted by Ctrl-C (SIGINT)\n")) << err;
+    EXPECT_FALSE(Contains(err, "No communication")) << err;
     EXPECT_FALSE(Exists("out.hex"));
     std::vector<std::string> log = Log();
     ASSERT_FALSE(log.empty());
