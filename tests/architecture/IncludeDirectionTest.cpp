@@ -59,6 +59,8 @@ const Rules& ProductRules()
         {"tools/showcase", {"platform/display"}},
         // The help file's converter.
         {"resources", {"platform"}},
+        // The browser edition's start: the program and the simulator in the page.
+        {"web", {"app", "tools/sim"}},
     };
     return rules;
 }
