@@ -5,6 +5,7 @@
 //     build/bench-hex [rounds]
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
+#include "tests/support/ChildProcess.h"
 #include "userport/UserInterface.h"
 
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -47,15 +47,7 @@ std::string FullAddressSpaceHex()
 
 int RunSrecCat(const std::string& in, const std::string& out)
 {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::execlp("srec_cat", "srec_cat", in.c_str(), "-intel", "-o", out.c_str(), "-binary",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunToEnd({"srec_cat", in, "-intel", "-o", out, "-binary"});
 }
 
 double Seconds(Clock::duration d)

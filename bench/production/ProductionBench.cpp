@@ -24,19 +24,15 @@
 #include "records/RecordDatabase.h"
 #include "records/SerialSequence.h"
 #include "tests/records/PostgresServer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -56,26 +52,23 @@ Measured RunGang(int ports, const std::string& image, const std::vector<std::str
         words.push_back("-P");
         words.push_back("sim");
     }
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
     Measured measured;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // the runs' messages
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    // The CPU of the run and of the simulators it started and reaped.
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const auto start = std::chrono::steady_clock::now();
+    using testsupport::ChildStream;
+    testsupport::ChildProcess run(words, testsupport::ChildOptions()
+                                             .Out(ChildStream::Null())
+                                             .Err(ChildStream::Null())); // the runs' messages
+    if (!run.Started())
         return measured;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const int code = run.Wait();
+    getrusage(RUSAGE_CHILDREN, &after);
     measured.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measured.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    measured.CpuWithSimulators = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    measured.Status = code >= 0 ? code : -1;
+    measured.CpuWithSimulators = Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) -
+                                 Seconds(before.ru_stime);
     return measured;
 }
 

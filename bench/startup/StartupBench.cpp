@@ -12,9 +12,8 @@
 #include "platform/Utility.h"
 #include "platform/display/Platform.h"
 #include "services/Resources.h"
+#include "tests/support/ChildProcess.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +24,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -63,27 +61,15 @@ int RunChild(int reportFd)
 // One run: milliseconds from the spawn to the child's report; negative on failure.
 double TimeOneStart(const std::string& self)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const std::string fdText = std::to_string(fds[1]);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"),
-                            const_cast<char*>(fdText.c_str()), nullptr};
+    // The child reports on the descriptor it is given: its standard output here.
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1;
-    }
-    close(fds[1]);
+    testsupport::ChildProcess child({self, "--child", "1"},
+                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
     char byte = 0;
-    const ssize_t got = read(fds[0], &byte, 1);
+    const bool reported = child.Started() && ::read(child.Output(), &byte, 1) == 1;
     const auto frame = std::chrono::steady_clock::now();
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (got != 1)
+    child.Wait();
+    if (!reported)
         return -1;
     return std::chrono::duration<double, std::milli>(frame - start).count();
 }

@@ -26,12 +26,10 @@
 #include "platform/display/Platform.h"
 #include "services/ModalRun.h"
 #include "services/Resources.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VirtualXServer.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,8 +43,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -221,23 +217,14 @@ struct ChildOutput {
 ChildOutput RunOne(const std::string& self, const std::string& task, double seconds)
 {
     ChildOutput output;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return output;
-    const std::string fd = std::to_string(fds[1]), length = std::to_string(seconds);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"),
-                            const_cast<char*>(task.c_str()), const_cast<char*>(fd.c_str()),
-                            const_cast<char*>(length.c_str()), nullptr};
+    // The child reports on the descriptor it is given: its standard output here.
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        close(fds[0]);
-        close(fds[1]);
+    testsupport::ChildProcess child({self, "--child", task, "1", std::to_string(seconds)},
+                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+    if (!child.Started())
         return output;
-    }
-    close(fds[1]);
     char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = read(child.Output(), buffer, sizeof buffer)) > 0;) {
         if (output.FirstFrameMs < 0 && task == "start" && buffer[0] == 'F') {
             output.FirstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             output.Text.append(buffer + 1, static_cast<size_t>(n - 1));
@@ -245,54 +232,9 @@ ChildOutput RunOne(const std::string& self, const std::string& task, double seco
             output.Text.append(buffer, static_cast<size_t>(n));
         }
     }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    child.Wait();
     return output;
 }
-
-// Xvfb on a free display number; it writes the number once it accepts connections.
-class XServer {
-public:
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "";
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (spawned == 0 && number.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0) {
-            char buffer[16];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (spawned != 0)
-            pid_ = -1;
-        return number.find('\n') == std::string::npos ? "" : ":" + number.substr(0, number.find('\n'));
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 struct Figures {
     double StartMs = -1, ResidentMb = -1, FullMs = -1, CursorMs = -1, IdlePercent = -1;
@@ -308,20 +250,12 @@ struct ExposeFigures {
 ExposeFigures MeasureExpose(const std::string& self, const std::string& display, int samples)
 {
     ExposeFigures figures;
-    int fds[2];
-    if (pipe(fds) != 0)
+    testsupport::ChildProcess child({self, "--child", "expose", "1", "0"},
+                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+    if (!child.Started())
         return figures;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"), const_cast<char*>("expose"),
-                            const_cast<char*>(fd.c_str()), const_cast<char*>("0"), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ);
-    close(fds[1]);
     char first = 0;
-    const bool shown = spawned == 0 && read(fds[0], &first, 1) == 1 && first == 'F';
-    close(fds[0]);
-    if (spawned != 0)
-        return figures;
+    const bool shown = read(child.Output(), &first, 1) == 1 && first == 'F';
     ExposeProbe probe;
     std::vector<double> times;
     if (shown && probe.Find(display, "VEL52", 5000)) {
@@ -334,8 +268,7 @@ ExposeFigures MeasureExpose(const std::string& self, const std::string& display,
             times.push_back(ms);
         }
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    child.Stop();
     if (times.empty())
         return figures;
     figures.MedianMs = Median(times);
@@ -385,12 +318,12 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 9;
     const double seconds = argc > 2 && std::atof(argv[2]) > 0 ? std::atof(argv[2]) : 10.0;
-    XServer server;
-    const std::string display = server.Start();
-    if (display.empty()) {
+    testsupport::VirtualXServer server;
+    if (!server.Start("1920x1080x24", std::chrono::seconds(10))) {
         std::printf("bench-window: skipped, no X server could be started (Xvfb is not installed or failed)\n");
         return 0;
     }
+    const std::string display = server.Display();
     unsetenv("VEL52_SCREENSHOT");
     unsetenv("VEL52_ADAPTER");
     unsetenv("SDL_VIDEODRIVER");

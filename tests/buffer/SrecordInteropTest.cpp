@@ -5,37 +5,22 @@
 #include "buffer/HexFile.h"
 #include "buffer/SRecordFile.h"
 #include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // Runs a program with arguments (no shell); its exit code, or -1.
-int RunProgram(const std::vector<std::string>& args)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunProgram(const std::vector<std::string>& args) { return testsupport::RunToEnd(args); }
 
 bool HaveSrecCat()
 {
-    static const bool have = RunProgram({"sh", "-c", "command -v srec_cat >/dev/null 2>&1"}) == 0;
+    static const bool have = testsupport::FindOnPath("srec_cat").has_value();
     return have;
 }
 

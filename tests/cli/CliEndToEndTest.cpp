@@ -3,6 +3,7 @@
 #include "tests/cli/CliFixture.h"
 
 #include "tests/cli/DrippingPeer.h"
+#include "tests/support/ChildProcess.h"
 #include "cli/ImageChecksum.h"
 #include "config/Config.h"
 #include "buffer/HexFile.h"
@@ -39,7 +40,7 @@ std::string SumText(const std::string& image)
     return ImageChecksum::Of({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, 4096).Text();
 }
 
-bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+bool HaveSrecCat() { return testsupport::FindOnPath("srec_cat").has_value(); }
 
 } // namespace
 
@@ -99,9 +100,11 @@ TEST_F(CliEndToEnd, WritesAnIntelHexFileMadeBySrecCat)
     std::string code = Pattern(5000, 7);
     WriteFile("main.bin", code);
     // sdcc-like: 32-byte records, LF line ends, the data at 0100h.
-    std::string command = "cd '" + dir + "' && srec_cat main.bin -binary -offset 0x100 -o main.ihx -intel "
-        "-address-length=2 -output_block_size=32 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    using testsupport::ChildStream;
+    ASSERT_EQ(testsupport::RunToEnd({"srec_cat", "main.bin", "-binary", "-offset", "0x100", "-o", "main.ihx", "-intel",
+                                     "-address-length=2", "-output_block_size=32"},
+                                    testsupport::ChildOptions().Directory(dir).Out(ChildStream::Null()).Err(ChildStream::Null())),
+              0);
     CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-w", "main.ihx", "-r", "back.bin"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(ReadFile(Path("back.bin")), Blank(0x100) + code + Blank(8192 - 0x100 - code.size()));

@@ -5,6 +5,8 @@
 // last exchange. Whatever happens, every run ends within a bound, never exits 0 with
 // a wrong result or file, exits with a documented code and says why, and leaves no
 // temporary file, no process and no lock behind. The cells run side by side.
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,16 +19,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -140,7 +137,7 @@ struct Cell {
     const Operation* Op = nullptr;
     std::string SimOption;
     fs::path Dir;
-    pid_t Pid = -1;
+    testsupport::ChildProcess Run;
     int Status = -1;
     long Ms = 0;
 
@@ -152,54 +149,37 @@ struct Cell {
         std::ofstream(Dir / "image.bin", std::ios::binary) << Image();
         std::vector<std::string> words{CliPath, "-c", "AT89C1051", "-P", "sim", "-q"};
         words.insert(words.end(), Op->Arguments.begin(), Op->Arguments.end());
-        std::vector<std::string> variables;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "VEL52_", 6) != 0 && std::strncmp(*e, "TEMP=", 5) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0)
-                variables.emplace_back(*e);
         std::string sim = "--fast --chip AT89C1051 --log " + (Dir / "sim.log").string() + " " + SimOption;
         if (Op->ChipHoldsImage)
             sim += " --image " + (Dir / "image.bin").string();
-        variables.push_back("VEL52_SIM=" + SimPath);
-        variables.push_back("VEL52_SIM_ARGS=" + sim);
-        variables.push_back("TEMP=" + (Dir / "tmp").string());
-        variables.push_back("TMPDIR=" + (Dir / "tmp").string());
-        variables.push_back("VEL52_LOCK_DIR=" + (Dir / "lock").string());
-        std::vector<char*> argv, envp;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        for (std::string& v : variables)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (Dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (Dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&Pid, CliPath.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const std::vector<std::string> variables = testsupport::EnvironmentWith(
+            {{"VEL52_SIM", SimPath},
+             {"VEL52_SIM_ARGS", sim},
+             {"TEMP", (Dir / "tmp").string()},
+             {"TMPDIR", (Dir / "tmp").string()},
+             {"VEL52_LOCK_DIR", (Dir / "lock").string()}},
+            {"VEL52_"});
+        using testsupport::ChildStream;
+        Run = testsupport::ChildProcess(words, testsupport::ChildOptions()
+                                                   .Directory(Dir)
+                                                   .Environment(variables)
+                                                   .In(ChildStream::Null())
+                                                   .Out(ChildStream::File(Dir / "stdout"))
+                                                   .Err(ChildStream::File(Dir / "stderr")));
     }
 
     // Waits at most until the bound; a run still going then is killed (-1).
     void Finish(std::chrono::steady_clock::time_point started)
     {
-        if (Pid < 0)
+        if (!Run.Started())
             return;
         using namespace std::chrono;
-        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
-        long left = RunBoundMs - duration_cast<milliseconds>(steady_clock::now() - started).count();
-        pollfd entry{pidfd, POLLIN, 0};
-        bool ended = pidfd >= 0 && poll(&entry, 1, static_cast<int>(std::max(left, 0L))) > 0;
-        if (pidfd >= 0)
-            close(pidfd);
-        if (!ended)
-            kill(Pid, SIGKILL);
-        int status = 0;
-        waitpid(Pid, &status, 0);
+        const long left = RunBoundMs - duration_cast<milliseconds>(steady_clock::now() - started).count();
+        const std::optional<int> status = Run.WaitFor(milliseconds(std::max(left, 0L)));
+        if (!status)
+            Run.Stop(SIGKILL);
         Ms = duration_cast<milliseconds>(steady_clock::now() - started).count();
-        Status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Status = status && *status >= 0 ? *status : -1;
     }
 };
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "buffer/Buffer.h"
+#include "platform/ScratchDirectory.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +20,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 struct CliRun {
     int Status = -1; // the exit code; minus the signal that ended it
@@ -45,20 +43,17 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vel52-cli-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        scratch.emplace("vel52-cli-test");
+        ASSERT_TRUE(scratch->Valid());
+        dir = scratch->Path();
         std::filesystem::create_directory(dir + "/tmp");
         logPath = dir + "/sim.log";
     }
     void TearDown() override
     {
-        if (ownSimulator > 0) {
-            ::kill(ownSimulator, SIGTERM);
-            Wait(ownSimulator);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        ownSimulator.Stop();
+        runs.clear(); // a run still going is killed
+        scratch.reset();
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -67,93 +62,55 @@ protected:
     // directory setting, then the simulator's and the test's own.
     std::vector<std::string> Environment() const
     {
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string variable = *entry;
-            if (variable.rfind("VEL52_", 0) == 0 || variable.rfind("TEMP=", 0) == 0 || variable.rfind("TMPDIR=", 0) == 0)
-                continue;
-            variables.push_back(variable);
-        }
         std::map<std::string, std::string> ours = env;
         ours.try_emplace("VEL52_SIM", SimPath);
         ours.try_emplace("VEL52_SIM_ARGS", std::string(fast ? "--fast " : "") + "--log " + logPath + " " + simArgs);
         ours.try_emplace("TEMP", dir + "/tmp");
-        for (const auto& [name, value] : ours)
-            variables.push_back(name + "=" + value);
-        return variables;
+        return testsupport::EnvironmentWith(ours, {"VEL52_", "TEMP", "TMPDIR"});
     }
 
     // Starts the program; standard error (output) goes to `errFd` (`outFd`) when
-    // given, else to a file.
+    // given, else to a file. The run belongs to the test: its pid is the handle
+    // for Wait and WaitAtMost, and a run still going at the end is killed.
     pid_t Start(const std::vector<std::string>& arguments, int errFd = -1, int outFd = -1)
     {
+        using testsupport::ChildStream;
         std::vector<std::string> words{CliPath};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = Environment();
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        int inPipe[2] = {-1, -1};
-        if (input && ::pipe2(inPipe, O_CLOEXEC) == 0)
-            posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-        else
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (outFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, (dir + "/.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (errFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-        else
-            posix_spawn_file_actions_addopen(&actions, 2, (dir + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, CliPath.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << std::strerror(rc);
-        if (inPipe[0] >= 0) {
-            ::close(inPipe[0]);
-            std::signal(SIGPIPE, SIG_IGN); // a program that reads nothing closes early
-            // Fed as a writer would: the program reads as the bytes come.
-            for (size_t at = 0; rc == 0 && at < input->size();) {
-                ssize_t n = ::write(inPipe[1], input->data() + at, input->size() - at);
-                if (n <= 0)
-                    break;
-                at += static_cast<size_t>(n);
-            }
-            ::close(inPipe[1]);
+        testsupport::ChildOptions options;
+        options.Directory(dir)
+            .Environment(Environment())
+            .In(input ? ChildStream::Pipe() : ChildStream::Null())
+            .Out(outFd >= 0 ? ChildStream::Descriptor(outFd) : ChildStream::File(dir + "/.out"))
+            .Err(errFd >= 0 ? ChildStream::Descriptor(errFd) : ChildStream::File(dir + "/.err"));
+        testsupport::ChildProcess child(words, options);
+        const pid_t pid = child.Pid();
+        testsupport::ChildProcess& run = runs.emplace_back(pid, std::move(child)).second;
+        EXPECT_TRUE(run.Started()) << std::strerror(run.Error());
+        if (input && run.Started()) {
+            run.Write(*input); // fed as a writer would: the program reads as the bytes come
+            run.CloseInput();
         }
-        return rc == 0 ? pid : -1;
+        return pid;
     }
 
-    static int Wait(pid_t pid)
+    // The run of that pid: its exit code, or minus the signal that ended it.
+    int Wait(pid_t pid)
     {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        testsupport::ChildProcess* run = RunOf(pid);
+        return run ? run->Wait() : -1;
     }
 
     // Wait, for a run that may hang: killed once `bound` has passed (nullopt).
-    static std::optional<int> WaitAtMost(pid_t pid, std::chrono::milliseconds bound)
+    std::optional<int> WaitAtMost(pid_t pid, std::chrono::milliseconds bound)
     {
-        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        pollfd entry{pidfd, POLLIN, 0};
-        bool ended = pidfd >= 0 && ::poll(&entry, 1, static_cast<int>(bound.count())) > 0;
-        if (pidfd >= 0)
-            ::close(pidfd);
-        if (!ended)
-            ::kill(pid, SIGKILL);
-        int status = Wait(pid);
-        return ended ? std::optional<int>(status) : std::nullopt;
+        testsupport::ChildProcess* run = RunOf(pid);
+        if (!run)
+            return std::nullopt;
+        std::optional<int> status = run->WaitFor(bound);
+        if (!status)
+            run->Stop(SIGKILL);
+        return status;
     }
 
     // The simulator on a pseudo-terminal of its own, as a bench runs it beside
@@ -165,26 +122,9 @@ protected:
         std::istringstream split(arguments);
         for (std::string word; split >> word;)
             words.push_back(word);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return {};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        int rc = posix_spawn(&ownSimulator, SimPath.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::string path;
-        char c = 0;
-        while (rc == 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        ::close(out[0]);
-        return path;
+        ownSimulator = testsupport::ChildProcess(
+            words, testsupport::ChildOptions().In(testsupport::ChildStream::Null()).Out(testsupport::ChildStream::Pipe()));
+        return ownSimulator.ReadLine(std::chrono::seconds(30));
     }
 
     // One line to the simulator's --control pipe, taken in once its log says so.
@@ -316,5 +256,19 @@ protected:
     bool fast = true;                       // the simulator's --fast
     std::optional<std::string> input;       // standard input through a pipe, else /dev/null
     std::map<std::string, std::string> env; // more environment
-    pid_t ownSimulator = -1;                // StartOwnSimulator's
+    testsupport::ChildProcess ownSimulator; // StartOwnSimulator's
+
+private:
+    testsupport::ChildProcess* RunOf(pid_t pid)
+    {
+        for (auto& [started, run] : runs)
+            if (started == pid)
+                return &run;
+        return nullptr;
+    }
+
+    std::optional<ScratchDirectory> scratch; // dir
+
+    // Start's runs by the pid they started with (a list: their places hold).
+    std::list<std::pair<pid_t, testsupport::ChildProcess>> runs;
 };

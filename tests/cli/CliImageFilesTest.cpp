@@ -2,6 +2,7 @@
 // read back from the simulator's chip, and what it refuses before the
 // programmer is asked anything, with the line and the cause.
 #include "tests/cli/CliFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ using CliImageFiles = CliTest;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+bool HaveSrecCat() { return testsupport::FindOnPath("srec_cat").has_value(); }
 
 void PutLittle(std::string& bytes, uint32_t value, int width)
 {
@@ -141,13 +142,18 @@ TEST_F(CliImageFiles, SRecordsReadAndWrittenAsSrecCatDoes)
         GTEST_SKIP() << "srec_cat (package srecord) is not installed";
     std::string image = Pattern(2048, 3);
     WriteFile("image.bin", image);
-    ASSERT_EQ(std::system(("cd " + dir + " && srec_cat image.bin -binary -o image.s19 -motorola").c_str()), 0);
+    const auto srecCat = [this](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "srec_cat");
+        return testsupport::RunToEnd(arguments, testsupport::ChildOptions().Directory(dir));
+    };
+    ASSERT_EQ(srecCat({"image.bin", "-binary", "-o", "image.s19", "-motorola"}), 0);
     CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "image.s19", "-r", "back.s19"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    ASSERT_EQ(std::system(("cd " + dir + " && srec_cat back.s19 -motorola -o back.bin -binary").c_str()), 0);
+    ASSERT_EQ(srecCat({"back.s19", "-motorola", "-o", "back.bin", "-binary"}), 0);
     EXPECT_EQ(ReadFile(Path("back.bin")), image);
-    ASSERT_EQ(std::system(("cd " + dir +
-        " && srec_cat image.bin -binary -header VEL52 -execution-start-address=0 -o expected.s19 -motorola").c_str()), 0);
+    ASSERT_EQ(srecCat({"image.bin", "-binary", "-header", "VEL52", "-execution-start-address=0", "-o", "expected.s19",
+                       "-motorola"}),
+              0);
     EXPECT_EQ(ReadFile(Path("back.s19")), ReadFile(Path("expected.s19")));
 }
 

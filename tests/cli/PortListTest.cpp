@@ -1,10 +1,12 @@
 // --list-ports over a made-up /sys/class/tty and /dev/serial/by-id.
 #include "cli/PortList.h"
+#include "platform/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdlib.h>
 
 namespace fs = std::filesystem;
@@ -15,9 +17,9 @@ class PortListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vel52-ports-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        scratch.emplace("vel52-ports");
+        ASSERT_TRUE(scratch->Valid());
+        root = scratch->Path();
         fs::create_directories(root / "sys");
         fs::create_directories(root / "by-id");
         // COM1 and COM2 map as the test says, not as the user chose.
@@ -26,8 +28,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        scratch.reset();
     }
 
     // A terminal of the kernel: with a device behind it (hardware) or without.
@@ -46,7 +47,8 @@ protected:
     }
     PortList List() const { return PortList((root / "sys").string(), (root / "by-id").string(), "/dev"); }
 
-    fs::path root;
+    std::optional<ScratchDirectory> scratch;
+    fs::path root; // the scratch directory
 };
 
 } // namespace

@@ -4,11 +4,12 @@
 // does not swallow the next, and only a regular file is taken.
 #include "cli/ProductionLog.h"
 #include "tests/cli/JsonChecker.h"
-#include "tests/cli/TestDirectory.h"
+#include "tests/support/TestDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -22,7 +23,7 @@ namespace {
 
 using clitest::JsonChecker;
 using clitest::JsonValue;
-using clitest::TestDirectory;
+using testsupport::TestDirectory;
 
 std::vector<std::string> Lines(const std::string& path)
 {

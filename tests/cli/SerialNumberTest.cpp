@@ -4,13 +4,14 @@
 #include "cli/SerialFormat.h"
 #include "cli/SerialNumberFile.h"
 #include "cli/SerialNumbering.h"
-#include "tests/cli/TestDirectory.h"
+#include "tests/support/TestDirectory.h"
 #include "tests/support/RecordingSyncCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <csignal>
 #include <fstream>
@@ -27,7 +28,7 @@
 
 namespace {
 
-using clitest::TestDirectory;
+using testsupport::TestDirectory;
 
 SerialFormat Format(const std::string& name)
 {

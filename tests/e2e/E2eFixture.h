@@ -18,6 +18,7 @@
 #include "shell/DemoFile.h"
 #include "kit/Event.h"
 #include "link/Processor.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,7 +26,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +44,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 // The events of a replay, in the order the program will ask for them.
 class DemoScript {
@@ -106,7 +105,11 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Dir = std::filesystem::current_path() / ("e2e-" + std::to_string(getpid()) + "-" + info->name());
+        // One folder per test, also for a parameterised one ("Name/Case"), so that
+        // removing it leaves no empty parent behind.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Dir = std::filesystem::current_path() / ("e2e-" + std::to_string(getpid()) + "-" + name);
         std::error_code ignored;
         std::filesystem::remove_all(Dir, ignored);
         std::filesystem::create_directories(Dir);
@@ -191,32 +194,14 @@ protected:
     int Start(std::vector<std::string> arguments, int signal, int signals = 1, int settleMs = 300)
     {
         arguments.insert(arguments.begin(), Program);
-        std::vector<char*> argv;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "VEL52_", 6) != 0)
-                environment.emplace_back(*e);
-        for (const auto& [name, value] : Env)
-            environment.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, Path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start vel52: " << std::strerror(spawned);
+        using testsupport::ChildStream;
+        testsupport::ChildProcess program(arguments, testsupport::ChildOptions()
+                                                         .Directory(Dir)
+                                                         .Environment(testsupport::EnvironmentWith(Env, {"VEL52_"}))
+                                                         .Out(ChildStream::File(Path("stdout.txt")))
+                                                         .Err(ChildStream::File(Path("stderr.txt"))));
+        if (!program.Started()) {
+            ADD_FAILURE() << "cannot start vel52: " << std::strerror(program.Error());
             return -1;
         }
         if (signal != 0) {
@@ -227,10 +212,10 @@ protected:
                 usleep(20000);
             usleep(static_cast<useconds_t>(settleMs) * 1000);
             for (int i = 0; i < signals; ++i)
-                kill(pid, signal);
+                program.Signal(signal);
         }
         const auto signalled = std::chrono::steady_clock::now();
-        const int code = Wait(pid);
+        const int code = Wait(program);
         if (signal != 0)
             SignalToEnd = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         // A sanitizer build of the program reports its findings there.
@@ -323,27 +308,20 @@ protected:
     std::map<std::string, std::string> Env;
 
 private:
-    // Blocks until the program ends (a pidfd in poll), at most RunLimitMs.
-    int Wait(pid_t pid)
+    // Blocks until the program ends, at most RunLimitMs: its exit code, -1 after
+    // a signal or the limit.
+    int Wait(testsupport::ChildProcess& program)
     {
-        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd >= 0) {
-            pollfd entry{pidfd, POLLIN, 0};
-            const int ready = poll(&entry, 1, RunLimitMs);
-            close(pidfd);
-            if (ready == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                ADD_FAILURE() << "vel52 did not end: the replay went round (see " << Dir << ")";
-                return -1;
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status)) {
-            ADD_FAILURE() << "vel52 ended by a signal " << WTERMSIG(status) << " (see " << Dir << ")";
+        const std::optional<int> code = program.WaitFor(std::chrono::milliseconds(RunLimitMs));
+        if (!code) {
+            program.Stop(SIGKILL);
+            ADD_FAILURE() << "vel52 did not end: the replay went round (see " << Dir << ")";
             return -1;
         }
-        return WEXITSTATUS(status);
+        if (*code < 0) {
+            ADD_FAILURE() << "vel52 ended by a signal " << -*code << " (see " << Dir << ")";
+            return -1;
+        }
+        return *code;
     }
 };

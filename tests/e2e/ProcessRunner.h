@@ -5,15 +5,10 @@
 // pseudo-terminal as its standard input and output, as from a shell.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
-#include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,69 +30,31 @@ struct ProcessOptions {
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {})
 {
+    using testsupport::ChildStream;
+    // As the child would set them one after the other, then unset the others.
+    std::map<std::string, std::string> set;
+    for (const auto& [name, value] : options.Environment)
+        set[name] = value;
+    for (const std::string& name : options.Unset)
+        set.erase(name);
+    testsupport::ChildOptions child;
+    child.Directory(options.WorkingDirectory).Environment(testsupport::EnvironmentWith(set, options.Unset));
+    if (options.Terminal)
+        child.OnTerminal();
+    else
+        child.In(ChildStream::Null()).Out(ChildStream::Pipe()).Err(ChildStream::SameAsOutput());
     ProcessResult result;
-    int readFd = -1;
-    pid_t pid = -1;
-    int pipeFds[2] = {-1, -1};
-    if (options.Terminal) {
-        pid = forkpty(&readFd, nullptr, nullptr, nullptr);
-    } else {
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            return result;
-        pid = fork();
-        readFd = pipeFds[0];
-    }
-    if (pid < 0)
+    testsupport::ChildProcess process(argv, child);
+    if (!process.Started())
         return result;
-    if (pid == 0) {
-        if (!options.Terminal) {
-            dup2(pipeFds[1], STDOUT_FILENO);
-            dup2(pipeFds[1], STDERR_FILENO);
-            int devNull = open("/dev/null", O_RDONLY);
-            if (devNull >= 0)
-                dup2(devNull, STDIN_FILENO);
-        }
-        if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0)
-            _exit(126);
-        for (const auto& [name, value] : options.Environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        for (const std::string& name : options.Unset)
-            unsetenv(name.c_str());
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    if (pipeFds[1] >= 0)
-        close(pipeFds[1]);
-    if (options.Terminal && !options.Input.empty()) {
-        ssize_t written = write(readFd, options.Input.data(), options.Input.size());
-        (void)written;
-    }
+    if (options.Terminal && !options.Input.empty())
+        process.Write(options.Input);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.LimitMs);
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result.TimedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd fd{readFd, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        const ssize_t n = read(readFd, buffer, sizeof buffer);
-        if (n <= 0)
-            break; // the end of its output (a terminal reports EIO once the process is gone)
-        result.Output.append(buffer, static_cast<size_t>(n));
-    }
-    close(readFd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!result.TimedOut && WIFEXITED(status))
-        result.ExitCode = WEXITSTATUS(status);
-    return result;
+    result.Output = process.ReadAll(std::chrono::milliseconds(options.LimitMs));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::optional<int> code = process.WaitFor(std::max(left, std::chrono::milliseconds(0)));
+    result.TimedOut = !code;
+    if (code && *code >= 0)
+        result.ExitCode = *code;
+    return result; // a process that did not end is killed with its object
 }

@@ -103,10 +103,7 @@ protected:
 
     void TearDown() override
     {
-        if (simulator_ > 0) {
-            kill(simulator_, SIGTERM);
-            waitpid(simulator_, nullptr, 0);
-        }
+        simulator_.Stop();
         ProgramSignal::TearDown();
     }
 
@@ -117,28 +114,14 @@ private:
     void StartSimulatorTerminal(std::vector<std::string> words)
     {
         words.insert(words.begin(), VEL52_BINARY_DIR "/vel52-sim");
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const int spawned = posix_spawn(&simulator_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string path;
-        for (char c; spawned == 0 && read(out[0], &c, 1) == 1 && c != '\n';)
-            path.push_back(c);
-        close(out[0]);
-        ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+        simulator_ = testsupport::ChildProcess(words, testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+        ASSERT_TRUE(simulator_.Started()) << std::strerror(simulator_.Error());
+        const std::string path = simulator_.ReadLine(std::chrono::seconds(30));
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
         Env["VEL52_COM2"] = path;
     }
 
-    pid_t simulator_ = -1;
+    testsupport::ChildProcess simulator_;
 };
 
 TEST_P(ProgramSignalInOperation, EndsAfterTheBlockUnderWayAndSendsNothingLater)

@@ -6,6 +6,7 @@
 // checked as a distribution checks one: lintian, a machine-readable copyright
 // file, the changelog, hardened and stripped programs.
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <array>
 #include <cstdio>
@@ -16,21 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command line; its standard output and error go to `output`.
+// Runs a shell command line; its standard output and error go to `output`. A
+// line that has not ended after ten minutes (packaging is the slowest) is killed.
 int Shell(const std::string& command, std::string* output = nullptr)
 {
-    std::string line = command + " 2>&1";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    std::array<char, 4096> chunk{};
-    for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
-        text.append(chunk.data(), n);
-    int status = ::pclose(pipe);
+    using testsupport::ChildStream;
+    testsupport::ChildProcess shell({"/bin/sh", "-c", command},
+                                   testsupport::ChildOptions().Out(ChildStream::Pipe()).Err(ChildStream::SameAsOutput()));
+    const std::string text = shell.ReadAll(std::chrono::minutes(10));
     if (output)
         *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> code = shell.WaitFor(std::chrono::seconds(10));
+    return code && *code >= 0 ? *code : -1;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }

@@ -8,14 +8,13 @@
 #include "buffer/DumpFile.h"
 #include "link/ChipOperations.h"
 #include "platform/Utility.h"
+#include "tests/support/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <spawn.h>
+#include <cstring>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -401,24 +400,11 @@ protected:
     void SetUp() override
     {
         LinkEndToEnd::SetUp();
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> words{SimulatorPath, "--fast", "--log", logPath};
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid, SimulatorPath.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            path.push_back(c);
-        close(out[0]);
+        simulator = testsupport::ChildProcess({SimulatorPath, "--fast", "--log", logPath},
+                                              testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+        ASSERT_TRUE(simulator.Started()) << std::strerror(simulator.Error());
+        pid = simulator.Pid();
+        path = simulator.ReadLine(std::chrono::seconds(30));
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
         setenv("VEL52_COM1", path.c_str(), 1);
         setenv("VEL52_COM2", path.c_str(), 1);
@@ -431,10 +417,7 @@ protected:
     {
         link.Line.Close();
         unsetenv("VEL52_LOCK_DIR");
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        simulator.Stop();
         LinkEndToEnd::TearDown();
     }
     void WriteLock(pid_t holder) const
@@ -443,7 +426,8 @@ protected:
         std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
         std::ofstream(lockFile) << text;
     }
-    pid_t pid = -1;
+    testsupport::ChildProcess simulator;
+    pid_t pid = -1; // the simulator's
     std::string path;
     std::string lockDir;
     std::string lockFile;

@@ -1,6 +1,7 @@
 // The simulated heap and the program's paths and temporary files.
 #include "platform/Memory.h"
 #include "platform/Paths.h"
+#include "platform/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -101,9 +103,9 @@ class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vel52-paths-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        scratch.emplace("vel52-paths");
+        ASSERT_TRUE(scratch->Valid());
+        dir = scratch->Path();
         old = fs::current_path();
         fs::current_path(dir);
         for (const char* name : {"TEMP", "TMPDIR"}) {
@@ -114,7 +116,7 @@ protected:
     void TearDown() override
     {
         fs::current_path(old);
-        fs::remove_all(dir);
+        scratch.reset();
         for (auto& [name, value] : saved) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -124,7 +126,8 @@ protected:
     }
     void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-    fs::path dir;
+    std::optional<ScratchDirectory> scratch;
+    fs::path dir; // the scratch directory
     fs::path old;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };

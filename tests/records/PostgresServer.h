@@ -8,21 +8,20 @@
 // Used by the record tests and by bench-production.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace recordtest {
 
@@ -165,27 +164,15 @@ private:
     {
         if (::geteuid() == 0)
             words.insert(words.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::string log = dir_ + "/command.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        using testsupport::ChildStream;
         // The postgres user may not enter the test's working directory.
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return -1;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testsupport::ChildProcess command(words, testsupport::ChildOptions()
+                                                     .Directory(dir_)
+                                                     .In(ChildStream::Null())
+                                                     .Out(ChildStream::File(dir_ + "/command.log"))
+                                                     .Err(ChildStream::SameAsOutput()));
+        const std::optional<int> code = command.WaitFor(std::chrono::minutes(2));
+        return code && *code >= 0 ? *code : -1;
     }
 
     static std::string Slurp(const std::string& path)

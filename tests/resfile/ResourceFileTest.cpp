@@ -210,7 +210,7 @@ TEST(ResourceTrailer, ContainerIsFoundBehindTheProgram)
     EXPECT_EQ(start, 1000u);
     EXPECT_EQ(length, container.size());
 
-    ResourceTest::ScratchDirectory scratch;
+    ResourceTest::ScratchCurrentDirectory scratch;
     ResourceTest::WriteBytes("program", program);
     ResourceFile file;
     ASSERT_EQ(file.OpenAppended("program"), Status::Ok);
@@ -219,7 +219,7 @@ TEST(ResourceTrailer, ContainerIsFoundBehindTheProgram)
 
 TEST(ResourceTrailer, ProgramWithoutTrailerHasNoResources)
 {
-    ResourceTest::ScratchDirectory scratch;
+    ResourceTest::ScratchCurrentDirectory scratch;
     // Even a container at the very start does not count: only the trailer finds it.
     ResourceTest::WriteBytes("program", Compose(SmallItems()));
     ResourceFile file;
@@ -231,7 +231,7 @@ TEST(ResourceTrailer, ProgramWithoutTrailerHasNoResources)
 
 TEST(ResourceTrailer, TrailerThatDoesNotFitTheFileIsDamage)
 {
-    ResourceTest::ScratchDirectory scratch;
+    ResourceTest::ScratchCurrentDirectory scratch;
     const auto container = Compose(SmallItems());
     struct Case {
         uint32_t Start;
@@ -250,7 +250,7 @@ TEST(ResourceTrailer, TrailerThatDoesNotFitTheFileIsDamage)
 
 TEST(ResourceTrailer, MissingFilesCannotBeOpened)
 {
-    ResourceTest::ScratchDirectory scratch;
+    ResourceTest::ScratchCurrentDirectory scratch;
     ResourceFile file;
     EXPECT_EQ(file.OpenAppended("no-such-program"), Status::Damaged);
     EXPECT_EQ(file.OpenStandalone("NO-SUCH.RES"), Status::Damaged);

@@ -2,6 +2,8 @@
 // directory while a test runs, and file reading and writing.
 #pragma once
 
+#include "tests/support/ScratchWorkingDirectory.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,30 +30,11 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
 inline std::filesystem::path BuiltResources() { return VEL52_BINARY_DIR "/VEL52.RES"; }
 
 // A fresh directory made current for the test's lifetime; the old current
-// directory comes back afterwards.
-class ScratchDirectory {
+// directory comes back afterwards. Its path as a filesystem path.
+class ScratchCurrentDirectory : public testsupport::ScratchWorkingDirectory {
 public:
-    ScratchDirectory()
-        : previous_(std::filesystem::current_path()),
-          path_(std::filesystem::temp_directory_path() /
-                ("vel52-res-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
-    {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    ScratchCurrentDirectory() : ScratchWorkingDirectory("vel52-res-test") {}
+    std::filesystem::path Path() const { return ScratchWorkingDirectory::Path(); }
 };
 
 // A name no other test process uses, for files in the shared program directory.

@@ -6,6 +6,7 @@
 #include "resfile/ResourceFile.h"
 #include "services/Resources.h"
 #include "tests/resfile/ResourceTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace fs = std::filesystem;
 using ResourceTest::ReadBytes;
-using ResourceTest::ScratchDirectory;
+using ResourceTest::ScratchCurrentDirectory;
 using ResourceTest::UniqueName;
 using ResourceTest::WriteBytes;
 
@@ -78,7 +79,7 @@ protected:
     }
     void TearDown() override { CloseResources(); }
 
-    ScratchDirectory scratch_;
+    ScratchCurrentDirectory scratch_;
     std::string name_ = UniqueName("built");
 };
 
@@ -248,7 +249,7 @@ TEST_F(BuiltResources, KitFontIsInstalledAsTheUserFontEqui)
 
 TEST(ResourceObjects, FontsDriversAndUnknownTypesOfAFile)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     const std::string name = UniqueName("objects");
     std::vector<uint8_t> font = {0x00, 0x0E}; // 3584 bytes
     font.resize(2 + 3584, 0x18);
@@ -296,7 +297,7 @@ TEST(ResourceObjects, FontsDriversAndUnknownTypesOfAFile)
 
 TEST(ResourceSearch, CurrentDirectoryThenProgramDirectoryThenTheExecutable)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     const std::string name = UniqueName("search");
     const fs::path inProgramDir = ProgramDir() + name + ".res";
     const fs::path executable = ProgramDir() + name;
@@ -325,7 +326,7 @@ TEST(ResourceSearch, CurrentDirectoryThenProgramDirectoryThenTheExecutable)
 
 TEST(ResourceSearch, OwnNameFallsBackToTheResourcesAppendedToTheProgram)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     if (!FindCompanion(ProgramName(), ".RES").empty())
         GTEST_SKIP() << "a resource file of the test program's name lies beside it";
     EXPECT_EQ(ResourcePath(ProgramName()), ProgramPath());
@@ -338,7 +339,7 @@ TEST(ResourceSearch, OwnNameFallsBackToTheResourcesAppendedToTheProgram)
 
 TEST(ResourceSearch, HelpFileIsFoundBesideTheResources)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     const std::string beside = ProgramDir() + ProgramName() + ".HLP";
     if (fs::exists(beside))
         GTEST_SKIP() << "a help file of the test program's name lies beside it";
@@ -349,7 +350,7 @@ TEST(ResourceSearch, HelpFileIsFoundBesideTheResources)
 
 TEST(ResourceFault, DamagedFileEndsTheProgramWithTheFaultText)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     // A fixed name: the death test's child runs this test again in a process of
     // its own, and must find the same name in its own scratch directory.
     const std::string name = "faulty";
@@ -380,7 +381,7 @@ TEST(ResourceFault, DamagedFileEndsTheProgramWithTheFaultText)
 
 TEST(ResourceFault, FileWithoutSignatureOpensWithEveryItemMissing)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     const std::string name = UniqueName("nosig");
     WriteBytes(name + ".RES", {'N', 'O', 'T', ' ', 'R', 'E', 'S'});
     ASSERT_TRUE(TryOpenResources(name));
@@ -393,17 +394,16 @@ TEST(ResourceFault, FileWithoutSignatureOpensWithEveryItemMissing)
 
 TEST(ResourceAttach, RescompAppendsOnceAndTheProgramFindsIt)
 {
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     std::vector<uint8_t> program(3000);
     for (size_t i = 0; i < program.size(); ++i)
         program[i] = static_cast<uint8_t>(i * 7);
     WriteBytes("prog", program);
     fs::permissions("prog", fs::perms::owner_all);
-    const std::string command = std::string(RESCOMP_PATH) + " attach prog " +
-                                ResourceTest::BuiltResources().string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<std::string> attach = {RESCOMP_PATH, "attach", "prog", ResourceTest::BuiltResources().string()};
+    ASSERT_EQ(testsupport::RunToEnd(attach), 0);
     const auto once = ReadBytes("prog");
-    ASSERT_EQ(std::system(command.c_str()), 0) << "attaching again replaces the copy";
+    ASSERT_EQ(testsupport::RunToEnd(attach), 0) << "attaching again replaces the copy";
     EXPECT_EQ(ReadBytes("prog"), once);
     EXPECT_TRUE((fs::status("prog").permissions() & fs::perms::owner_exec) != fs::perms::none);
 
@@ -421,8 +421,9 @@ TEST(ResourceAttach, RescompAppendsOnceAndTheProgramFindsIt)
 
     // A damaged resource file is not attached.
     WriteBytes("bad.RES", {'F', 'B', 'P', 'R', 1});
-    const std::string bad = std::string(RESCOMP_PATH) + " attach prog bad.RES 2>/dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_NE(testsupport::RunToEnd({RESCOMP_PATH, "attach", "prog", "bad.RES"},
+                                    testsupport::ChildOptions().Err(testsupport::ChildStream::Null())),
+              0);
     EXPECT_EQ(ReadBytes("prog"), once);
 }
 
@@ -433,7 +434,7 @@ TEST(CompanionPaths, TempDirWithoutTempIsTheSystemTemporaryDirectory)
     EnvironmentVariable temp("TEMP", nullptr);
     EnvironmentVariable tmpdir("TMPDIR", nullptr);
     EXPECT_EQ(TempDir(), "/tmp/");
-    ScratchDirectory scratch;
+    ScratchCurrentDirectory scratch;
     EnvironmentVariable ours("TEMP", scratch.Path().c_str());
     EXPECT_EQ(TempDir(), scratch.Path().string() + "/");
 }

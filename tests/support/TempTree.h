@@ -1,31 +1,25 @@
 // Test support for the directory layer and the file dialog: a temporary directory
 // tree, made fresh for every test (its path has no symbolic links in it, so it reads
-// as the listing and the dialog report it), and removed afterwards.
+// as the listing and the dialog report it), and removed afterwards: a scratch
+// directory of the platform's.
 #pragma once
+
+#include "platform/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 class TempTree {
 public:
-    TempTree()
+    TempTree() : scratch_("vel52-files")
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/vel52-files-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (!scratch_.Valid())
             ADD_FAILURE() << "no temporary directory";
-        Base = std::filesystem::canonical(pattern).string();
-    }
-    ~TempTree()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(Base, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(Base, ignored);
+        else
+            Base = std::filesystem::canonical(scratch_.Path()).string();
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -38,4 +32,7 @@ public:
     }
 
     std::string Base;
+
+private:
+    ScratchDirectory scratch_; // the tree itself
 };

@@ -9,11 +9,12 @@
 
 #include "platform/display/Display.h"
 #include "platform/display/Platform.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VirtualXServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,120 +41,17 @@ namespace fs = std::filesystem;
 constexpr int Scale = 2;               // the window shows every pixel as 2 x 2
 constexpr uint64_t InputTimeoutMs = 10000; // for the X server to deliver one input
 
-// The full path of a program found in PATH, or nothing.
-std::optional<std::string> FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return std::nullopt;
-}
-
-// Runs a program to its end (blocking in waitpid) with its output in `out`, if
-// asked for; answers its exit status, -1 when it could not be run.
+// Runs a program to its end (at most a minute) with its output in `out`, if asked
+// for; answers its exit status, -1 when it could not be run or did not end.
 int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr)
 {
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out) {
-        if (pipe(pipeFds) != 0)
-            return -1;
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (out) {
-        close(pipeFds[1]);
-        char buffer[256];
-        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            out->append(buffer, static_cast<size_t>(n));
-        close(pipeFds[0]);
-    }
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    using testsupport::ChildStream;
+    testsupport::ChildProcess program(args, testsupport::ChildOptions().Out(out ? ChildStream::Pipe() : ChildStream::Null()));
+    if (out)
+        *out = program.ReadAll(std::chrono::minutes(1));
+    const std::optional<int> code = program.WaitFor(std::chrono::minutes(1));
+    return code && *code >= 0 ? *code : -1;
 }
-
-// An X server of the test's own: Xvfb picks a free display number and writes it to
-// a pipe once it accepts connections.
-class XServer {
-public:
-    ~XServer() { Stop(); }
-
-    bool Start(const std::string& program, const std::string& screen = "1400x1050x24")
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {program, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // it is chatty
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return false;
-        }
-        // The display number arrives as a line once the server is ready.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&ready, 1, 20000) > 0) {
-            char buffer[16];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.empty() || number.find('\n') == std::string::npos) {
-            Stop();
-            return false;
-        }
-        display_ = ":" + number.substr(0, number.find('\n'));
-        return true;
-    }
-
-    void Stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The X server's input, sent with xdotool to the program's window: one step of the
 // root's script each, which returns when the event driver has received it.
@@ -358,10 +254,10 @@ protected:
 
 TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
 {
-    const auto xvfb = FindProgram("Xvfb");
+    const auto xvfb = testsupport::FindOnPath("Xvfb");
     if (!xvfb)
         GTEST_SKIP() << "Xvfb is not installed";
-    if (!FindProgram("xdotool"))
+    if (!testsupport::FindOnPath("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
     SetClock(nullptr); // real time: the X server's input arrives when it arrives
 
@@ -378,8 +274,8 @@ TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
     ASSERT_EQ(headless.size(), DesktopScenario::Checkpoints.size());
 
     // The same in a window of its own X server.
-    XServer server;
-    ASSERT_TRUE(server.Start(*xvfb)) << "Xvfb did not start";
+    testsupport::VirtualXServer server;
+    ASSERT_TRUE(server.Start("1400x1050x24")) << "Xvfb did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("VEL52_DISPLAY", "sdl", 1);
     setenv("VEL52_SCALE", std::to_string(Scale).c_str(), 1);
@@ -398,7 +294,7 @@ TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
     // gives it.
     EXPECT_EQ(RunProgram({"xdotool", "windowfocus", "--sync", window}), 0);
 
-    const bool canGrab = FindProgram("import").has_value();
+    const bool canGrab = testsupport::FindOnPath("import").has_value();
     Screens real;
     std::map<std::string, int> windowDifferences;
     {
@@ -492,13 +388,13 @@ int ShownDifferences(const std::string& window, int width, int height, int scale
 
 TEST_F(KitSessionTest, WindowShowsTheFramebufferAfterAModeSwitchFullScreenAndAPaletteChange)
 {
-    const auto xvfb = FindProgram("Xvfb");
-    if (!xvfb || !FindProgram("xdotool") || !FindProgram("import"))
+    const auto xvfb = testsupport::FindOnPath("Xvfb");
+    if (!xvfb || !testsupport::FindOnPath("xdotool") || !testsupport::FindOnPath("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
     SetClock(nullptr);
     // A laptop's screen: 640 x 480 fits only once, 640 x 350 twice.
-    XServer server;
-    ASSERT_TRUE(server.Start(*xvfb, "1366x768x24")) << "Xvfb did not start";
+    testsupport::VirtualXServer server;
+    ASSERT_TRUE(server.Start("1366x768x24")) << "Xvfb did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("VEL52_DISPLAY", "sdl", 1);
     unsetenv("VEL52_SCALE");
@@ -551,11 +447,11 @@ TEST_F(KitSessionTest, WindowShowsTheFramebufferAfterAModeSwitchFullScreenAndAPa
 
 TEST_F(KitSessionTest, AWindowMapsNoGlLibrary)
 {
-    const auto xvfb = FindProgram("Xvfb");
+    const auto xvfb = testsupport::FindOnPath("Xvfb");
     if (!xvfb)
         GTEST_SKIP() << "Xvfb is not installed";
-    XServer server;
-    ASSERT_TRUE(server.Start(*xvfb)) << "Xvfb did not start";
+    testsupport::VirtualXServer server;
+    ASSERT_TRUE(server.Start("1400x1050x24")) << "Xvfb did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("VEL52_DISPLAY", "sdl", 1);
     SystemLibraryAllocations windowInUse;

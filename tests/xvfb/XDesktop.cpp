@@ -1,16 +1,14 @@
 // The test's X desktop through Xlib, and the program under test as a child process.
 #include "tests/xvfb/XDesktop.h"
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VirtualXServer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -20,69 +18,18 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 constexpr int ServerStartLimitMs = 20000;
 constexpr int ManagerStartLimitMs = 10000;
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (access(((dir.empty() ? std::string(".") : dir) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
+bool OnPath(const std::string& program) { return testsupport::FindOnPath(program).has_value(); }
 
 // The environment of this process with DISPLAY (and the given names) replaced.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& set, bool dropProgramSettings)
 {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (set.count(name) || (dropProgramSettings && name.rfind("VEL52_", 0) == 0))
-            continue;
-        environment.push_back(entry);
-    }
-    for (const auto& [name, value] : set)
-        environment.push_back(name + "=" + value);
-    return environment;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Blocks until the process ends or the limit passes (a pidfd in poll); true when it ended.
-bool AwaitEnd(pid_t pid, int limitMs)
-{
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0)
-        return true; // gone already
-    pollfd entry{pidfd, POLLIN, 0};
-    const int ready = poll(&entry, 1, limitMs);
-    close(pidfd);
-    return ready > 0;
-}
-
-void EndProcess(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!AwaitEnd(pid, 5000))
-        kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
+    return testsupport::EnvironmentWith(set, dropProgramSettings ? std::vector<std::string>{"VEL52_"}
+                                                                 : std::vector<std::string>{});
 }
 
 // 0xRRGGBB from a pixel of the image's visual.
@@ -141,8 +88,8 @@ bool ScreenPicture::WritePng(const std::string& path) const
 // --- the desktop ------------------------------------------------------------------------
 
 struct XDesktop::Impl {
-    pid_t Server = -1;
-    pid_t Manager = -1;
+    testsupport::VirtualXServer Server;
+    testsupport::ChildProcess Manager;
     ::Display* X = nullptr;
     Window CoverWindow = 0;
 
@@ -214,8 +161,8 @@ XDesktop::~XDesktop()
     Uncover();
     if (impl_->X)
         XCloseDisplay(impl_->X);
-    EndProcess(impl_->Manager);
-    EndProcess(impl_->Server);
+    impl_->Manager.Stop();
+    impl_->Server.Stop();
 }
 
 bool XDesktop::Available(Manager manager)
@@ -225,36 +172,11 @@ bool XDesktop::Available(Manager manager)
 
 bool XDesktop::Start(Manager manager)
 {
-    // Xvfb chooses a free display number and writes it once it accepts connections.
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"};
-    std::vector<char*> argv = Pointers(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&impl_->Server, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    while (spawned == 0 && number.find('\n') == std::string::npos && poll(&ready, 1, ServerStartLimitMs) > 0) {
-        char buffer[16];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        number.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (spawned != 0 || number.find('\n') == std::string::npos) {
-        impl_->Server = spawned == 0 ? impl_->Server : -1;
+    if (!impl_->Server.Start("1024x768x24", std::chrono::milliseconds(ServerStartLimitMs))) {
         problem_ = "Xvfb did not start";
         return false;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = impl_->Server.Display();
     impl_->X = XOpenDisplay(display_.c_str());
     if (!impl_->X) {
         problem_ = "no connection to " + display_;
@@ -263,17 +185,13 @@ bool XDesktop::Start(Manager manager)
     if (manager == Manager::Absent)
         return true;
 
-    std::vector<std::string> wm = {"openbox", "--sm-disable"};
-    std::vector<char*> wmArgv = Pointers(wm);
-    std::vector<std::string> environment = ChildEnvironment({{"DISPLAY", display_}}, false);
-    std::vector<char*> envp = Pointers(environment);
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int started = posix_spawnp(&impl_->Manager, "openbox", &actions, nullptr, wmArgv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        impl_->Manager = -1;
+    using testsupport::ChildStream;
+    impl_->Manager = testsupport::ChildProcess({"openbox", "--sm-disable"},
+                                               testsupport::ChildOptions()
+                                                   .Environment(ChildEnvironment({{"DISPLAY", display_}}, false))
+                                                   .Out(ChildStream::Null())
+                                                   .Err(ChildStream::Null()));
+    if (!impl_->Manager.Started()) {
         problem_ = "openbox did not start";
         return false;
     }
@@ -389,21 +307,10 @@ void XDesktop::Resize(const ScreenWindow& window, int width, int height)
 
 int XDesktop::Run(const std::vector<std::string>& args)
 {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = Pointers(copy);
-    std::vector<std::string> environment = ChildEnvironment({{"DISPLAY", display_}}, false);
-    std::vector<char*> envp = Pointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = testsupport::RunToEnd(args, testsupport::ChildOptions()
+                                                     .Environment(ChildEnvironment({{"DISPLAY", display_}}, false))
+                                                     .Out(testsupport::ChildStream::Null()));
+    return code >= 0 ? code : -1;
 }
 
 // --- the program ------------------------------------------------------------------------
@@ -411,50 +318,28 @@ int XDesktop::Run(const std::vector<std::string>& args)
 bool ChildProgram::Start(const std::vector<std::string>& args, const std::string& directory,
                          const std::map<std::string, std::string>& environment)
 {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = Pointers(copy);
-    std::vector<std::string> env = ChildEnvironment(environment, true);
-    std::vector<char*> envp = Pointers(env);
-    const std::string out = directory + "/out.txt", err = directory + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        pid_ = -1;
-    return spawned == 0;
+    using testsupport::ChildStream;
+    process_ = testsupport::ChildProcess(args, testsupport::ChildOptions()
+                                                   .Directory(directory)
+                                                   .Environment(ChildEnvironment(environment, true))
+                                                   .Out(ChildStream::File(directory + "/out.txt"))
+                                                   .Err(ChildStream::File(directory + "/err.txt")));
+    return process_.Started();
 }
 
-bool ChildProgram::Running()
-{
-    if (pid_ <= 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_)
-        return true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    pid_ = -1;
-    return false;
-}
+bool ChildProgram::Running() { return process_.Running(); }
 
 // A signal asks the program to end; the third ends it at once, and what does not end
 // even then is killed.
 int ChildProgram::Stop()
 {
     for (int signals = 0; signals < 3 && Running(); ++signals) {
-        kill(pid_, SIGTERM);
-        if (AwaitEnd(pid_, 3000))
+        process_.Signal(SIGTERM);
+        if (process_.WaitFor(std::chrono::seconds(3)))
             break;
     }
-    if (Running()) {
-        kill(pid_, SIGKILL);
-        AwaitEnd(pid_, 5000);
-    }
-    Running(); // reaps it
-    return status_;
+    const int code = process_.Stop(SIGKILL);
+    return code >= 0 ? code : -1;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds* took)

@@ -8,7 +8,7 @@
 // ChildProgram runs the program under test on that display and ends it at the end.
 #pragma once
 
-#include <sys/types.h>
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <cstdint>
@@ -106,8 +106,7 @@ public:
     int Stop();
 
 private:
-    pid_t pid_ = -1;
-    int status_ = -1;
+    testsupport::ChildProcess process_;
 };
 
 // Calls `done` every few milliseconds until it holds or the limit passes; the time

@@ -4,6 +4,7 @@
 #include "platform/Kamenicky.h"
 #include "platform/display/BitmapFont.h"
 #include "tests/platform/display/GraphicsFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tools/fontconv/GlyphArt.h"
 #include "tools/fontconv/PsfFont.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -237,14 +237,12 @@ TEST(KitFontTest, EveryByteHasTheGlyphOfItsCharacter)
 
 int RunConverter(const std::string& extraFile, const std::string& output, std::string& errors)
 {
-    const std::string log = output + ".log";
-    const std::string command = std::string(VEL52_BINARY_DIR "/fontconv ") + ConsoleFont + " '" + extraFile +
-                                "' '" + output + "' >/dev/null 2>'" + log + "'";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    errors.assign(std::istreambuf_iterator<char>(in), {});
-    std::filesystem::remove(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    using testsupport::ChildStream;
+    testsupport::ChildProcess converter({VEL52_BINARY_DIR "/fontconv", ConsoleFont, extraFile, output},
+                                        testsupport::ChildOptions().Out(ChildStream::Null()).Err(ChildStream::Pipe()));
+    errors = converter.ReadErrors(std::chrono::minutes(1));
+    const std::optional<int> code = converter.WaitFor(std::chrono::minutes(1));
+    return code && *code >= 0 ? *code : -1;
 }
 
 TEST(FontConverterTest, FailsLoudlyWhenAGlyphIsMissingOrTwoLookAlike)

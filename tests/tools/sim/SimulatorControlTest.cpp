@@ -3,16 +3,14 @@
 // through its control pipe while a client talks to it on its pseudo-terminal.
 #include "tests/link/LinkFixture.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tools/sim/SimControl.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -104,41 +102,17 @@ protected:
 
     void Start(std::vector<std::string> extra = {})
     {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> words{VEL52_BINARY_DIR "/vel52-sim", "--fast", "--log", logPath, "--control", controlPath};
         words.insert(words.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string path;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            path.push_back(c);
-        close(out[0]);
+        simulator = testsupport::ChildProcess(words, testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+        const std::string path = simulator.ReadLine(std::chrono::seconds(30));
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
         line = open(path.c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(line, 0);
     }
 
-    int Stop()
-    {
-        if (pid <= 0)
-            return -1;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
+    // Its exit code (minus the signal that ended it), -1 when none runs.
+    int Stop() { return simulator.Stop(); }
 
     void Control(const std::string& command) const
     {
@@ -172,7 +146,7 @@ protected:
     LinkTestDirectory scratch;
     std::string controlPath;
     std::string logPath;
-    pid_t pid = -1;
+    testsupport::ChildProcess simulator;
     int line = -1;
 };
 
@@ -194,7 +168,7 @@ TEST_F(SimulatorControlPipe, AChipTakenOutAndAnotherPutInIsWhatTheLineSees)
     Control("insert AT89C51 oops");
     EXPECT_EQ(Exchange("OS03"), "IS1E21FF") << "a refused command leaves the socket";
 
-    EXPECT_EQ(WEXITSTATUS(Stop()), 0);
+    EXPECT_EQ(Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(controlPath))) << "removed at exit";
     std::string log = ReadWholeFile(logPath);
     EXPECT_NE(log.find("(control: remove)\n"), std::string::npos) << log;
@@ -207,16 +181,7 @@ TEST_F(SimulatorControlPipe, AnExistingNameIsNeitherFollowedNorRemoved)
     std::string target = scratch.Path() + "/target";
     std::ofstream(target) << "keep";
     std::filesystem::create_symlink(target, controlPath);
-    std::vector<std::string> words{VEL52_BINARY_DIR "/vel52-sim", "--fast", "--control", controlPath};
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(testsupport::RunToEnd({VEL52_BINARY_DIR "/vel52-sim", "--fast", "--control", controlPath}), 2);
     EXPECT_TRUE(std::filesystem::is_symlink(controlPath));
     EXPECT_EQ(ReadWholeFile(target), "keep");
 }
