@@ -44,8 +44,9 @@ std::unique_ptr<MenuBar> BuildAppMenuBar()
 {
     auto bar = std::make_unique<MenuBar>(MenuBarBounds);
     bar->AddItem(GetString(10150), 0, FileMenu()); // " ~F~ile "
-    bar->AddItem(GetString(10151), 0, Box({{10020, CmFillBuffer}, {10021, CmShowBuffer}, {10024, CmEditBuffer}})); // " ~B~uffer"
+    bar->AddItem(GetString(10151), 0,
+                 Box({{10020, CmFillBuffer}, {10021, CmShowBuffer}, {10024, CmEditBuffer}})); // " ~B~uffer"
     bar->AddItem(GetString(10152), 0, Box({{10040, CmProcessorType}, {10042, CmReadWrite}})); // " ~P~rocessor "
-    bar->AddItem(GetString(10153), 0, Box({{10060, CmSerialLine}, {10062, CmPreferences}})); // " ~S~ettings "
+    bar->AddItem(GetString(10153), 0, Box({{10060, CmSerialLine}, {10062, CmPreferences}}));  // " ~S~ettings "
     return bar;
 }

@@ -2,19 +2,19 @@
 #include "app/BufferCommands.h"
 
 #include "app/AppState.h"
-#include "config/Config.h"
 #include "buffer/AddressRange.h"
-#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
 #include "buffer/HexFile.h"
+#include "config/Config.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "kit/InputLine.h"
 #include "kit/StaticText.h"
 #include "link/LinkContext.h"
+#include "platform/AtomicFile.h"
 #include "platform/Kamenicky.h"
 #include "platform/Utility.h"
 #include "services/FileDialog.h"
@@ -107,7 +107,8 @@ void SaveChosenRange(FileDialog& dialog, bool hex)
     const bool taken = FileExists(name) || IsSymbolicLink(name);
     if (taken && MessageBox(GetString(StrOverwrite), MfWarningYesNo) != CmYes)
         return;
-    const bool saved = hex ? SaveHex(name, first, last, TheBuffer(), User()) : SaveBinary(name, first, last, TheBuffer(), User());
+    const bool saved =
+        hex ? SaveHex(name, first, last, TheBuffer(), User()) : SaveBinary(name, first, last, TheBuffer(), User());
     if (!saved)
         MessageBox(GetString(StrCannotWrite), MfErrorOK);
 }
@@ -218,8 +219,8 @@ void OpenBufferCommand(bool hex)
 
 void SaveBufferCommand(bool hex)
 {
-    auto dialog = std::make_unique<SaveDialog>("", hex ? HexStartMask : BinaryStartMask,
-                                               FileDialog::StartFocus::NameField);
+    auto dialog =
+        std::make_unique<SaveDialog>("", hex ? HexStartMask : BinaryStartMask, FileDialog::StartFocus::NameField);
     dialog->HelpCtx = HcSaveFile;
     if (RunModal(*dialog) == CmOK)
         SaveChosenRange(*dialog, hex);

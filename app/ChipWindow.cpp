@@ -111,5 +111,6 @@ void ChipWindow::Draw()
 
 std::unique_ptr<ChipWindow> MakeProcessorWindow(const std::string& processorName)
 {
-    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrProcessorWindowTitle), "     " + processorName);
+    return std::make_unique<ChipWindow>(ChipWindow::DefaultBounds, GetString(StrProcessorWindowTitle),
+                                        "     " + processorName);
 }

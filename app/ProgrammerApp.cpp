@@ -2,15 +2,15 @@
 #include "app/ProgrammerApp.h"
 
 #include "app/AboutBox.h"
-#include "app/BufferCommands.h"
-#include "app/ChipWindow.h"
-#include "app/Commands.h"
-#include "config/Config.h"
 #include "app/AppMenus.h"
 #include "app/AppState.h"
 #include "app/AppStatusLine.h"
+#include "app/BufferCommands.h"
+#include "app/ChipWindow.h"
+#include "app/Commands.h"
 #include "app/ReadWriteDialog.h"
 #include "app/SettingsDialogs.h"
+#include "config/Config.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr uint32_t StrNewConfig = 11008;      // "New configuration file\rcreated with default values."
+constexpr uint32_t StrNewConfig = 11008;        // "New configuration file\rcreated with default values."
 constexpr uint32_t StrDefaultProcessor = 12022; // "AT89C51"
 
 struct ToolbarEntry {
@@ -285,12 +285,8 @@ void ProgrammerApp::NextEndingEvent(Event& event)
         // the program posts, so the command is handed out directly.
         event = modal ? Event::ForCommand(CmCancel) : Event::ForCommand(CmQuitKey);
         break;
-    case 1:
-        event = Event::ForKey(KbEsc);
-        break;
-    default:
-        event = Event::ForMouse(EvMouseUp, 0, Events().MouseX(), Events().MouseY());
-        break;
+    case 1: event = Event::ForKey(KbEsc); break;
+    default: event = Event::ForMouse(EvMouseUp, 0, Events().MouseX(), Events().MouseY()); break;
     }
 }
 

@@ -11,8 +11,8 @@
 // application reads them there.
 #pragma once
 
-#include "shell/KitApplication.h"
 #include "kit/Rect.h"
+#include "shell/KitApplication.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
-#include "userport/UserInterface.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
@@ -15,6 +14,7 @@
 #include "services/MessageBox.h"
 #include "services/ModalRun.h"
 #include "services/Resources.h"
+#include "userport/UserInterface.h"
 #include "windows/ListingWindow.h"
 #include "windows/TextViewer.h"
 
@@ -93,8 +93,7 @@ void ShowProcessor()
         Tell(StrCannotWrite, MfErrorOK);
         return;
     }
-    ShowResult(ResultBounds(), StrReadOutTitle, ReadDumpName, Window::HasClose,
-               Window::Movable | Window::HasZoom);
+    ShowResult(ResultBounds(), StrReadOutTitle, ReadDumpName, Window::HasClose, Window::Movable | Window::HasZoom);
 }
 
 // The processor into the buffer, and the buffer window showing it, raised as
@@ -152,28 +151,16 @@ ReadWriteDialog::ReadWriteDialog() : Dialog(Rect(1, 1, 281, 189), GetString(StrR
 void RunChipOperation(ChipOperation operation)
 {
     switch (operation) {
-    case ChipOperation::Show:
-        ShowProcessor();
-        break;
-    case ChipOperation::Read:
-        ReadIntoBuffer();
-        break;
+    case ChipOperation::Show: ShowProcessor(); break;
+    case ChipOperation::Read: ReadIntoBuffer(); break;
     case ChipOperation::Program:
         if (HaveBufferWindow())
             ProgramProcessor(Link());
         break;
-    case ChipOperation::Verify:
-        Verify();
-        break;
-    case ChipOperation::LockBits:
-        LockBitsCommand(Link());
-        break;
-    case ChipOperation::Erase:
-        EraseProcessor(Link(), true);
-        break;
-    case ChipOperation::BlankCheck:
-        BlankCheck(Link(), true);
-        break;
+    case ChipOperation::Verify: Verify(); break;
+    case ChipOperation::LockBits: LockBitsCommand(Link()); break;
+    case ChipOperation::Erase: EraseProcessor(Link(), true); break;
+    case ChipOperation::BlankCheck: BlankCheck(Link(), true); break;
     case ChipOperation::Auto:
         if (HaveBufferWindow())
             AutoSequence(Link());

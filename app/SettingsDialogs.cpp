@@ -10,10 +10,10 @@
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
 #include "kit/RadioButtons.h"
-#include "link/Processor.h"
 #include "link/LinkContext.h"
-#include "link/PortSettings.h"
 #include "link/PortDevice.h"
+#include "link/PortSettings.h"
+#include "link/Processor.h"
 #include "platform/Kamenicky.h"
 #include "services/FileList.h"
 #include "services/MessageBox.h"
@@ -83,10 +83,10 @@ bool SameDevice(const std::string& a, const std::string& b)
 int RowOfDevice(const std::vector<SerialDeviceChoice>& choices, const std::string& device)
 {
     auto found = std::find_if(choices.begin(), choices.end(),
-        [&](const SerialDeviceChoice& choice) { return choice.Device == device; });
+                              [&](const SerialDeviceChoice& choice) { return choice.Device == device; });
     if (found == choices.end())
         found = std::find_if(choices.begin(), choices.end(),
-            [&](const SerialDeviceChoice& choice) { return SameDevice(choice.Device, device); });
+                             [&](const SerialDeviceChoice& choice) { return SameDevice(choice.Device, device); });
     return found == choices.end() ? 0 : static_cast<int>(found - choices.begin());
 }
 
@@ -104,18 +104,12 @@ void FocusRow(ListViewer& list, int index)
 bool& PreferenceField(int index)
 {
     switch (index) {
-    case 0:
-        return Config.KeepProcessor;
-    case 1:
-        return Config.BufferAlwaysShown;
-    case 2:
-        return Config.MenuOnAlt;
-    case 3:
-        return Config.KeepMasks;
-    case 4:
-        return Config.MouseFaster;
-    default:
-        return Config.CheckLine;
+    case 0: return Config.KeepProcessor;
+    case 1: return Config.BufferAlwaysShown;
+    case 2: return Config.MenuOnAlt;
+    case 3: return Config.KeepMasks;
+    case 4: return Config.MouseFaster;
+    default: return Config.CheckLine;
     }
 }
 
@@ -232,7 +226,7 @@ void SerialLineDialog::PaintDeviceLines()
         return;
     for (int index = 0; index < PortCount; ++index)
         DrawTextAtOnBar(*this, DeviceX, 32 + RadioButtons::RowHeight * index, DeviceLine(index),
-            GetColor(ColourRole::Text));
+                        GetColor(ColourRole::Text));
 }
 
 void SerialLineDialog::ReportPortFile(const PortSettings& settings) const
@@ -240,15 +234,15 @@ void SerialLineDialog::ReportPortFile(const PortSettings& settings) const
     const std::vector<PortSettings::IgnoredLine>& ignored = settings.Ignored();
     if (!settings.Error().empty()) {
         MessageBox(("ports.conf: " + settings.Error()).substr(0, 31) + "\rDevices chosen now are not\rkept.",
-            MfWarningOK);
+                   MfWarningOK);
     } else if (ignored.size() == 1) {
         MessageBox("ports.conf: line " + std::to_string(ignored.front().Number) +
                        " ignored\r(not COM1= or COM2= and a\rdevice). It stays in the file.",
-            MfWarningOK);
+                   MfWarningOK);
     } else if (!ignored.empty()) {
         MessageBox("ports.conf: " + std::to_string(ignored.size()) +
                        " lines ignored\r(not COM1= or COM2= and a\rdevice). They stay in the file.",
-            MfWarningOK);
+                   MfWarningOK);
     }
 }
 

@@ -2,10 +2,10 @@
 #include "buffer/BinaryFile.h"
 
 #include "buffer/AddressRange.h"
-#include "platform/AtomicFile.h"
 #include "buffer/Buffer.h"
-#include "userport/UserInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/WholeFile.h"
+#include "userport/UserInterface.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,7 +46,6 @@ bool SaveBinary(const std::string& fileName, int first, int last, const BufferIm
 {
     if (!CheckSaveRange(first, last, user))
         return false;
-    std::string_view bytes(reinterpret_cast<const char*>(image.data()) + first,
-                           static_cast<size_t>(last - first + 1));
+    std::string_view bytes(reinterpret_cast<const char*>(image.data()) + first, static_cast<size_t>(last - first + 1));
     return WriteFileAtomically(fileName, bytes);
 }

@@ -1,9 +1,9 @@
 // COMP.TMP: the differences found by comparing the processor with the buffer.
 #include "buffer/DifferenceList.h"
 
-#include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
 #include "platform/WorkFile.h"
+#include "userport/UserInterface.h"
 
 namespace {
 

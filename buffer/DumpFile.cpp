@@ -3,10 +3,10 @@
 #include "buffer/DumpFile.h"
 
 #include "buffer/Buffer.h"
-#include "userport/UserInterface.h"
 #include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WorkFile.h"
+#include "userport/UserInterface.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include "buffer/HexFile.h"
 
 #include "buffer/AddressRange.h"
-#include "platform/AtomicFile.h"
 #include "buffer/OverlapCheck.h"
 #include "buffer/TextLineReader.h"
-#include "userport/UserInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/HexDigits.h"
 #include "platform/Utility.h"
 #include "platform/WholeFile.h"
+#include "userport/UserInterface.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,11 +26,11 @@ constexpr int CheckingString = 13065;
 constexpr int MaxRecordBytes = 16; // data bytes per record written
 constexpr int DataRecord = 0x00;
 constexpr int EndRecord = 0x01;
-constexpr int SegmentRecord = 0x02; // base = value * 16
-constexpr int LinearRecord = 0x04;  // base = value * 65536
+constexpr int SegmentRecord = 0x02;      // base = value * 16
+constexpr int LinearRecord = 0x04;       // base = value * 65536
 constexpr int FirstUnknownRecord = 0x06; // 03 and 05 are start addresses
-constexpr int BaseRecordCount = 2;  // a base record carries one 16-bit value
-constexpr int MinRecordLength = 9; // ":" count address type, before the checksum
+constexpr int BaseRecordCount = 2;       // a base record carries one 16-bit value
+constexpr int MinRecordLength = 9;       // ":" count address type, before the checksum
 
 //   position  1    2-3    4-7      8-9   10 ...        last two
 //             ":"  count  address  type  data pairs    checksum
@@ -99,10 +99,8 @@ uint16_t CheckLines(TextLineReader& reader)
     bool tooLong;
     for (;;) {
         switch (reader.Next(line, tooLong)) {
-        case TextLineReader::Status::End:
-            return 0;
-        case TextLineReader::Status::Line:
-            break;
+        case TextLineReader::Status::End: return 0;
+        case TextLineReader::Status::Line: break;
         }
         int count = 0;
         if (tooLong || !RecordIsValid(line, count))
@@ -167,8 +165,7 @@ uint16_t LoadLines(TextLineReader& reader, BufferImage& image, std::optional<uin
             if (firstBeyond)
                 *firstBeyond = place.FirstBeyond;
             return flags;
-        case TextLineReader::Status::Line:
-            break;
+        case TextLineReader::Status::Line: break;
         }
         if (!tooLong)
             flags |= LoadLine(line, image, place);
@@ -186,7 +183,7 @@ void ReportRefusal(uint16_t flags, UserInterface& user)
 
 // The load of a checked text into the buffer, telling of the data left out.
 void LoadCheckedText(std::string_view text, BufferImage& image, UserInterface& user,
-    std::optional<uint32_t>* firstBeyond)
+                     std::optional<uint32_t>* firstBeyond)
 {
     if (LoadHexText(text, image, firstBeyond) & HexBeyondBuffer)
         user.MessageBox(user.Text(BeyondBufferString), MfInformationOK);
@@ -244,10 +241,11 @@ std::string ContentCause(std::string_view line)
         return "checksum " + TwoDigits(given) + ", expected " + TwoDigits(right);
     int count = PairValue(line, CountAt), type = PairValue(line, TypeAt);
     if (count == 0 && type != EndRecord)
-        return "empty record of type " + TwoDigits(static_cast<uint32_t>(type)) + ": only the end record (01) has no data";
+        return "empty record of type " + TwoDigits(static_cast<uint32_t>(type)) +
+               ": only the end record (01) has no data";
     if ((type == SegmentRecord || type == LinearRecord) && count != BaseRecordCount)
         return "type " + TwoDigits(static_cast<uint32_t>(type)) + " record of count " +
-            TwoDigits(static_cast<uint32_t>(count)) + ", expected 02";
+               TwoDigits(static_cast<uint32_t>(count)) + ", expected 02";
     return {};
 }
 
@@ -381,7 +379,7 @@ bool LoadHex(const std::string& fileName, BufferImage& image, UserInterface& use
 }
 
 bool LoadHexFromText(std::string_view text, BufferImage& image, UserInterface& user,
-    std::optional<uint32_t>* firstBeyond)
+                     std::optional<uint32_t>* firstBeyond)
 {
     user.OpenWaitNotice(user.Text(CheckingString));
     uint16_t flags = CheckHexText(text);

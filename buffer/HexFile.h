@@ -32,8 +32,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class UserInterface;
@@ -66,7 +66,7 @@ bool SaveHex(const std::string& fileName, int first, int last, const BufferImage
 // the data dropped beyond the buffer (empty when there were none; any 32-bit
 // address, FFFFFFFFh too, can hold data).
 bool LoadHexFromText(std::string_view text, BufferImage& image, UserInterface& user,
-    std::optional<uint32_t>* firstBeyond = nullptr);
+                     std::optional<uint32_t>* firstBeyond = nullptr);
 
 // The file's whole text: 0, or HexReadFailed when it cannot be opened, is no
 // regular file, is longer than HexMaxFileBytes or cannot be read to its end.

@@ -52,7 +52,7 @@ bool IsOmf51ModuleHeader(std::string_view bytes, size_t end)
     if (nameLength == 0 || nameLength > Omf51MaxName || length < nameLength + 4)
         return false;
     return std::all_of(bytes.begin() + 4, bytes.begin() + 4 + static_cast<std::ptrdiff_t>(nameLength),
-        [](char c) { return c > ' ' && c < 0x7F; });
+                       [](char c) { return c > ' ' && c < 0x7F; });
 }
 
 // The record types that may follow a module header: end, content, fixups,
@@ -122,7 +122,8 @@ bool IsRelObject(std::string_view bytes)
 //   p_memsz              4 / 8    20         40
 //   entry size                    32         56
 
-constexpr std::string_view ElfMagic = "\x7F" "ELF";
+constexpr std::string_view ElfMagic = "\x7F"
+                                      "ELF";
 constexpr uint16_t ElfRelocatable = 1;
 constexpr uint32_t ElfLoadSegment = 1;
 constexpr uint16_t ElfExtendedCount = 0xFFFF; // the count kept elsewhere (PN_XNUM)
@@ -216,11 +217,11 @@ private:
             return "more program headers than the ELF header can count";
         if (entrySize_ < layout_->EntrySize)
             return "program header entries of " + std::to_string(entrySize_) + " bytes, fewer than the " +
-                std::to_string(layout_->EntrySize) + " of an entry";
+                   std::to_string(layout_->EntrySize) + " of an entry";
         // count and size are 16 bits each: their product cannot overflow.
         if (tableOffset_ > bytes_.size() || count_ * entrySize_ > bytes_.size() - tableOffset_)
             return "the program header table (" + std::to_string(count_) + " entries at offset " + Hex(tableOffset_) +
-                ") lies beyond the end of the file (" + std::to_string(bytes_.size()) + " bytes)";
+                   ") lies beyond the end of the file (" + std::to_string(bytes_.size()) + " bytes)";
         return {};
     }
 
@@ -234,7 +235,7 @@ private:
     {
         size_t at = static_cast<size_t>(tableOffset_ + index * entrySize_);
         return {fields_->Get(at + layout_->POffset, layout_->Word), fields_->Get(at + layout_->PPaddr, layout_->Word),
-            fields_->Get(at + layout_->PFilesz, layout_->Word), fields_->Get(at + layout_->PMemsz, layout_->Word)};
+                fields_->Get(at + layout_->PFilesz, layout_->Word), fields_->Get(at + layout_->PMemsz, layout_->Word)};
     }
 
     std::string LoadSegments()
@@ -260,10 +261,10 @@ private:
         std::string which = "segment " + std::to_string(index) + ": ";
         if (s.Offset > bytes_.size() || s.Filesz > bytes_.size() - s.Offset)
             return which + "its " + std::to_string(s.Filesz) + " bytes at offset " + Hex(s.Offset) +
-                " lie beyond the end of the file (" + std::to_string(bytes_.size()) + " bytes)";
+                   " lie beyond the end of the file (" + std::to_string(bytes_.size()) + " bytes)";
         if (s.Filesz > s.Memsz)
             return which + "more bytes in the file (" + std::to_string(s.Filesz) + ") than in memory (" +
-                std::to_string(s.Memsz) + ")";
+                   std::to_string(s.Memsz) + ")";
         if (s.Paddr > 0xFFFFFFFFu || s.Filesz - 1 > 0xFFFFFFFFu - s.Paddr)
             return which + "its bytes at " + Hex(s.Paddr) + " run past 32-bit addresses";
         return {};
@@ -323,8 +324,7 @@ std::string ObjectKindHint(ObjectKind kind)
 {
     const std::string name = ObjectKindName(kind);
     switch (kind) {
-    case ObjectKind::None:
-        return name;
+    case ObjectKind::None: return name;
     case ObjectKind::Elf:
         return name + ": its loadable segments are programmed at their physical addresses "
                       "(objcopy -O ihex makes an Intel HEX image of it)";

@@ -17,7 +17,8 @@ struct RecordStrictness {
 };
 
 inline constexpr RecordStrictness LenientRecords{};
-inline constexpr RecordStrictness StrictRecords{.EndRequired = true, .OverlapsRefused = true, .UnknownTypesRefused = true};
+inline constexpr RecordStrictness StrictRecords{
+    .EndRequired = true, .OverlapsRefused = true, .UnknownTypesRefused = true};
 
 // The first problem of a refused file: its line (from 1; for a missing end
 // record the line after the last) and the cause, e.g. "checksum 3F, expected 41".

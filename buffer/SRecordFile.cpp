@@ -2,8 +2,8 @@
 #include "buffer/SRecordFile.h"
 
 #include "buffer/AddressRange.h"
-#include "platform/AtomicFile.h"
 #include "buffer/OverlapCheck.h"
+#include "platform/AtomicFile.h"
 #include "platform/HexDigits.h"
 
 #include <algorithm>
@@ -104,7 +104,8 @@ std::string ShapeCause(std::string_view line, SRecord& record)
         return line.size() < expected ? "record too short for its count" : "record longer than its count";
     for (int i = 1; i <= record.Count(); ++i) {
         size_t at = 2 + 2 * static_cast<size_t>(i);
-        record.Bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(DigitValue(line[at]) * 16 + DigitValue(line[at + 1]));
+        record.Bytes[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(DigitValue(line[at]) * 16 + DigitValue(line[at + 1]));
     }
     return {};
 }
@@ -170,19 +171,14 @@ private:
         if (record.Count() < info.AddressBytes + 1)
             return "record too short for its address";
         switch (info.What) {
-        case Kind::Data:
-            ++dataRecords_;
-            return Store(record, info.AddressBytes, number);
+        case Kind::Data: ++dataRecords_; return Store(record, info.AddressBytes, number);
         case Kind::Count:
             if (std::string cause = CountCause(AddressOf(record, info.AddressBytes), info.AddressBytes); !cause.empty())
                 return cause;
             countedLast_ = true;
             return {};
-        case Kind::End:
-            ended_ = true;
-            return {};
-        default:
-            return {};
+        case Kind::End: ended_ = true; return {};
+        default: return {};
         }
     }
 
@@ -193,7 +189,7 @@ private:
         if (count == seen)
             return {};
         return "record count " + std::to_string(count) + ", but " + std::to_string(dataRecords_) +
-            " data records before it";
+               " data records before it";
     }
 
     std::string Store(const SRecord& record, int addressBytes, int number)
@@ -261,11 +257,11 @@ bool LooksLikeSRecords(std::string_view text)
     size_t pos = static_cast<size_t>(std::find_if_not(text.begin(), text.end(), IsBlank) - text.begin());
     std::string_view line = NextLine(text, pos);
     return line.size() >= 4 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9' &&
-        std::all_of(line.begin() + 2, line.end(), [](char c) { return DigitValue(c) >= 0; });
+           std::all_of(line.begin() + 2, line.end(), [](char c) { return DigitValue(c) >= 0; });
 }
 
 bool LoadSRecordText(std::string_view text, const RecordStrictness& strict, BufferImage& image,
-    std::optional<uint32_t>& firstBeyond, RecordProblem& problem)
+                     std::optional<uint32_t>& firstBeyond, RecordProblem& problem)
 {
     problem = {};
     text = SkipByteOrderMark(text);
@@ -295,7 +291,7 @@ std::string SRecordText(const BufferImage& image, int first, int last)
     uint32_t records = 0;
     for (int address = first; address <= last; address += DataBytesPerRecord, ++records)
         AppendRecord(text, '1', static_cast<uint32_t>(address), image.data() + address,
-            std::min(DataBytesPerRecord, last - address + 1));
+                     std::min(DataBytesPerRecord, last - address + 1));
     AppendRecord(text, '5', records, nullptr, 0);
     text += EndRecordText;
     return text;

@@ -54,7 +54,7 @@ bool LooksLikeSRecords(std::string_view text);
 // unchanged). `firstBeyond` gets the lowest address of the data left out at
 // 2000h and above (empty when there were none).
 bool LoadSRecordText(std::string_view text, const RecordStrictness& strict, BufferImage& image,
-    std::optional<uint32_t>& firstBeyond, RecordProblem& problem);
+                     std::optional<uint32_t>& firstBeyond, RecordProblem& problem);
 
 // The file SaveSRecords writes for image[first..last] (0 <= first <= last <= 1FFFh).
 std::string SRecordText(const BufferImage& image, int first, int last);

@@ -3,8 +3,8 @@
 
 #include "buffer/AddressRange.h"
 #include "link/Processor.h"
-#include "records/ConnectionText.h"
 #include "platform/TextCase.h"
+#include "records/ConnectionText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -224,11 +224,42 @@ libpq's PGHOST, PGDATABASE, PGUSER, PGPASSWORD, PGPASSFILE, ... for --serial-db,
 )USAGE";
 
 enum class OptionId : unsigned char {
-    Chip, Port, Identify, Erase, BlankCheck, Write, Verify, Read, Lock,
-    NoErase, NoVerify, Address, Format, Yes, Quiet, ListPorts, Help,
-    Trace, Verbose, Version, Checksum, Log, Serial, SerialFormat, SerialFile,
-    SerialOverwrite, Repeat, Count, AutoDetect, ForceBinary, NoEofOk,
-    SerialDb, SerialName, LogDb, Report, Html,
+    Chip,
+    Port,
+    Identify,
+    Erase,
+    BlankCheck,
+    Write,
+    Verify,
+    Read,
+    Lock,
+    NoErase,
+    NoVerify,
+    Address,
+    Format,
+    Yes,
+    Quiet,
+    ListPorts,
+    Help,
+    Trace,
+    Verbose,
+    Version,
+    Checksum,
+    Log,
+    Serial,
+    SerialFormat,
+    SerialFile,
+    SerialOverwrite,
+    Repeat,
+    Count,
+    AutoDetect,
+    ForceBinary,
+    NoEofOk,
+    SerialDb,
+    SerialName,
+    LogDb,
+    Report,
+    Html,
 };
 
 struct OptionEntry {
@@ -329,7 +360,8 @@ bool ParseHexAddress(std::string text, int& value)
 
 bool ParseCount(const std::string& text, int& count)
 {
-    if (text.empty() || text.size() > 7 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    if (text.empty() || text.size() > 7 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return false;
     count = std::stoi(text);
     return count >= 1 && count <= 1000000;
@@ -357,8 +389,9 @@ bool AddPorts(CliOptions& options, const std::string& value, std::string& error)
             return false;
         }
         if (IsOtherComPort(port)) {
-            error = "-P " + port + ": the ports are COM1, COM2 or a device (a path such as /dev/ttyUSB0, or ttyUSB0 "
-                                   "for /dev/ttyUSB0; --list-ports lists them)";
+            error = "-P " + port +
+                    ": the ports are COM1, COM2 or a device (a path such as /dev/ttyUSB0, or ttyUSB0 "
+                    "for /dev/ttyUSB0; --list-ports lists them)";
             return false;
         }
         if (port != "sim" && std::find(options.Ports.begin(), options.Ports.end(), port) != options.Ports.end()) {
@@ -464,8 +497,10 @@ bool ApplyValue(const OptionEntry& entry, const std::string& value, CliOptions& 
     case OptionId::Trace: return SetOnce(options.TraceFile, value, entry, error);
     case OptionId::Lock: {
         std::string choice = LowerCase(value);
-        LockChoice lock = choice == "1" ? LockChoice::Bit1 : choice == "2" ? LockChoice::Bits12
-            : choice == "all" ? LockChoice::All : LockChoice::None;
+        LockChoice lock = choice == "1"     ? LockChoice::Bit1
+                          : choice == "2"   ? LockChoice::Bits12
+                          : choice == "all" ? LockChoice::All
+                                            : LockChoice::None;
         if (lock == LockChoice::None) {
             error = "--lock takes 1, 2 or all, not '" + value + "'";
             return false;
@@ -542,9 +577,9 @@ public:
     {
         for (index_ = 0; index_ < arguments_.size(); ++index_) {
             const std::string& argument = arguments_[index_];
-            bool ok = argument.rfind("--", 0) == 0 ? Long(argument)
-                : (argument.size() > 1 && argument[0] == '-') ? Shorts(argument)
-                : Unexpected(argument);
+            bool ok = argument.rfind("--", 0) == 0                  ? Long(argument)
+                      : (argument.size() > 1 && argument[0] == '-') ? Shorts(argument)
+                                                                    : Unexpected(argument);
             if (!ok)
                 return false;
         }
@@ -661,11 +696,12 @@ bool ValidateRecords(const CliOptions& options, std::string& error)
 // --report reads a log and touches no programmer: nothing of a run goes with it.
 bool ValidateReport(const CliOptions& options, std::string& error)
 {
-    bool runOption = !options.Chip.empty() || !options.Ports.empty() || options.Identify || options.Erase
-        || options.BlankCheck || !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty()
-        || options.Lock != LockChoice::None || options.Checksum || !options.LogFile.empty() || !options.LogDb.empty()
-        || options.Serial || !options.SerialDb.empty() || !options.SerialFile.empty() || options.Repeat
-        || !options.TraceFile.empty();
+    bool runOption = !options.Chip.empty() || !options.Ports.empty() || options.Identify || options.Erase ||
+                     options.BlankCheck || !options.WriteFile.empty() || !options.VerifyFile.empty() ||
+                     !options.ReadFile.empty() || options.Lock != LockChoice::None || options.Checksum ||
+                     !options.LogFile.empty() || !options.LogDb.empty() || options.Serial ||
+                     !options.SerialDb.empty() || !options.SerialFile.empty() || options.Repeat ||
+                     !options.TraceFile.empty();
     if (runOption) {
         error = "--report reads a production log and programs nothing: only --html FILE goes with it";
         return false;
@@ -677,8 +713,8 @@ bool ValidateReport(const CliOptions& options, std::string& error)
 bool ValidateProduction(const CliOptions& options, std::string& error)
 {
     if (options.VerifyImageOnly && !options.Verifies()) {
-        error = std::string(options.VerifyBlankRest ? "--verify=image,blank-rest" : "--verify=image")
-            + " shapes the verify of -w or -v FILE";
+        error = std::string(options.VerifyBlankRest ? "--verify=image,blank-rest" : "--verify=image") +
+                " shapes the verify of -w or -v FILE";
         return false;
     }
     if (options.Serial && options.WriteFile.empty()) {
@@ -691,10 +727,13 @@ bool ValidateProduction(const CliOptions& options, std::string& error)
         error = "--serial: the first " + error;
         return false;
     }
-    if (!options.Serial && (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite
-            || !options.SerialDb.empty())) {
-        error = std::string(options.SerialLayout ? "--serial-format" : !options.SerialFile.empty() ? "--serial-file"
-            : !options.SerialDb.empty() ? "--serial-db" : "--serial-overwrite") + " goes with --serial";
+    if (!options.Serial &&
+        (options.SerialLayout || !options.SerialFile.empty() || options.SerialOverwrite || !options.SerialDb.empty())) {
+        error = std::string(options.SerialLayout          ? "--serial-format"
+                            : !options.SerialFile.empty() ? "--serial-file"
+                            : !options.SerialDb.empty()   ? "--serial-db"
+                                                          : "--serial-overwrite") +
+                " goes with --serial";
         return false;
     }
     if (!ValidateRecords(options, error))
@@ -704,7 +743,8 @@ bool ValidateProduction(const CliOptions& options, std::string& error)
         error = "-r/--read reads one chip: it does not go with --repeat, --count, --auto-detect or several ports";
         return false;
     }
-    if ((options.WriteFile == "-" || options.VerifyFile == "-") && options.Repeat && !options.AutoDetect && !options.Count) {
+    if ((options.WriteFile == "-" || options.VerifyFile == "-") && options.Repeat && !options.AutoDetect &&
+        !options.Count) {
         error = "--repeat waits for Enter on standard input, which holds the image: use --auto-detect or --count";
         return false;
     }
@@ -744,7 +784,8 @@ bool Validate(CliOptions& options, std::string& error)
     if (!ValidateProduction(options, error))
         return false;
     bool anyOperation = options.Identify || options.Erase || options.BlankCheck || !options.WriteFile.empty() ||
-        !options.VerifyFile.empty() || !options.ReadFile.empty() || options.Lock != LockChoice::None || options.Checksum;
+                        !options.VerifyFile.empty() || !options.ReadFile.empty() || options.Lock != LockChoice::None ||
+                        options.Checksum;
     if (!anyOperation)
         options.Identify = true;
     return true;
@@ -780,8 +821,8 @@ bool IsConnectionString(const std::string& source)
     // "host=db1 dbname=line": a key before the first '='; a file's path with
     // an '=' in it is one with a '/' before it (./a=b.jsonl).
     size_t equals = source.find('=');
-    return source.rfind("postgresql://", 0) == 0 || source.rfind("postgres://", 0) == 0
-        || (equals != std::string::npos && source.find('/') > equals);
+    return source.rfind("postgresql://", 0) == 0 || source.rfind("postgres://", 0) == 0 ||
+           (equals != std::string::npos && source.find('/') > equals);
 }
 
 FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
@@ -801,4 +842,7 @@ FileFormat FormatOf(const std::string& fileName, FileFormat chosen)
     return FileFormat::Binary;
 }
 
-const char* CliUsageText() { return UsageText; }
+const char* CliUsageText()
+{
+    return UsageText;
+}

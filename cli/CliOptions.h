@@ -41,22 +41,22 @@ struct CliOptions {
     bool Yes = false;
     bool Quiet = false;
 
-    bool Checksum = false;         // --checksum: read the chip, show its checksums
-    bool VerifyImageOnly = false;  // --verify=image: compare only the blocks the image holds
-    bool VerifyBlankRest = false;  // --verify=image,blank-rest: and blank-check the blocks past them
-    std::string LogFile;           // --log: one JSON line per chip
+    bool Checksum = false;        // --checksum: read the chip, show its checksums
+    bool VerifyImageOnly = false; // --verify=image: compare only the blocks the image holds
+    bool VerifyBlankRest = false; // --verify=image,blank-rest: and blank-check the blocks past them
+    std::string LogFile;          // --log: one JSON line per chip
     std::optional<SerialNumbering> Serial;
     std::optional<SerialFormat> SerialLayout; // --serial-format; empty: le32
     std::string SerialFile;
-    std::string SerialDb;          // --serial-db: a connection string, checked to hold no password
-    std::string SerialName;        // --serial-name: the database's sequence; empty: the image's file name
-    std::string LogDb;             // --log-db: the chip log in the database
-    std::string ReportSource;      // --report: a JSON log file, or a connection string
-    std::string HtmlFile;          // --html: the report as a page
+    std::string SerialDb;     // --serial-db: a connection string, checked to hold no password
+    std::string SerialName;   // --serial-name: the database's sequence; empty: the image's file name
+    std::string LogDb;        // --log-db: the chip log in the database
+    std::string ReportSource; // --report: a JSON log file, or a connection string
+    std::string HtmlFile;     // --html: the report as a page
     bool SerialOverwrite = false;
-    bool Repeat = false;           // --repeat, also set by --count and --auto-detect
-    std::optional<int> Count;      // --count N: stop after N chips
-    bool AutoDetect = false;       // wait for the next chip by its signature
+    bool Repeat = false;      // --repeat, also set by --count and --auto-detect
+    std::optional<int> Count; // --count N: stop after N chips
+    bool AutoDetect = false;  // wait for the next chip by its signature
 
     std::string TraceFile; // every line sent and received, with its time
     bool Verbose = false;  // the same trace on standard error

@@ -13,4 +13,7 @@ enum class ExitCode : int {
     Interrupted = 130,   // Ctrl-C; 128 + the signal for SIGTERM (143), SIGHUP (129) and a closed output pipe (141)
 };
 
-inline int ExitStatus(ExitCode code) { return static_cast<int>(code); }
+inline int ExitStatus(ExitCode code)
+{
+    return static_cast<int>(code);
+}

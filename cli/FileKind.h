@@ -13,12 +13,12 @@ inline std::string NotRegularFile(mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
-    const char* kind = S_ISFIFO(mode) ? "a named pipe"
-        : S_ISSOCK(mode)              ? "a socket"
-        : S_ISDIR(mode)               ? "a directory"
-        : S_ISCHR(mode)               ? "a character device"
-        : S_ISBLK(mode)               ? "a block device"
-        : S_ISLNK(mode)               ? "a symbolic link"
-                                      : "something else";
+    const char* kind = S_ISFIFO(mode)   ? "a named pipe"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : S_ISDIR(mode)  ? "a directory"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISLNK(mode)  ? "a symbolic link"
+                                        : "something else";
     return std::string(kind) + ", not a regular file";
 }

@@ -27,8 +27,14 @@ std::string Padded(std::string text, size_t width)
     return text;
 }
 
-std::string Up(size_t rows) { return "\x1b[" + std::to_string(rows) + "A"; }
-std::string Down(size_t rows) { return "\x1b[" + std::to_string(rows) + "B"; }
+std::string Up(size_t rows)
+{
+    return "\x1b[" + std::to_string(rows) + "A";
+}
+std::string Down(size_t rows)
+{
+    return "\x1b[" + std::to_string(rows) + "B";
+}
 constexpr const char* EraseLine = "\x1b[K";
 constexpr const char* EraseBelow = "\x1b[J";
 
@@ -47,7 +53,10 @@ GangDisplay::GangDisplay(std::ostream& terminal, std::ostream& results, std::vec
         DrawRegion();
 }
 
-GangDisplay::~GangDisplay() { Close(); }
+GangDisplay::~GangDisplay()
+{
+    Close();
+}
 
 void GangDisplay::Progress(size_t port, const std::string& operation, int percent)
 {
@@ -98,8 +107,8 @@ std::string GangDisplay::Format(const PortLine& port) const
     std::string line = Padded(port.Tag, tagWidth_) + "  ";
     if (port.Percent >= 0) {
         std::string percent = std::to_string(port.Percent);
-        line += Padded(port.Operation, OperationWidth) + " " + std::string(3 - std::min<size_t>(3, percent.size()), ' ') +
-            percent + "%";
+        line += Padded(port.Operation, OperationWidth) + " " +
+                std::string(3 - std::min<size_t>(3, percent.size()), ' ') + percent + "%";
     } else {
         line += port.Operation.empty() ? "..." : port.Operation;
     }

@@ -21,7 +21,10 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 }
 constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
 
-uint32_t CrcStep(uint32_t crc, uint8_t byte) { return CrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+uint32_t CrcStep(uint32_t crc, uint8_t byte)
+{
+    return CrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
 
 } // namespace
 
@@ -53,6 +56,7 @@ ImageChecksum ImageChecksum::Of(std::span<const uint8_t> image, size_t chipSize)
 std::string ImageChecksum::Text() const
 {
     char text[40];
-    std::snprintf(text, sizeof text, "CRC-32 %08X, sum %04X", static_cast<unsigned>(Crc32), static_cast<unsigned>(ByteSum));
+    std::snprintf(text, sizeof text, "CRC-32 %08X, sum %04X", static_cast<unsigned>(Crc32),
+                  static_cast<unsigned>(ByteSum));
     return text;
 }

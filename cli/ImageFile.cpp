@@ -1,30 +1,33 @@
 // Loading and saving the files of a vel52-cli run.
 #include "cli/ImageFile.h"
 
-#include "cli/ImageFormat.h"
-#include "cli/TerminalUserInterface.h"
-#include "platform/AtomicFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/HexFile.h"
 #include "buffer/ObjectFile.h"
 #include "buffer/SRecordFile.h"
+#include "cli/ImageFormat.h"
+#include "cli/TerminalUserInterface.h"
 #include "link/Protocol.h"
+#include "platform/AtomicFile.h"
 #include "platform/Utility.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <climits>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string Hex4(uint32_t value) { return NumberToHex(value, 4); }
+std::string Hex4(uint32_t value)
+{
+    return NumberToHex(value, 4);
+}
 
 // The first byte other than FFh from `from` on, in the buffer.
 std::optional<int> FirstDataFrom(const BufferImage& image, int from)
@@ -43,7 +46,7 @@ std::optional<uint32_t> BinaryDataBeyond(std::string_view bytes, int address)
     if (bytes.size() <= room)
         return std::nullopt;
     auto found = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(room), bytes.end(),
-        [](char c) { return static_cast<uint8_t>(c) != 0xFF; });
+                              [](char c) { return static_cast<uint8_t>(c) != 0xFF; });
     if (found == bytes.end())
         return std::nullopt;
     return static_cast<uint32_t>(address) + static_cast<uint32_t>(found - bytes.begin());
@@ -62,7 +65,7 @@ std::string WhyNotOpened(const std::string& path)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -114,26 +117,23 @@ ExitCode ImageFile::ReadBytes(TerminalUserInterface& ui, std::string& bytes, std
 }
 
 ExitCode ImageFile::LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, BufferImage& image,
-    std::optional<uint32_t>& beyond) const
+                              std::optional<uint32_t>& beyond) const
 {
     switch (DetectImageFormat(Shown, {Chosen, ForceBinary}, bytes, Standard)) {
-    case ImageFormat::Hex:
-        return LoadHexImage(ui, bytes, image, beyond);
-    case ImageFormat::SRecord:
-        return LoadSRecordImage(ui, bytes, image, beyond);
-    case ImageFormat::Elf:
-        return LoadElf(ui, bytes, image, beyond);
+    case ImageFormat::Hex: return LoadHexImage(ui, bytes, image, beyond);
+    case ImageFormat::SRecord: return LoadSRecordImage(ui, bytes, image, beyond);
+    case ImageFormat::Elf: return LoadElf(ui, bytes, image, beyond);
     case ImageFormat::Binary:
         beyond = BinaryDataBeyond(bytes, address);
         return LoadBinaryBytes(bytes, address, image, ui) ? ExitCode::Success : ExitCode::File;
-    case ImageFormat::Object:
-        return RefuseObjectFile(ui, bytes);
+    case ImageFormat::Object: return RefuseObjectFile(ui, bytes);
     case ImageFormat::Text:
         ui.Error(Shown + ": plain text, not an image: assemble or convert it into Intel HEX, S-records or a binary "
                          "image first");
         return ExitCode::File;
     case ImageFormat::Untold:
-        ui.Error(Shown + ": neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its format");
+        ui.Error(Shown +
+                 ": neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its format");
         return ExitCode::File;
     }
     return ExitCode::File;
@@ -149,7 +149,7 @@ RecordStrictness ImageFile::Strictness() const
 // The strict check first, which names the line and the cause; then the
 // program's own loader, whose rules it contains.
 ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-    std::optional<uint32_t>& beyond) const
+                                 std::optional<uint32_t>& beyond) const
 {
     RecordProblem problem;
     if (CheckHexTextDetailed(bytes, Strictness(), problem) != 0) {
@@ -161,7 +161,7 @@ ExitCode ImageFile::LoadHexImage(TerminalUserInterface& ui, std::string_view byt
 }
 
 ExitCode ImageFile::LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-    std::optional<uint32_t>& beyond) const
+                                     std::optional<uint32_t>& beyond) const
 {
     RecordProblem problem;
     if (LoadSRecordText(bytes, Strictness(), image, beyond, problem))
@@ -171,7 +171,7 @@ ExitCode ImageFile::LoadSRecordImage(TerminalUserInterface& ui, std::string_view
 }
 
 ExitCode ImageFile::LoadElf(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-    std::optional<uint32_t>& beyond) const
+                            std::optional<uint32_t>& beyond) const
 {
     std::string error;
     if (LoadElfImage(bytes, image, beyond, error))
@@ -192,7 +192,7 @@ ExitCode ImageFile::RefuseObjectFile(TerminalUserInterface& ui, std::string_view
 }
 
 ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
-    BufferImage& image) const
+                         BufferImage& image) const
 {
     image.fill(0xFF);
     ui.Mute(CliText::BeyondBuffer); // said below, with the chip's size
@@ -211,7 +211,7 @@ ExitCode ImageFile::Load(TerminalUserInterface& ui, int address, int flashSize, 
     if (data || beyond) {
         uint32_t where = data ? static_cast<uint32_t>(*data) : *beyond;
         ui.Error(Shown + ": the file holds data beyond the " + std::to_string(flashSize) + " bytes of the " + chip +
-            " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
+                 " (0000-" + Hex4(static_cast<uint32_t>(flashSize - 1)) + "), at " + Hex4(where) + "h");
         return ExitCode::File;
     }
     return ExitCode::Success;
@@ -232,9 +232,10 @@ ExitCode ImageFile::CheckWritable(TerminalUserInterface& ui) const
 
 ExitCode ImageFile::SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const
 {
-    std::string text = Format == FileFormat::Hex       ? HexText(image, 0, size - 1)
-                       : Format == FileFormat::SRecord ? SRecordText(image, 0, size - 1)
-                       : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
+    std::string text = Format == FileFormat::Hex ? HexText(image, 0, size - 1)
+                       : Format == FileFormat::SRecord
+                           ? SRecordText(image, 0, size - 1)
+                           : std::string(reinterpret_cast<const char*>(image.data()), static_cast<size_t>(size));
     if (WriteAll(STDOUT_FILENO, text))
         return ExitCode::Success;
     // A reader that went away (`| head -c 100`) is a stop, not a file error.
@@ -250,8 +251,8 @@ ExitCode ImageFile::Save(TerminalUserInterface& ui, const BufferImage& image, in
         return SaveToStandardOutput(ui, image, size);
     ui.BeginStep(Shown);
     bool saved = Format == FileFormat::Hex       ? SaveHex(Path, 0, size - 1, image, ui)
-               : Format == FileFormat::SRecord ? SaveSRecords(Path, 0, size - 1, image, ui)
-                                               : SaveBinary(Path, 0, size - 1, image, ui);
+                 : Format == FileFormat::SRecord ? SaveSRecords(Path, 0, size - 1, image, ui)
+                                                 : SaveBinary(Path, 0, size - 1, image, ui);
     ui.EndStep(saved);
     if (saved)
         return ExitCode::Success;

@@ -8,10 +8,10 @@
 // an image to load and standard output for one to save.
 #pragma once
 
-#include "cli/CliOptions.h"
-#include "cli/ExitCode.h"
 #include "buffer/Buffer.h"
 #include "buffer/RecordCheck.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitCode.h"
 
 #include <optional>
 #include <string>
@@ -28,8 +28,8 @@ struct ImageFile {
     std::string Path;  // absolute, still right after the run changed directory
     FileFormat Chosen = FileFormat::ByExtension; // -f, for loading
     FileFormat Format = FileFormat::Binary;      // by -f or extension, for saving
-    bool ForceBinary = false;       // --force-binary: an object file's bytes are wanted
-    bool EndRecordOptional = false; // --no-eof-ok
+    bool ForceBinary = false;                    // --force-binary: an object file's bytes are wanted
+    bool EndRecordOptional = false;              // --no-eof-ok
 
     ImageFile() = default;
     enum class Use : unsigned char { Load, Save }; // "-" is standard input or output
@@ -44,7 +44,7 @@ struct ImageFile {
     // MaxBytes. After a refusal `image` holds what was loaded until then: the run
     // ends there.
     ExitCode Load(TerminalUserInterface& ui, int address, int flashSize, const std::string& chip,
-        BufferImage& image) const;
+                  BufferImage& image) const;
     // Whether the file can be written, tried before the chip is read so that a
     // read-out is not lost for want of a directory.
     ExitCode CheckWritable(TerminalUserInterface& ui) const;
@@ -55,13 +55,13 @@ struct ImageFile {
 private:
     ExitCode ReadBytes(TerminalUserInterface& ui, std::string& bytes, std::string& refusal) const;
     ExitCode LoadBytes(TerminalUserInterface& ui, std::string_view bytes, int address, BufferImage& image,
-        std::optional<uint32_t>& beyond) const;
+                       std::optional<uint32_t>& beyond) const;
     ExitCode LoadHexImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-        std::optional<uint32_t>& beyond) const;
+                          std::optional<uint32_t>& beyond) const;
     ExitCode LoadSRecordImage(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-        std::optional<uint32_t>& beyond) const;
+                              std::optional<uint32_t>& beyond) const;
     ExitCode LoadElf(TerminalUserInterface& ui, std::string_view bytes, BufferImage& image,
-        std::optional<uint32_t>& beyond) const;
+                     std::optional<uint32_t>& beyond) const;
     ExitCode RefuseObjectFile(TerminalUserInterface& ui, std::string_view bytes) const;
     RecordStrictness Strictness() const;
     ExitCode SaveToStandardOutput(TerminalUserInterface& ui, const BufferImage& image, int size) const;

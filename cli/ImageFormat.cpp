@@ -46,7 +46,8 @@ bool IsPlainText(std::string_view bytes)
     });
 }
 
-ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, std::string_view bytes, bool standardInput)
+ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, std::string_view bytes,
+                              bool standardInput)
 {
     if (choice.Chosen == FileFormat::Hex)
         return ImageFormat::Hex;

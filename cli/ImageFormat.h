@@ -29,9 +29,9 @@ enum class ImageFormat : unsigned char {
     SRecord,
     Elf,
     Binary,
-    Object,    // refused: an object file other than ELF (DetectObjectFile tells which)
-    Text,      // refused: plain text, not an image
-    Untold,    // refused: standard input without -f, and not told by its content
+    Object, // refused: an object file other than ELF (DetectObjectFile tells which)
+    Text,   // refused: plain text, not an image
+    Untold, // refused: standard input without -f, and not told by its content
 };
 
 struct ImageFormatChoice {
@@ -39,7 +39,8 @@ struct ImageFormatChoice {
     bool ForceBinary = false;                    // --force-binary
 };
 
-ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, std::string_view bytes, bool standardInput);
+ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, std::string_view bytes,
+                              bool standardInput);
 
 // True when every byte is printable ASCII, TAB, CR or LF (and there is one at least).
 bool IsPlainText(std::string_view bytes);

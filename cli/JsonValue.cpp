@@ -31,7 +31,8 @@ private:
     }
     void Space()
     {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     bool Word(const char* word)
@@ -130,7 +131,9 @@ private:
         for (int i = 0; i < 4; ++i) {
             char c = text_[at_++];
             int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                        : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                    : -1;
             if (digit < 0)
                 return Fail("a \\u escape with a bad digit");
             code = code << 4 | static_cast<uint32_t>(digit);
@@ -142,7 +145,9 @@ private:
     {
         char c = text_[at_++];
         switch (c) {
-        case '"': case '\\': case '/': out += c; return true;
+        case '"':
+        case '\\':
+        case '/': out += c; return true;
         case 'b': out += '\b'; return true;
         case 'f': out += '\f'; return true;
         case 'n': out += '\n'; return true;
@@ -264,7 +269,10 @@ const JsonValue& JsonValue::operator[](const std::string& name) const
     return found == members_.end() ? none : found->second;
 }
 
-double JsonValue::Number() const { return kind_ == Kind::Number ? std::strtod(text_.c_str(), nullptr) : 0; }
+double JsonValue::Number() const
+{
+    return kind_ == Kind::Number ? std::strtod(text_.c_str(), nullptr) : 0;
+}
 
 std::optional<uint64_t> JsonValue::Unsigned() const
 {

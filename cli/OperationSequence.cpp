@@ -1,12 +1,12 @@
 // The run of vel52-cli.
 #include "cli/OperationSequence.h"
 
+#include "buffer/DumpFile.h"
 #include "cli/ImageChecksum.h"
 #include "cli/ImageExtent.h"
 #include "cli/SerialNumberFile.h"
 #include "cli/SharedRun.h"
 #include "cli/TerminalUserInterface.h"
-#include "buffer/DumpFile.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
@@ -28,8 +28,9 @@ namespace {
 // Exactly `digits` hex digits, capital or small.
 bool IsHex(const std::string& text, size_t digits)
 {
-    return text.size() == digits &&
-        std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
 // What opens a device closed to this user: the group to join, a new login, or
@@ -41,16 +42,18 @@ std::string PermissionAdvice(const std::string& path)
     switch (access.What()) {
     case DeviceAccess::Remedy::JoinGroup:
         return path + " belongs to the group " + group + ": join it with\n  sudo usermod -aG " + group +
-            " $USER\nand log in again.";
+               " $USER\nand log in again.";
     case DeviceAccess::Remedy::LogInAgain:
         return "You are in the group " + group + " of " + path +
-            ", but this login began before you joined it:\nlog out and in again (or start a shell with: newgrp " + group + ").";
-    case DeviceAccess::Remedy::NoGroupHelps:
-        break;
+               ", but this login began before you joined it:\nlog out and in again (or start a shell with: newgrp " +
+               group + ").";
+    case DeviceAccess::Remedy::NoGroupHelps: break;
     }
     std::string owner = access.Owner().empty() ? "its owner" : access.Owner();
-    return path + " opens for " + owner + " alone: no group helps. A udev rule can give it to a group\n"
-        "(for example: SUBSYSTEM==\"tty\", GROUP=\"dialout\", MODE=\"0660\"), or run as " + owner + ".";
+    return path + " opens for " + owner +
+           " alone: no group helps. A udev rule can give it to a group\n"
+           "(for example: SUBSYSTEM==\"tty\", GROUP=\"dialout\", MODE=\"0660\"), or run as " +
+           owner + ".";
 }
 
 std::vector<std::string> CrLfLines(const std::string& text)
@@ -94,7 +97,7 @@ std::string ResultWord(ExitCode code, const char* operation)
 } // namespace
 
 OperationSequence::OperationSequence(SharedRun& shared, TerminalUserInterface& ui, std::ostream& results,
-    const std::string& port, int portNumber)
+                                     const std::string& port, int portNumber)
     : shared_(shared), options_(shared.Options()), ui_(ui), results_(results), chip_(&shared.Chip()), portOption_(port),
       portNumber_(portNumber), link_(chipBuffer_, &ui)
 {
@@ -162,12 +165,8 @@ void OperationSequence::DescribeOpenFailure()
     if (!status.Detail.empty())
         text += " (" + status.Detail + ")";
     switch (status.Error) {
-    case SerialOpenError::PermissionDenied:
-        text += "\n" + PermissionAdvice(port_.Path());
-        break;
-    case SerialOpenError::Busy:
-        text += "\nAnother program is using the port: end it and try again.";
-        break;
+    case SerialOpenError::PermissionDenied: text += "\n" + PermissionAdvice(port_.Path()); break;
+    case SerialOpenError::Busy: text += "\nAnother program is using the port: end it and try again."; break;
     case SerialOpenError::NoSuchDevice:
     case SerialOpenError::NotATerminal:
         text += "\nvel52-cli --list-ports lists the serial devices of this machine.";
@@ -175,8 +174,7 @@ void OperationSequence::DescribeOpenFailure()
     case SerialOpenError::SimulatorMissing:
         text += "\nVEL52_SIM names the simulator program when it is not beside vel52-cli.";
         break;
-    default:
-        break;
+    default: break;
     }
     ui_.Error(text);
 }
@@ -276,7 +274,8 @@ ExitCode OperationSequence::ReportUnexplainedReply()
     std::string answer = lines_ ? lines_->LastAnswer() : std::string();
     std::string letters = command.substr(0, 2);
     std::string text = "the programmer's reply to " + (letters.empty() ? std::string("the command") : letters) +
-        " is not understood: " + (answer.empty() ? std::string("nothing came back") : "\"" + KamenickyToUtf8(answer) + "\"");
+                       " is not understood: " +
+                       (answer.empty() ? std::string("nothing came back") : "\"" + KamenickyToUtf8(answer) + "\"");
     ui_.Error(text + " (on " + port_.Shown() + ")");
     return ExitCode::NoCommunication;
 }
@@ -356,7 +355,10 @@ ExitCode OperationSequence::WriteChip()
     return Compare(chipImage_, shared_.WriteFile());
 }
 
-ExitCode OperationSequence::VerifyChip() { return Compare(shared_.VerifyImage(), shared_.VerifyFile()); }
+ExitCode OperationSequence::VerifyChip()
+{
+    return Compare(shared_.VerifyImage(), shared_.VerifyFile());
+}
 
 ExitCode OperationSequence::Compare(const BufferImage& image, const ImageFile& file)
 {
@@ -385,7 +387,8 @@ ExitCode OperationSequence::BlankCheckRest()
     ExitCode code = Conclude(blank, ExitCode::Mismatch);
     if (code == ExitCode::Mismatch) {
         auto from = static_cast<uint32_t>(*link_.BlankFrom * BlockBytes);
-        ui_.Error("the chip is not blank past the image (from " + NumberToHex(from, 4) + "h): its erase did not take there");
+        ui_.Error("the chip is not blank past the image (from " + NumberToHex(from, 4) +
+                  "h): its erase did not take there");
     }
     return code;
 }
@@ -423,7 +426,7 @@ long OperationSequence::ListDifferences(const ImageFile& file)
     results_ << std::flush;
     size_t count = lines.size() - 2;
     ui_.Error("the chip differs from " + file.Shown + " in " + std::to_string(count) +
-        (count == 1 ? " byte" : " bytes") + " (listed on standard output)");
+              (count == 1 ? " byte" : " bytes") + " (listed on standard output)");
     return static_cast<long>(count);
 }
 
@@ -436,7 +439,8 @@ ExitCode OperationSequence::ReadAndSum(BufferImage& image)
         return code;
     int size = link_.Chip.FlashSize();
     results_ << "Checksum:   " << ImageChecksum::Of(image, static_cast<size_t>(size)).Text() << " (the chip, " << size
-             << " bytes)\n" << std::flush;
+             << " bytes)\n"
+             << std::flush;
     return ExitCode::Success;
 }
 
@@ -469,7 +473,8 @@ OperationSequence::Socket OperationSequence::Look()
     std::string code = ReplyField(reply, 3, 4);
     if (code == "FFFF")
         return Socket::Empty;
-    bool same = HexToNumber(code.substr(0, 2)) == link_.Chip.Manufacturer && HexToNumber(code.substr(2, 2)) == link_.Chip.Device;
+    bool same = HexToNumber(code.substr(0, 2)) == link_.Chip.Manufacturer &&
+                HexToNumber(code.substr(2, 2)) == link_.Chip.Device;
     return same ? Socket::Expected : Socket::Other;
 }
 
@@ -501,7 +506,8 @@ std::string OperationSequence::BlockDetail() const
         return {};
     std::string answer = lines_->LastAnswer();
     return "No valid reply to " + command.substr(0, 2) + " for the block at " + command.substr(4, 4) + "h" +
-        (answer.empty() ? std::string(" (nothing came back).") : ", the last one damaged: \"" + KamenickyToUtf8(answer) + "\".");
+           (answer.empty() ? std::string(" (nothing came back).")
+                           : ", the last one damaged: \"" + KamenickyToUtf8(answer) + "\".");
 }
 
 //   IS 1E 51 FF    positions 3-4 manufacturer, 5-6 device, 7-8 the programming-voltage byte
@@ -524,15 +530,15 @@ std::string OperationSequence::SignatureText(const std::string& reply) const
 std::string OperationSequence::WhatToCheck() const
 {
     return "Nothing the programmer would say came back on " + port_.Shown() +
-        ": check that the programmer is powered, that its cable is plugged in at both ends, and that this is "
-        "its port (vel52-cli --list-ports lists the serial devices of this machine).";
+           ": check that the programmer is powered, that its cable is plugged in at both ends, and that this is "
+           "its port (vel52-cli --list-ports lists the serial devices of this machine).";
 }
 
 std::string OperationSequence::Detail(int number) const
 {
     if (number == CliText::NoChip)
         return std::string("The signature reads FF FF FF, as an empty socket does: put the ") + chip_->Name +
-            " in (--yes does not go on without a chip).";
+               " in (--yes does not go on without a chip).";
     if (!lines_)
         return {};
     // The two questions have one text: the command tells which it was.
@@ -543,7 +549,7 @@ std::string OperationSequence::Detail(int number) const
     if (number == LinkText::WrongVersion) {
         std::string reply = lines_->LastReplyTo("OT");
         return "The programmer answered \"" + KamenickyToUtf8(reply) +
-            "\"; this program speaks with the firmware that answers \"IOVEL10\".";
+               "\"; this program speaks with the firmware that answers \"IOVEL10\".";
     }
     if (number != LinkText::CannotVerifyType)
         return {};
@@ -551,5 +557,5 @@ std::string OperationSequence::Detail(int number) const
     if (reply.empty())
         return {};
     return "The chip's signature is " + SignatureText(reply) + "; the " + chip_->Name + "'s is 1E " +
-        NumberToHex(chip_->DeviceCode, 2) + ".";
+           NumberToHex(chip_->DeviceCode, 2) + ".";
 }

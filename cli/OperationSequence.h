@@ -6,6 +6,7 @@
 // its own; the files come loaded from the run they share.
 #pragma once
 
+#include "buffer/Buffer.h"
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ImageFile.h"
@@ -13,7 +14,6 @@
 #include "cli/PortChoice.h"
 #include "cli/ProductionLog.h"
 #include "cli/WorkDirectory.h"
-#include "buffer/Buffer.h"
 #include "link/LinkContext.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ public:
     // interface. `port` is the -P value (empty: the configured port);
     // `portNumber` counts the ports of the run from 1.
     OperationSequence(SharedRun& shared, TerminalUserInterface& ui, std::ostream& results, const std::string& port,
-        int portNumber = 1);
+                      int portNumber = 1);
     ~OperationSequence();
     OperationSequence(const OperationSequence&) = delete;
     OperationSequence& operator=(const OperationSequence&) = delete;

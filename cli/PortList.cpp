@@ -2,8 +2,8 @@
 #include "cli/PortList.h"
 
 #include "cli/PortChoice.h"
-#include "link/PortSettings.h"
 #include "link/PortDevice.h"
+#include "link/PortSettings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ class PortList {
 public:
     // The roots can be moved for tests.
     explicit PortList(std::string ttyClass = "/sys/class/tty", std::string byId = "/dev/serial/by-id",
-        std::string devices = "/dev");
+                      std::string devices = "/dev");
 
     // Sorted by device name, ttyS0 before ttyS10.
     std::vector<SerialPortEntry> Find() const { return ports_.Find(); }

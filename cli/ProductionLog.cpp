@@ -153,11 +153,11 @@ bool ProductionLog::WriteLine(const std::string& line, off_t sizeBefore, std::st
     if (n == static_cast<ssize_t>(line.size()))
         return true;
     error = "cannot write the log: " + (n < 0 ? std::string(std::strerror(errno))
-        : "the file took only " + std::to_string(n) + " of the line's " + std::to_string(line.size())
-            + " bytes (is the disk full?)");
+                                              : "the file took only " + std::to_string(n) + " of the line's " +
+                                                    std::to_string(line.size()) + " bytes (is the disk full?)");
     if (::ftruncate(fd_, sizeBefore) != 0)
-        error += std::string("; what went in could not be cut off again (") + std::strerror(errno)
-            + "): the next line starts on a line of its own";
+        error += std::string("; what went in could not be cut off again (") + std::strerror(errno) +
+                 "): the next line starts on a line of its own";
     return false;
 }
 
@@ -222,8 +222,8 @@ std::string ProductionLog::ToJson(const ChipRecord& record)
     for (const LoggedOperation& operation : record.Operations) {
         if (operations.size() > 1)
             operations += ',';
-        operations += "{\"name\":" + Quote(operation.Name) + ",\"result\":" + Quote(operation.Result)
-            + ",\"seconds\":" + Number(operation.Seconds) + "}";
+        operations += "{\"name\":" + Quote(operation.Name) + ",\"result\":" + Quote(operation.Result) +
+                      ",\"seconds\":" + Number(operation.Seconds) + "}";
     }
     Field(json, "operations", operations + "]");
     Field(json, "differences", record.Differences ? std::to_string(*record.Differences) : "null");

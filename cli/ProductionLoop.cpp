@@ -61,8 +61,8 @@ bool Shows(OperationSequence::Socket socket, bool wantExpected)
 
 std::string ChipTally::Summary() const
 {
-    std::string text = std::to_string(Chips) + (Chips == 1 ? " chip: " : " chips: ") + std::to_string(Passed) + " passed, " +
-        std::to_string(Chips - Passed) + " failed";
+    std::string text = std::to_string(Chips) + (Chips == 1 ? " chip: " : " chips: ") + std::to_string(Passed) +
+                       " passed, " + std::to_string(Chips - Passed) + " failed";
     if (!Failed.empty()) {
         std::string reasons;
         for (const auto& [reason, count] : Failed)
@@ -74,8 +74,8 @@ std::string ChipTally::Summary() const
     return text;
 }
 
-ProductionLoop::ProductionLoop(SharedRun& shared, OperationSequence& sequence, TerminalUserInterface& ui, std::string portTag,
-    Wait wait)
+ProductionLoop::ProductionLoop(SharedRun& shared, OperationSequence& sequence, TerminalUserInterface& ui,
+                               std::string portTag, Wait wait)
     : shared_(shared), sequence_(sequence), ui_(ui), portTag_(std::move(portTag)), wait_(wait)
 {
 }
@@ -105,8 +105,8 @@ ExitCode ProductionLoop::Run()
         // A chip stopped by Ctrl-C, or a line lost, ends the loop; a database
         // that went away is waited for.
         bool databaseLost = code == ExitCode::File && shared_.DatabaseLost();
-        if (wait_ == Wait::Once || code == ExitCode::Interrupted || (code == ExitCode::File && !databaseLost)
-            || ui_.Interrupted())
+        if (wait_ == Wait::Once || code == ExitCode::Interrupted || (code == ExitCode::File && !databaseLost) ||
+            ui_.Interrupted())
             break;
         if (count > 0 && number >= count)
             break;
@@ -150,7 +150,8 @@ ExitCode ProductionLoop::OneChip(int number)
     }
     if (wait_ != Wait::Once) {
         std::string outcome = code == ExitCode::Success ? std::string("passed")
-                                                        : "FAILED (" + Reason(code) + ", exit code " + std::to_string(RunExitStatus(code)) + ")";
+                                                        : "FAILED (" + Reason(code) + ", exit code " +
+                                                              std::to_string(RunExitStatus(code)) + ")";
         if (record.SerialNumber)
             outcome += ", serial " + std::to_string(*record.SerialNumber);
         ui_.ChipResult(number, outcome + ", " + SecondsText(took.count()));
@@ -188,7 +189,8 @@ bool ProductionLoop::Watch(bool wantExpected)
         OperationSequence::Socket socket = sequence_.Look();
         silent = socket == OperationSequence::Socket::NoAnswer ? silent + 1 : 0;
         if (silent >= AgreeingPolls) {
-            ui_.Error("the programmer on " + sequence_.PortShown() + " stopped answering while waiting for the next chip");
+            ui_.Error("the programmer on " + sequence_.PortShown() +
+                      " stopped answering while waiting for the next chip");
             stopped_ = true;
             return false;
         }

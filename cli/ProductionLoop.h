@@ -31,7 +31,8 @@ public:
     // How the next chip is waited for.
     enum class Wait : unsigned char { Once, Prompt, AutoDetect, None };
 
-    ProductionLoop(SharedRun& shared, OperationSequence& sequence, TerminalUserInterface& ui, std::string portTag, Wait wait);
+    ProductionLoop(SharedRun& shared, OperationSequence& sequence, TerminalUserInterface& ui, std::string portTag,
+                   Wait wait);
 
     ExitCode Run();
     const ChipTally& Tally() const { return tally_; }

@@ -24,7 +24,10 @@ std::string ExitReason(int status)
     case 4: return "wrong programmer or chip";
     case 5: return "differences or not blank";
     case 6: return "programmer error";
-    case 129: case 130: case 141: case 143: return "interrupted";
+    case 129:
+    case 130:
+    case 141:
+    case 143: return "interrupted";
     default: return "exit code " + std::to_string(status);
     }
 }
@@ -87,8 +90,8 @@ bool ProductionReport::Add(const std::string& json, std::string& error)
     if (!JsonValue::Parse(json, record, error))
         return false;
     const std::string& time = record["time"].Text();
-    if (record.Type() != JsonValue::Kind::Object || record["time"].Type() != JsonValue::Kind::String || time.size() < 13
-        || record["exit_code"].Type() != JsonValue::Kind::Number) {
+    if (record.Type() != JsonValue::Kind::Object || record["time"].Type() != JsonValue::Kind::String ||
+        time.size() < 13 || record["exit_code"].Type() != JsonValue::Kind::Number) {
         error = "not a chip record (a time and an exit code are needed)";
         return false;
     }
@@ -156,8 +159,8 @@ std::string ProductionReport::Ranges(std::vector<uint64_t> serials)
     // few runs, the span and the count say more than the list.
     constexpr size_t MostRunsListed = 4;
     if (runs.size() > MostRunsListed)
-        return std::to_string(serials.front()) + "-" + std::to_string(serials.back()) + ": "
-            + std::to_string(serials.size()) + " numbers in " + std::to_string(runs.size()) + " runs";
+        return std::to_string(serials.front()) + "-" + std::to_string(serials.back()) + ": " +
+               std::to_string(serials.size()) + " numbers in " + std::to_string(runs.size()) + " runs";
     std::string text;
     for (const std::string& run : runs)
         text += (text.empty() ? "" : ", ") + run;
@@ -166,20 +169,21 @@ std::string ProductionReport::Ranges(std::vector<uint64_t> serials)
 
 std::string ProductionReport::Text(const std::string& source) const
 {
-    std::string text = "Production report of " + source + ": " + std::to_string(Chips()) + (Chips() == 1 ? " chip, " : " chips, ")
-        + std::to_string(all_.Passed) + " passed, " + std::to_string(all_.FailedCount()) + " failed, yield "
-        + all_.Yield() + "\n";
+    std::string text = "Production report of " + source + ": " + std::to_string(Chips()) +
+                       (Chips() == 1 ? " chip, " : " chips, ") + std::to_string(all_.Passed) + " passed, " +
+                       std::to_string(all_.FailedCount()) + " failed, yield " + all_.Yield() + "\n";
     auto row = [](const std::string& port, const ReportTally& chips) {
-        std::string line = "  " + Padded(port, 14) + Padded(std::to_string(chips.Chips()), 6, true)
-            + Padded(std::to_string(chips.Passed), 8, true) + Padded(std::to_string(chips.FailedCount()), 8, true)
-            + Padded(chips.Yield(), 8, true) + Padded(chips.SecondsPerChip(), 8, true) + "  "
-            + Padded(Ranges(chips.Serials), 20) + "  " + chips.Reasons();
+        std::string line = "  " + Padded(port, 14) + Padded(std::to_string(chips.Chips()), 6, true) +
+                           Padded(std::to_string(chips.Passed), 8, true) +
+                           Padded(std::to_string(chips.FailedCount()), 8, true) + Padded(chips.Yield(), 8, true) +
+                           Padded(chips.SecondsPerChip(), 8, true) + "  " + Padded(Ranges(chips.Serials), 20) + "  " +
+                           chips.Reasons();
         return line.erase(line.find_last_not_of(' ') + 1) + "\n";
     };
     for (const auto& [day, byPort] : days_) {
-        text += "\n" + day + "\n  " + Padded("port", 14) + Padded("chips", 6, true) + Padded("passed", 8, true)
-            + Padded("failed", 8, true) + Padded("yield", 8, true) + Padded("s/chip", 8, true) + "  "
-            + Padded("serials", 20) + "  failed by reason\n";
+        text += "\n" + day + "\n  " + Padded("port", 14) + Padded("chips", 6, true) + Padded("passed", 8, true) +
+                Padded("failed", 8, true) + Padded("yield", 8, true) + Padded("s/chip", 8, true) + "  " +
+                Padded("serials", 20) + "  failed by reason\n";
         for (const auto& [port, chips] : byPort)
             text += row(port, chips);
         text += row("all ports", Day(day));

@@ -18,18 +18,19 @@ namespace {
 // terminal the lines and the progress go to the gang's display; elsewhere the
 // lines go out plain, tagged, one per event.
 struct PortRun {
-    PortRun(std::ostream& messages, std::ostream& results, std::mutex& lines, const std::string& tag, TerminalIo io, bool quiet)
+    PortRun(std::ostream& messages, std::ostream& results, std::mutex& lines, const std::string& tag, TerminalIo io,
+            bool quiet)
         : MessageLines(messages, lines, "[" + tag + "] "), ResultLines(results, lines, "[" + tag + "] "),
           Messages(&MessageLines), Results(&ResultLines), Ui(Plain(io, Messages), quiet), Tag(tag)
     {
     }
 
-    PortRun(GangDisplay& display, size_t port, bool resultsShown, std::ostream& results, std::mutex& lines, const std::string& tag,
-        TerminalIo io, bool quiet)
+    PortRun(GangDisplay& display, size_t port, bool resultsShown, std::ostream& results, std::mutex& lines,
+            const std::string& tag, TerminalIo io, bool quiet)
         : MessageLines([&display](const std::string& line) { display.Message(line); }, "[" + tag + "] "),
           ResultLines(resultsShown ? TaggedLines::Sink([&display](const std::string& line) { display.Result(line); })
                                    : PlainSink(results, lines),
-              "[" + tag + "] "),
+                      "[" + tag + "] "),
           Messages(&MessageLines), Results(&ResultLines), Ui(Shown(Plain(io, Messages), display, port), quiet), Tag(tag)
     {
     }
@@ -45,7 +46,9 @@ struct PortRun {
 
     static TerminalIo Shown(TerminalIo io, GangDisplay& display, size_t port)
     {
-        io.Progress = [&display, port](const std::string& operation, int percent) { display.Progress(port, operation, percent); };
+        io.Progress = [&display, port](const std::string& operation, int percent) {
+            display.Progress(port, operation, percent);
+        };
         io.ChipDone = [&display, port](const std::string& outcome) { display.ChipDone(port, outcome); };
         return io;
     }
@@ -84,8 +87,9 @@ void RunPort(SharedRun& shared, const std::string& port, int number, ProductionL
 
 std::string Outcome(ExitCode code)
 {
-    return code == ExitCode::Success ? "passed"
-                                     : "FAILED (" + ProductionLoop::Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")";
+    return code == ExitCode::Success
+               ? "passed"
+               : "FAILED (" + ProductionLoop::Reason(code) + ", exit code " + std::to_string(ExitStatus(code)) + ")";
 }
 
 } // namespace
@@ -117,8 +121,11 @@ bool ProductionRun::ChooseWait(ProductionLoop::Wait& wait, size_t ports)
     else if (options_.Count)
         wait = Wait::None;
     else {
-        ui_.Error(ports == 1 ? "--repeat asks for the next chip on a terminal: without one, --auto-detect or --count N is needed"
-                             : "--repeat with several ports needs --auto-detect (or --count N): one terminal cannot ask for every port");
+        ui_.Error(
+            ports == 1
+                ? "--repeat asks for the next chip on a terminal: without one, --auto-detect or --count N is needed"
+                : "--repeat with several ports needs --auto-detect (or --count N): one terminal cannot ask for every "
+                  "port");
         return false;
     }
     return true;
@@ -169,7 +176,8 @@ ExitCode ProductionRun::Gang(SharedRun& shared, ProductionLoop::Wait wait)
     std::vector<std::unique_ptr<PortRun>> runs;
     for (size_t i = 0; i < tags.size(); ++i) {
         if (display)
-            runs.push_back(std::make_unique<PortRun>(*display, i, io_.ResultsOnTerminal, results_, lines, tags[i], io_, options_.Quiet));
+            runs.push_back(std::make_unique<PortRun>(*display, i, io_.ResultsOnTerminal, results_, lines, tags[i], io_,
+                                                     options_.Quiet));
         else
             runs.push_back(std::make_unique<PortRun>(*io_.Messages, results_, lines, tags[i], io_, options_.Quiet));
     }

@@ -15,9 +15,12 @@ bool ProgramTexts::Open(std::string& error)
         CloseResources();
     }
     error = "the program's texts are missing: no resource file with them (" + ProgramName() +
-        " carries one appended; else " + ProgramName() + ".RES or VEL52.RES in the working directory or in " +
-        ProgramDir() + ")";
+            " carries one appended; else " + ProgramName() + ".RES or VEL52.RES in the working directory or in " +
+            ProgramDir() + ")";
     return false;
 }
 
-void ProgramTexts::Close() { CloseResources(); }
+void ProgramTexts::Close()
+{
+    CloseResources();
+}

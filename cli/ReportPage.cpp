@@ -35,20 +35,21 @@ std::string Number(double value)
 
 std::string Rect(double x, double y, double width, double height, const char* kind, const std::string& title)
 {
-    return "<rect class=\"" + std::string(kind) + "\" x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\""
-        + Number(width) + "\" height=\"" + Number(height) + "\"><title>" + ReportPage::Escaped(title) + "</title></rect>";
+    return "<rect class=\"" + std::string(kind) + "\" x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" +
+           Number(width) + "\" height=\"" + Number(height) + "\"><title>" + ReportPage::Escaped(title) +
+           "</title></rect>";
 }
 
 std::string Label(double x, double y, const std::string& text, const char* anchor = "start")
 {
-    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" text-anchor=\"" + anchor + "\">"
-        + ReportPage::Escaped(text) + "</text>";
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" text-anchor=\"" + anchor + "\">" +
+           ReportPage::Escaped(text) + "</text>";
 }
 
 std::string Svg(double width, double height, const std::string& body)
 {
-    return "<svg width=\"" + Number(width) + "\" height=\"" + Number(height)
-        + "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) + "\">" + body + "</svg>";
+    return "<svg width=\"" + Number(width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) +
+           " " + Number(height) + "\">" + body + "</svg>";
 }
 
 // Columns of passed (below) and failed (above) chips per hour.
@@ -72,16 +73,21 @@ std::string HourChart(const ProductionReport& report)
         double failed = plot * chips.FailedCount() / most;
         double width = column * 0.78;
         std::string when = hour.substr(5) + "h"; // "01-02 14h"
-        body += Rect(x, top + plot - passed, width, passed, "passed", when + ": " + std::to_string(chips.Passed) + " passed");
+        body += Rect(x, top + plot - passed, width, passed, "passed",
+                     when + ": " + std::to_string(chips.Passed) + " passed");
         body += Rect(x, top + plot - passed - failed, width, failed, "failed",
-            when + ": " + std::to_string(chips.FailedCount()) + " failed");
+                     when + ": " + std::to_string(chips.FailedCount()) + " failed");
         if (index++ % labelEvery == 0)
             body += Label(x + width / 2, top + plot + 14, hour.substr(11, 2), "middle");
         x += column;
     }
-    body += Label(30, top + plot + 28, hours.empty() ? "" : "hour of " + hours.begin()->first.substr(0, 10)
-        + (hours.size() > 1 && hours.rbegin()->first.substr(0, 10) != hours.begin()->first.substr(0, 10)
-            ? " to " + hours.rbegin()->first.substr(0, 10) : ""));
+    body += Label(30, top + plot + 28,
+                  hours.empty() ? ""
+                                : "hour of " + hours.begin()->first.substr(0, 10) +
+                                      (hours.size() > 1 &&
+                                               hours.rbegin()->first.substr(0, 10) != hours.begin()->first.substr(0, 10)
+                                           ? " to " + hours.rbegin()->first.substr(0, 10)
+                                           : ""));
     return Svg(std::max(x + 10, 260.0), top + plot + bottom, body);
 }
 
@@ -99,7 +105,8 @@ std::string BarChart(const std::vector<std::pair<std::string, std::pair<int, int
         double second = plot * counts.second / most;
         body += Label(labels - 6, y + 13, name, "end");
         body += Rect(labels, y, first, row - 6, "passed", name + ": " + std::to_string(counts.first) + " passed");
-        body += Rect(labels + first, y, second, row - 6, "failed", name + ": " + std::to_string(counts.second) + " failed");
+        body +=
+            Rect(labels + first, y, second, row - 6, "failed", name + ": " + std::to_string(counts.second) + " failed");
         body += Label(labels + first + second + 4, y + 13, std::to_string(counts.first + counts.second));
         y += row;
     }
@@ -110,18 +117,19 @@ std::string BarChart(const std::vector<std::pair<std::string, std::pair<int, int
 
 std::string TableRow(const std::string& name, const ReportTally& chips, bool all = false)
 {
-    return std::string(all ? "<tr class=\"all\">" : "<tr>") + "<td>" + ReportPage::Escaped(name) + "</td><td>"
-        + std::to_string(chips.Chips()) + "</td><td>" + std::to_string(chips.Passed) + "</td><td>"
-        + std::to_string(chips.FailedCount()) + "</td><td>" + chips.Yield() + "</td><td>" + chips.SecondsPerChip()
-        + "</td><td class=\"text\">" + ReportPage::Escaped(ProductionReport::Ranges(chips.Serials))
-        + "</td><td class=\"text\">" + ReportPage::Escaped(chips.Reasons()) + "</td></tr>\n";
+    return std::string(all ? "<tr class=\"all\">" : "<tr>") + "<td>" + ReportPage::Escaped(name) + "</td><td>" +
+           std::to_string(chips.Chips()) + "</td><td>" + std::to_string(chips.Passed) + "</td><td>" +
+           std::to_string(chips.FailedCount()) + "</td><td>" + chips.Yield() + "</td><td>" + chips.SecondsPerChip() +
+           "</td><td class=\"text\">" + ReportPage::Escaped(ProductionReport::Ranges(chips.Serials)) +
+           "</td><td class=\"text\">" + ReportPage::Escaped(chips.Reasons()) + "</td></tr>\n";
 }
 
 std::string DayTables(const ProductionReport& report)
 {
     std::string html;
     for (const auto& [day, byPort] : report.Days()) {
-        html += "<h2>" + ReportPage::Escaped(day) + "</h2>\n<table>\n<tr><th>port</th><th>chips</th><th>passed</th>"
+        html += "<h2>" + ReportPage::Escaped(day) +
+                "</h2>\n<table>\n<tr><th>port</th><th>chips</th><th>passed</th>"
                 "<th>failed</th><th>yield</th><th>s/chip</th><th class=\"text\">serials</th>"
                 "<th class=\"text\">failed by reason</th></tr>\n";
         for (const auto& [port, chips] : byPort)
@@ -139,11 +147,11 @@ std::string Charts(const ProductionReport& report)
     std::vector<std::pair<std::string, std::pair<int, int>>> ports;
     for (const auto& [port, chips] : report.Ports())
         ports.push_back({port, {chips.Passed, chips.FailedCount()}});
-    return "<div class=\"charts\">\n<figure><figcaption>Chips per hour</figcaption>" + HourChart(report)
-        + "</figure>\n<figure><figcaption>Failures by reason</figcaption>" + BarChart(reasons)
-        + "</figure>\n<figure><figcaption>Chips per port</figcaption>" + BarChart(ports) + "</figure>\n</div>\n"
-        + "<p class=\"legend\"><span class=\"passed\" style=\"background:#3a8f3a\"></span>passed"
-          "<span class=\"failed\" style=\"background:#c8402f\"></span>failed</p>\n";
+    return "<div class=\"charts\">\n<figure><figcaption>Chips per hour</figcaption>" + HourChart(report) +
+           "</figure>\n<figure><figcaption>Failures by reason</figcaption>" + BarChart(reasons) +
+           "</figure>\n<figure><figcaption>Chips per port</figcaption>" + BarChart(ports) + "</figure>\n</div>\n" +
+           "<p class=\"legend\"><span class=\"passed\" style=\"background:#3a8f3a\"></span>passed"
+           "<span class=\"failed\" style=\"background:#c8402f\"></span>failed</p>\n";
 }
 
 } // namespace
@@ -167,10 +175,12 @@ std::string ReportPage::Escaped(const std::string& text)
 std::string ReportPage::Html(const ProductionReport& report, const std::string& source)
 {
     const ReportTally& all = report.All();
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Production report: "
-        + Escaped(source) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n<h1>Production report: "
-        + Escaped(source) + "</h1>\n<p>" + std::to_string(report.Chips()) + (report.Chips() == 1 ? " chip, " : " chips, ") + std::to_string(all.Passed)
-        + " passed, " + std::to_string(all.FailedCount()) + " failed, yield " + all.Yield() + ", "
-        + all.SecondsPerChip() + " s per chip; serials " + Escaped(ProductionReport::Ranges(all.Serials)) + "</p>\n"
-        + Charts(report) + DayTables(report) + "</body>\n</html>\n";
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Production report: " +
+           Escaped(source) + "</title>\n<style>" + Style +
+           "</style>\n</head>\n<body>\n<h1>Production report: " + Escaped(source) + "</h1>\n<p>" +
+           std::to_string(report.Chips()) + (report.Chips() == 1 ? " chip, " : " chips, ") +
+           std::to_string(all.Passed) + " passed, " + std::to_string(all.FailedCount()) + " failed, yield " +
+           all.Yield() + ", " + all.SecondsPerChip() + " s per chip; serials " +
+           Escaped(ProductionReport::Ranges(all.Serials)) + "</p>\n" + Charts(report) + DayTables(report) +
+           "</body>\n</html>\n";
 }

@@ -36,10 +36,10 @@ bool ReportRun::ReadFile(std::vector<std::string>& records)
     WholeFileStatus status = ReadWholeFile(options_.ReportSource, how, text);
     if (status != WholeFileStatus::Read) {
         std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
-        ui_.Error("--report " + shown_ + ": "
-            + (status == WholeFileStatus::NotRegular ? "not a regular file"
-                : status == WholeFileStatus::TooLarge ? "larger than a production log can be (1 GB)"
-                : "cannot read it" + reason));
+        ui_.Error("--report " + shown_ + ": " +
+                  (status == WholeFileStatus::NotRegular ? "not a regular file"
+                   : status == WholeFileStatus::TooLarge ? "larger than a production log can be (1 GB)"
+                                                         : "cannot read it" + reason));
         return false;
     }
     for (size_t start = 0; start < text.size();) {
@@ -82,7 +82,9 @@ ExitCode ReportRun::Run()
     }
     out_ << report.Text(shown_);
     if (skipped > 0)
-        out_ << "\n" << skipped << (skipped == 1 ? " record skipped (not a chip record)\n" : " records skipped (not chip records)\n");
+        out_ << "\n"
+             << skipped
+             << (skipped == 1 ? " record skipped (not a chip record)\n" : " records skipped (not chip records)\n");
     out_ << std::flush;
     if (!options_.HtmlFile.empty() && !WriteFileAtomically(options_.HtmlFile, ReportPage::Html(report, shown_))) {
         ui_.Error("--html " + options_.HtmlFile + ": cannot write it");

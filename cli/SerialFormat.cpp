@@ -15,14 +15,18 @@ uint64_t PowerOfTen(int digits)
 
 std::optional<SerialFormat> SerialFormat::Parse(const std::string& text, std::string& error)
 {
-    const std::pair<const char*, SerialFormat> named[] = {{"le16", {Kind::Le16, 2}}, {"be16", {Kind::Be16, 2}},
-        {"le32", {Kind::Le32, 4}}, {"be32", {Kind::Be32, 4}}, {"bcd8", {Kind::Bcd8, 4}}};
+    const std::pair<const char*, SerialFormat> named[] = {{"le16", {Kind::Le16, 2}},
+                                                          {"be16", {Kind::Be16, 2}},
+                                                          {"le32", {Kind::Le32, 4}},
+                                                          {"be32", {Kind::Be32, 4}},
+                                                          {"bcd8", {Kind::Bcd8, 4}}};
     for (const auto& [name, format] : named)
         if (text == name)
             return format;
     if (text.rfind("ascii:", 0) == 0) {
         std::string digits = text.substr(6);
-        bool numeric = !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos;
+        bool numeric =
+            !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos;
         int width = numeric ? std::stoi(digits) : 0;
         if (width >= 1 && width <= 20)
             return SerialFormat(Kind::Ascii, width);
@@ -38,15 +42,11 @@ uint64_t SerialFormat::Largest() const
 {
     switch (kind_) {
     case Kind::Le16:
-    case Kind::Be16:
-        return 0xFFFE;
+    case Kind::Be16: return 0xFFFE;
     case Kind::Le32:
-    case Kind::Be32:
-        return 0xFFFFFFFE;
-    case Kind::Bcd8:
-        return 99999999;
-    case Kind::Ascii:
-        return width_ >= 20 ? UINT64_MAX : PowerOfTen(width_) - 1;
+    case Kind::Be32: return 0xFFFFFFFE;
+    case Kind::Bcd8: return 99999999;
+    case Kind::Ascii: return width_ >= 20 ? UINT64_MAX : PowerOfTen(width_) - 1;
     }
     return 0;
 }
@@ -58,11 +58,11 @@ bool SerialFormat::Holds(uint64_t number, std::string& error) const
     bool binary = kind_ != Kind::Ascii && kind_ != Kind::Bcd8;
     std::string allOnes(2 * static_cast<size_t>(width_), 'F');
     if (binary && number == Largest() + 1)
-        error = "serial number " + std::to_string(number) + " would be written " + allOnes + "h in " + Name()
-            + ", as a chip never numbered reads: " + Name() + " numbers end at " + std::to_string(Largest());
+        error = "serial number " + std::to_string(number) + " would be written " + allOnes + "h in " + Name() +
+                ", as a chip never numbered reads: " + Name() + " numbers end at " + std::to_string(Largest());
     else
-        error = "serial number " + std::to_string(number) + " does not fit " + Name() + " (at most "
-            + std::to_string(Largest()) + ")";
+        error = "serial number " + std::to_string(number) + " does not fit " + Name() + " (at most " +
+                std::to_string(Largest()) + ")";
     return false;
 }
 

@@ -28,7 +28,7 @@ public:
 
     Kind Type() const { return kind_; }
     int Width() const { return width_; } // bytes in the chip
-    uint64_t Largest() const;           // the largest number a chip can carry in it
+    uint64_t Largest() const;            // the largest number a chip can carry in it
     // Whether a chip can carry the number in this layout; false with the reason
     // (too big, or written as FFh in every byte) otherwise.
     bool Holds(uint64_t number, std::string& error) const;

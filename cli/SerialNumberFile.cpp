@@ -150,8 +150,8 @@ bool SerialNumberFile::Reserve(uint64_t largest, uint64_t& number, std::string& 
     if (!ReadNext(path_, start_, next, error))
         return false;
     if (next > largest) {
-        error = "serial number " + std::to_string(next) + " is past the largest a chip can carry in this format ("
-            + std::to_string(largest) + ")";
+        error = "serial number " + std::to_string(next) + " is past the largest a chip can carry in this format (" +
+                std::to_string(largest) + ")";
         return false;
     }
     if (next > UINT64_MAX - step_) {

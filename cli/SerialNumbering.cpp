@@ -16,7 +16,8 @@ bool ParseUnsigned(std::string text, int base, uint64_t& value)
     } else if (base == 16 && text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
         text.pop_back();
     }
-    if (text.empty() || text.find_first_not_of(base == 16 ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    if (text.empty() ||
+        text.find_first_not_of(base == 16 ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
         return false;
     errno = 0;
     char* end = nullptr;
@@ -40,7 +41,8 @@ bool SerialNumbering::Parse(const std::string& text, SerialNumbering& numbering,
 {
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    if (first == std::string::npos || (second != std::string::npos && text.find(':', second + 1) != std::string::npos)) {
+    if (first == std::string::npos ||
+        (second != std::string::npos && text.find(':', second + 1) != std::string::npos)) {
         error = "--serial takes ADDR:START[:STEP], not \"" + text + "\"";
         return false;
     }
@@ -71,13 +73,13 @@ bool SerialNumbering::Fits(const SerialFormat& format, size_t chipSize, std::str
 {
     if (Address + static_cast<size_t>(format.Width()) <= chipSize)
         return true;
-    error = "--serial: " + std::to_string(format.Width()) + " bytes at " + Hex(Address) + " go past the chip's end ("
-        + Hex(chipSize) + ")";
+    error = "--serial: " + std::to_string(format.Width()) + " bytes at " + Hex(Address) + " go past the chip's end (" +
+            Hex(chipSize) + ")";
     return false;
 }
 
 bool SerialNumbering::Patch(std::vector<uint8_t>& image, uint64_t number, const SerialFormat& format, size_t chipSize,
-    bool overwrite, std::string& error, std::span<const uint8_t> mask) const
+                            bool overwrite, std::string& error, std::span<const uint8_t> mask) const
 {
     std::vector<uint8_t> bytes;
     if (!Fits(format, chipSize, error) || !format.Encode(number, bytes, error))
@@ -86,8 +88,8 @@ bool SerialNumbering::Patch(std::vector<uint8_t>& image, uint64_t number, const 
         size_t at = Address + i;
         bool data = mask.empty() ? at < image.size() && image[at] != 0xFF : at < mask.size() && mask[at] != 0;
         if (data) {
-            error = "--serial: the image holds data at " + Hex(at)
-                + ", where the serial number would go (--serial-overwrite writes over it)";
+            error = "--serial: the image holds data at " + Hex(at) +
+                    ", where the serial number would go (--serial-overwrite writes over it)";
             return false;
         }
     }

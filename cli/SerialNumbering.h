@@ -34,5 +34,5 @@ struct SerialNumbering {
     // of the image: set in mask when one is given (nonzero: set by the file),
     // else not FFh.
     bool Patch(std::vector<uint8_t>& image, uint64_t number, const SerialFormat& format, size_t chipSize,
-        bool overwrite, std::string& error, std::span<const uint8_t> mask = {}) const;
+               bool overwrite, std::string& error, std::span<const uint8_t> mask = {}) const;
 };

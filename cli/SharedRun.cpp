@@ -65,7 +65,8 @@ ExitCode SharedRun::Prepare(TerminalUserInterface& ui, std::ostream& results)
         ImageFile& File;
         BufferImage& Image;
     };
-    for (const Wanted& wanted : {Wanted{options_.WriteFile, writeFile_, writeImage_}, Wanted{options_.VerifyFile, verifyFile_, verifyImage_}}) {
+    for (const Wanted& wanted : {Wanted{options_.WriteFile, writeFile_, writeImage_},
+                                 Wanted{options_.VerifyFile, verifyFile_, verifyImage_}}) {
         if (wanted.Name.empty())
             continue;
         ExitCode code = Load(ui, wanted.File, wanted.Name, wanted.Image);
@@ -74,7 +75,8 @@ ExitCode SharedRun::Prepare(TerminalUserInterface& ui, std::ostream& results)
         ImageChecksum sum = ImageChecksum::Of(wanted.Image, static_cast<size_t>(flashSize_));
         if (!imageCrc32_)
             imageCrc32_ = sum.Crc32;
-        results << "Checksum:   " << sum.Text() << " (" << wanted.File.Shown << ", " << flashSize_ << " bytes)\n" << std::flush;
+        results << "Checksum:   " << sum.Text() << " (" << wanted.File.Shown << ", " << flashSize_ << " bytes)\n"
+                << std::flush;
     }
     if (!options_.ReadFile.empty()) {
         readFile_ = ImageFile(options_.ReadFile, options_.Format, ImageFile::Use::Save);
@@ -87,7 +89,8 @@ ExitCode SharedRun::Prepare(TerminalUserInterface& ui, std::ostream& results)
         if (code != ExitCode::Success)
             return code;
         if (!options_.SerialFile.empty())
-            serialSource_ = std::make_unique<SerialNumberFile>(options_.SerialFile, options_.Serial->Start, options_.Serial->Step);
+            serialSource_ =
+                std::make_unique<SerialNumberFile>(options_.SerialFile, options_.Serial->Start, options_.Serial->Step);
     }
     if (ExitCode code = OpenDatabases(ui); code != ExitCode::Success)
         return code;
@@ -125,7 +128,7 @@ bool SharedRun::ReserveSerial(uint64_t& number, std::string& error)
     std::lock_guard<std::mutex> hold(counterMutex_);
     if (!serialsLeft_ || nextSerial_ > largest) {
         error = "no serial number left: the next would be past " + std::to_string(largest) + ", the largest " +
-            options_.Layout().Name() + " holds";
+                options_.Layout().Name() + " holds";
         return false;
     }
     number = nextSerial_;
@@ -176,7 +179,8 @@ ExitCode SharedRun::OpenDatabases(TerminalUserInterface& ui)
     for (const Wanted& wanted : {Wanted{"--serial-db", options_.SerialDb}, Wanted{"--log-db", options_.LogDb}}) {
         if (wanted.Conninfo.empty())
             continue;
-        bool fresh = std::none_of(databases_.begin(), databases_.end(), [&](const auto& d) { return d.first == wanted.Conninfo; });
+        bool fresh = std::none_of(databases_.begin(), databases_.end(),
+                                  [&](const auto& d) { return d.first == wanted.Conninfo; });
         RecordDatabase& database = Database(wanted.Conninfo);
         std::string error;
         if (fresh && !database.Open(error)) {
@@ -186,7 +190,7 @@ ExitCode SharedRun::OpenDatabases(TerminalUserInterface& ui)
     }
     if (!options_.SerialDb.empty()) {
         auto sequence = std::make_unique<SequenceSerialSource>(Database(options_.SerialDb), options_.SequenceName(),
-            options_.Serial->Start, options_.Serial->Step);
+                                                               options_.Serial->Start, options_.Serial->Step);
         std::string error;
         if (!sequence->Open(error)) {
             ui.Error("--serial-db: " + error + "; no chip was programmed");
@@ -217,7 +221,8 @@ bool SharedRun::Log(const ChipRecord& record, std::string& error)
     if (chipTable_) {
         std::string row = DatabaseRecord(record);
         if (!chipTable_->Insert(row, reason)) {
-            error += (logged ? "" : "; ") + std::string("--log-db: the chip is not recorded (") + reason + "); its record: " + row;
+            error += (logged ? "" : "; ") + std::string("--log-db: the chip is not recorded (") + reason +
+                     "); its record: " + row;
             logged = false;
         }
     }

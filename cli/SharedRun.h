@@ -6,13 +6,13 @@
 // file, the database's chip table).
 #pragma once
 
+#include "buffer/Buffer.h"
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ImageChecksum.h"
 #include "cli/ImageFile.h"
 #include "cli/ProductionLog.h"
 #include "cli/SerialSource.h"
-#include "buffer/Buffer.h"
 #include "records/ChipTable.h"
 #include "records/RecordDatabase.h"
 

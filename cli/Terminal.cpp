@@ -20,7 +20,7 @@ std::atomic<bool> outputClosed{false};
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 // Ctrl-C, kill's default, and the terminal going away all ask the run to stop.
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(StopSignals)] {};
+struct sigaction previousActions[std::size(StopSignals)]{};
 bool caughtSignals[std::size(StopSignals)] = {};
 struct sigaction previousPipeAction {};
 std::atomic<bool> caught{false};

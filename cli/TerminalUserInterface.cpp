@@ -13,11 +13,24 @@ namespace {
 
 // The messages that tell why a step failed.
 constexpr int KnownTexts[] = {
-    LinkText::NoCommunication, LinkText::SameContents, LinkText::ProcessorBlank, LinkText::WrongVersion,
-    LinkText::NoCommunicationBlock, LinkText::ProgrammingInterrupted, LinkText::ReadingInterrupted,
-    LinkText::InvalidBlockAddress, LinkText::BlockLengthMismatch, LinkText::CannotVerifyType, LinkText::EraseQuestion,
-    LinkText::NoAnswer, LinkText::Erased, LinkText::LockBitsSet, LinkText::CannotWriteFile, CliText::CannotFindFile,
-    CliText::InvalidHexFormat, CliText::BeyondBuffer,
+    LinkText::NoCommunication,
+    LinkText::SameContents,
+    LinkText::ProcessorBlank,
+    LinkText::WrongVersion,
+    LinkText::NoCommunicationBlock,
+    LinkText::ProgrammingInterrupted,
+    LinkText::ReadingInterrupted,
+    LinkText::InvalidBlockAddress,
+    LinkText::BlockLengthMismatch,
+    LinkText::CannotVerifyType,
+    LinkText::EraseQuestion,
+    LinkText::NoAnswer,
+    LinkText::Erased,
+    LinkText::LockBitsSet,
+    LinkText::CannotWriteFile,
+    CliText::CannotFindFile,
+    CliText::InvalidHexFormat,
+    CliText::BeyondBuffer,
 };
 
 // What an operation says when a reply did not come. After a stop the line's
@@ -80,7 +93,10 @@ std::string TerminalUserInterface::ToTerminal(const std::string& kamenicky)
     return text;
 }
 
-std::string TerminalUserInterface::Text(int number) { return io_.Text ? io_.Text(number) : std::string(); }
+std::string TerminalUserInterface::Text(int number)
+{
+    return io_.Text ? io_.Text(number) : std::string();
+}
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -126,10 +142,14 @@ uint16_t TerminalUserInterface::MessageBox(const std::string& text, uint16_t fla
 
 bool TerminalUserInterface::SaidByTheStop(int number) const
 {
-    return Interrupted() && std::find(std::begin(LostReplyTexts), std::end(LostReplyTexts), number) != std::end(LostReplyTexts);
+    return Interrupted() &&
+           std::find(std::begin(LostReplyTexts), std::end(LostReplyTexts), number) != std::end(LostReplyTexts);
 }
 
-uint16_t TerminalUserInterface::Refusal(uint16_t flags) { return (flags & MfNoButton) ? CmNo : CmCancel; }
+uint16_t TerminalUserInterface::Refusal(uint16_t flags)
+{
+    return (flags & MfNoButton) ? CmNo : CmCancel;
+}
 
 uint16_t TerminalUserInterface::Answer(int number, const std::string& text, uint16_t flags)
 {
@@ -172,29 +192,18 @@ void TerminalUserInterface::Classify(int number, uint16_t answer)
         break;
     case LinkText::NoAnswer:
     case LinkText::InvalidBlockAddress:
-    case LinkText::BlockLengthMismatch:
-        Fail(ExitCode::NoCommunication);
-        break;
-    case LinkText::WrongVersion:
-        Fail(ExitCode::WrongProgrammer);
-        break;
+    case LinkText::BlockLengthMismatch: Fail(ExitCode::NoCommunication); break;
+    case LinkText::WrongVersion: Fail(ExitCode::WrongProgrammer); break;
     case LinkText::CannotVerifyType:
         if (answer != CmYes)
             Fail(ExitCode::WrongProgrammer);
         break;
-    case CliText::NoChip:
-        Fail(ExitCode::WrongProgrammer);
-        break;
-    case CliText::ProgrammerError:
-        Fail(ExitCode::ProgrammerError);
-        break;
+    case CliText::NoChip: Fail(ExitCode::WrongProgrammer); break;
+    case CliText::ProgrammerError: Fail(ExitCode::ProgrammerError); break;
     case LinkText::CannotWriteFile:
     case CliText::CannotFindFile:
-    case CliText::InvalidHexFormat:
-        Fail(ExitCode::File);
-        break;
-    default:
-        break;
+    case CliText::InvalidHexFormat: Fail(ExitCode::File); break;
+    default: break;
     }
 }
 
@@ -249,15 +258,30 @@ void TerminalUserInterface::PreAnswer(int number, uint16_t answer, std::string r
     preAnswers_[number] = {answer, std::move(reason)};
 }
 
-void TerminalUserInterface::SetHint(int number, std::string hint) { hints_[number] = std::move(hint); }
+void TerminalUserInterface::SetHint(int number, std::string hint)
+{
+    hints_[number] = std::move(hint);
+}
 
-void TerminalUserInterface::Mute(int number) { muted_.insert(number); }
+void TerminalUserInterface::Mute(int number)
+{
+    muted_.insert(number);
+}
 
-void TerminalUserInterface::Error(const std::string& text) { Print(Word(CliText::Error, "Error") + ": ", text); }
+void TerminalUserInterface::Error(const std::string& text)
+{
+    Print(Word(CliText::Error, "Error") + ": ", text);
+}
 
-void TerminalUserInterface::Warning(const std::string& text) { Print(Word(CliText::Warning, "Warning") + ": ", text); }
+void TerminalUserInterface::Warning(const std::string& text)
+{
+    Print(Word(CliText::Warning, "Warning") + ": ", text);
+}
 
-void TerminalUserInterface::Note(const std::string& text) { Print("", text); }
+void TerminalUserInterface::Note(const std::string& text)
+{
+    Print("", text);
+}
 
 void TerminalUserInterface::ChipResult(int number, const std::string& outcome)
 {
@@ -316,7 +340,10 @@ void TerminalUserInterface::OpenProgress(const std::string& title)
         *io_.Messages << title_ << "\n" << std::flush;
 }
 
-void TerminalUserInterface::OpenWorking() { OpenProgress(Text(CliText::Working)); }
+void TerminalUserInterface::OpenWorking()
+{
+    OpenProgress(Text(CliText::Working));
+}
 
 void TerminalUserInterface::SetProgress(int percent)
 {
@@ -337,7 +364,10 @@ void TerminalUserInterface::SetProgress(int percent)
 }
 
 // The bar stays on its line until the step ends, which completes it.
-void TerminalUserInterface::CloseProgress() { progressClosed_ = progressShown_; }
+void TerminalUserInterface::CloseProgress()
+{
+    progressClosed_ = progressShown_;
+}
 
 void TerminalUserInterface::CompleteProgress()
 {
@@ -361,7 +391,8 @@ void TerminalUserInterface::CompleteProgress()
 void TerminalUserInterface::DrawBar()
 {
     std::string elapsed = Elapsed(io_.NowMs ? io_.NowMs() - startMs_ : 0);
-    int room = io_.Width - static_cast<int>(std::max(title_.size(), TitleWidth)) - 1 - 3 - 6 - 2 - static_cast<int>(elapsed.size()) - 1;
+    int room = io_.Width - static_cast<int>(std::max(title_.size(), TitleWidth)) - 1 - 3 - 6 - 2 -
+               static_cast<int>(elapsed.size()) - 1;
     int barWidth = std::clamp(room, 10, 40);
     int filled = percent_ * barWidth / 100;
     std::string title = title_;

@@ -26,10 +26,10 @@ struct TerminalIo {
     bool MessagesOnTerminal = false;  // a bar instead of "NN%" lines
     bool ResultsOnTerminal = false;   // the results' stream shows on a terminal too
     int Width = 80;
-    bool CanAsk = false;              // standard input and standard error are terminals
+    bool CanAsk = false; // standard input and standard error are terminals
     std::function<bool(std::string& line)> ReadAnswer;
-    std::function<unsigned()> InterruptCount; // Ctrl-C presses so far
-    std::function<uint64_t()> NowMs;          // for the elapsed time of a bar
+    std::function<unsigned()> InterruptCount;    // Ctrl-C presses so far
+    std::function<uint64_t()> NowMs;             // for the elapsed time of a bar
     std::function<std::string(int number)> Text; // the numbered texts, Kamenický
     // A port of a gang on a terminal: its line in the gang's display takes the
     // place of the bar or the "NN%" lines, and shows each chip's outcome.

@@ -2,8 +2,8 @@
 #include "config/Config.h"
 
 #include "platform/AtomicFile.h"
-#include "userport/UserInterface.h"
 #include "platform/Utility.h"
+#include "userport/UserInterface.h"
 
 #include <fstream>
 #include <iterator>

@@ -43,7 +43,9 @@ void Button::DrawState(bool pressed)
     const int shift = pressed ? 1 : 0;
     const int y = (Bounds.Height() - LineHeight) / 2 + 1 + shift;
     const int x = (Bounds.Width() - CharWidth * static_cast<int>(Caption.size())) / 2 + Bounds.AX + shift;
-    const int colour = disabled ? ColourRole::DisabledText : HasState(Selected) ? ColourRole::SelectedText : ColourRole::Text;
+    const int colour = disabled             ? ColourRole::DisabledText
+                       : HasState(Selected) ? ColourRole::SelectedText
+                                            : ColourRole::Text;
     DrawTextHot(x, Bounds.AY + y - 1, Caption, GetColor(colour), Hot);
 }
 

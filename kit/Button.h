@@ -10,7 +10,7 @@
 
 class Button : public View {
 public:
-    static constexpr int HotPressMs = 100; // how long a hot letter shows the button pressed
+    static constexpr int HotPressMs = 100;        // how long a hot letter shows the button pressed
     static constexpr uint16_t DrawnMask = 0xFFDC; // what Draw leaves in DrawMask
 
     // The title loses its tildes and is framed as "<title>" (the spaces around it

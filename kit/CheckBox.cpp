@@ -34,7 +34,8 @@ void CheckBox::DrawBox()
     g.SetColor(GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Text));
     g.Rectangle(r.AX + 8, r.AY, r.AX + 8 + side, r.BY);
     const Rect mark = Rect(r.AX + 8, r.AY, r.AX + 8 + side, r.BY).Grown(-2, -2);
-    g.SetColor(Checked ? GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Text) : GetColor(ColourRole::Background));
+    g.SetColor(Checked ? GetColor(disabled ? ColourRole::DisabledBackground : ColourRole::Text)
+                       : GetColor(ColourRole::Background));
     const GraphicsStateGuard thick(GraphicsStateGuard::Thick);
     g.Line(mark.AX, mark.AY, mark.BX, mark.BY);
     g.Line(mark.AX, mark.BY, mark.BX, mark.AY);
@@ -47,9 +48,9 @@ void CheckBox::Draw()
     DrawFrame(*this);
     DrawFocus();
     DrawBox();
-    const int colour = HasState(Disabled) ? ColourRole::DisabledBackground
-                     : HasState(Selected) ? ColourRole::SelectedText
-                                          : ColourRole::Text;
+    const int colour = HasState(Disabled)   ? ColourRole::DisabledBackground
+                       : HasState(Selected) ? ColourRole::SelectedText
+                                            : ColourRole::Text;
     DrawTextHot(Bounds.AX + 27, Bounds.AY + 2, Caption, GetColor(colour), Hot);
     DrawMask = DrawnMask;
 }

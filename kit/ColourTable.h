@@ -19,11 +19,11 @@
 
 // The common meanings of a table's indexes, as GetColor takes them.
 namespace ColourRole {
-inline constexpr int Background = 1;         // also the erasing colour of brackets and marks
-inline constexpr int Text = 2;               // normal text and foreground
-inline constexpr int SelectedText = 3;       // text of the selected view
-inline constexpr int LightEdge = 9;          // the light edge of a bevel
-inline constexpr int DarkEdge = 10;          // the dark edge of a bevel
+inline constexpr int Background = 1;          // also the erasing colour of brackets and marks
+inline constexpr int Text = 2;                // normal text and foreground
+inline constexpr int SelectedText = 3;        // text of the selected view
+inline constexpr int LightEdge = 9;           // the light edge of a bevel
+inline constexpr int DarkEdge = 10;           // the dark edge of a bevel
 inline constexpr int DisabledBackground = 11; // disabled background or marks
 inline constexpr int DisabledText = 12;
 } // namespace ColourRole
@@ -55,22 +55,22 @@ struct ColourTable {
 inline constexpr int FirstPaletteRow = 1000;
 inline constexpr int LastPaletteRow = 1024;
 
-extern ColourTable ViewColours;          // 1000: every view that sets no table of its own
-extern ColourTable WindowColours;        // 1001: windows inserted into the desktop
-extern ColourTable CheckBoxColours;      // 1002
-extern ColourTable RadioButtonsColours;  // 1003
-extern ColourTable InputLineColours;     // 1004
-extern ColourTable ButtonColours;        // 1005
-extern ColourTable DialogColours;        // 1006: dialogs and modal windows
-extern ColourTable ListViewerColours;    // 1007
-extern ColourTable GraphicsAppColours;   // 1008: the application itself
-extern ColourTable ApplicationColours;   // 1009: replaced by 1008 during construction
-extern ColourTable MenuColours;          // 1010: menu bar and menu boxes
-extern ColourTable StatusLineColours;    // 1011
-extern ColourTable ScrollBarColours;     // 1012
-extern ColourTable TextViewerColours;    // 1020
-extern ColourTable MessageBoxColours;    // 1023
-extern ColourTable IconButtonColours;    // 1024
+extern ColourTable ViewColours;         // 1000: every view that sets no table of its own
+extern ColourTable WindowColours;       // 1001: windows inserted into the desktop
+extern ColourTable CheckBoxColours;     // 1002
+extern ColourTable RadioButtonsColours; // 1003
+extern ColourTable InputLineColours;    // 1004
+extern ColourTable ButtonColours;       // 1005
+extern ColourTable DialogColours;       // 1006: dialogs and modal windows
+extern ColourTable ListViewerColours;   // 1007
+extern ColourTable GraphicsAppColours;  // 1008: the application itself
+extern ColourTable ApplicationColours;  // 1009: replaced by 1008 during construction
+extern ColourTable MenuColours;         // 1010: menu bar and menu boxes
+extern ColourTable StatusLineColours;   // 1011
+extern ColourTable ScrollBarColours;    // 1012
+extern ColourTable TextViewerColours;   // 1020
+extern ColourTable MessageBoxColours;   // 1023
+extern ColourTable IconButtonColours;   // 1024
 
 // The class table a palette row fills, or nullptr for rows no class uses.
 ColourTable* ClassColours(int row);

@@ -310,7 +310,7 @@ void Desktop::Tile()
     const auto divisors = TileDivisors(n, true);
     const int columns = divisors.first; // a plain variable: lambdas below capture it
     const int rows = divisors.second;
-    const int longColumns = n % columns;                 // columns with one row more, on the right
+    const int longColumns = n % columns; // columns with one row more, on the right
     const int shortTiles = (columns - longColumns) * rows;
     const int left = Bounds.AX + 1;
     const int top = Bounds.AY + 1;
@@ -411,8 +411,8 @@ void Desktop::HandleEvent(Event& event)
     if (!Windows.empty()) {
         // A click on the uncovered part of a lower window raises it; the click itself
         // does not reach that window's controls.
-        if (event.What == EvMouseDown && WindowCount() > 1 && ContainsPoint(event.Where)
-            && !TopWindow()->ContainsPoint(event.Where))
+        if (event.What == EvMouseDown && WindowCount() > 1 && ContainsPoint(event.Where) &&
+            !TopWindow()->ContainsPoint(event.Where))
             RaiseWindowUnder(event);
         if (event.What != EvNothing)
             TopWindow()->HandleEvent(event);
@@ -437,8 +437,7 @@ void Desktop::HandleEvent(Event& event)
             NextWindow();
             ClearEvent(event);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (event.IsKey(KbF6) || event.IsKey(KbAltF6)) {

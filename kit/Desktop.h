@@ -29,7 +29,7 @@ public:
     ~Desktop() override;
 
     // --- virtual operations added by Desktop --------------------------------------------
-    virtual bool CloseWindowByTitle(const std::string& title);  // remove and destroy
+    virtual bool CloseWindowByTitle(const std::string& title); // remove and destroy
     // Removed and handed back; nullptr when no window has the title.
     virtual std::unique_ptr<Window> RemoveWindowByTitle(const std::string& title);
     virtual void CloseAll();
@@ -68,8 +68,8 @@ public:
     bool BringToFrontByTitle(const std::string& title);
     void BringWindowToFront(Window* window);
     std::unique_ptr<Window> TakeTop(); // the top window, removed and handed back
-    bool CloseTop();   // false when there was no window
-    void NextWindow(); // the bottom window comes to the top
+    bool CloseTop();                   // false when there was no window
+    void NextWindow();                 // the bottom window comes to the top
     void Cascade();
     void Tile();
     // True when rect meets any window's Bounds grown by 2 pixels.
@@ -81,7 +81,7 @@ public:
 
     // --- fields -----------------------------------------------------------------------
     std::vector<std::unique_ptr<Window>> Windows; // bottom first
-    uint16_t ModalDepth = 0;      // modal executions in progress (dialogs, menu loop)
+    uint16_t ModalDepth = 0;                      // modal executions in progress (dialogs, menu loop)
     // The tables OpenWindow and ExecView give windows with WindowOptions 0x0001.
     const ColourTable* StandardWindowColours = &WindowColours;
     const ColourTable* ModalColours = &DialogColours;

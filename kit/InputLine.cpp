@@ -165,9 +165,7 @@ bool InputLine::HandleKey(uint16_t key)
     case KbHome:
     case KbEnd:
     case KbLeft:
-    case KbRight:
-        MoveCursor(key);
-        return true;
+    case KbRight: MoveCursor(key); return true;
     case KbDel:
         if (Unmark()) {
             Data.clear();
@@ -192,8 +190,7 @@ bool InputLine::HandleKey(uint16_t key)
         Data = Default->substr(0, static_cast<size_t>(MaxLen));
         DrawMask = 0xFFFD;
         return true;
-    default:
-        break;
+    default: break;
     }
     const uint8_t c = static_cast<uint8_t>(key & 0xFF);
     if (c < 0x20 || c > 0xAF)
@@ -254,7 +251,8 @@ void InputLine::DrawLeft(int colour)
     const int column = CursorColumn();
     const int from = FirstPos == paintedFirst_ ? left + std::max(0, CharWidth * (column - 1)) : left;
     Gfx().Bar(from, Bounds.AY + 1, left + CharWidth * column, Bounds.AY + 13);
-    DrawText(left, Bounds.AY + 1, std::string_view(Data).substr(static_cast<size_t>(FirstPos), static_cast<size_t>(column)), colour);
+    DrawText(left, Bounds.AY + 1,
+             std::string_view(Data).substr(static_cast<size_t>(FirstPos), static_cast<size_t>(column)), colour);
     paintedFirst_ = FirstPos;
 }
 

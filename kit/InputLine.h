@@ -44,8 +44,8 @@ private:
 class InputLine : public View {
 public:
     static constexpr int MaxData = 255;
-    static constexpr int TextLeft = 10;   // the text starts at AX + 10
-    static constexpr int BlinkTicks = 3;  // the cursor changes after more than 2 ticks
+    static constexpr int TextLeft = 10;  // the text starts at AX + 10
+    static constexpr int BlinkTicks = 3; // the cursor changes after more than 2 ticks
     static constexpr uint16_t DmLeft = 0x0040;
     static constexpr uint16_t DmRight = 0x0020;
     static constexpr uint16_t DmCursor = 0x0010;
@@ -83,9 +83,9 @@ public:
     int VisibleColumns() const;
 
     // --- fields -----------------------------------------------------------------------
-    std::string Data;     // at most 255 characters
-    int CurPos = 1;       // 1-based: 1 before the first character, length + 1 after the last
-    int MaxLen;           // longest text accepted
+    std::string Data; // at most 255 characters
+    int CurPos = 1;   // 1-based: 1 before the first character, length + 1 after the last
+    int MaxLen;       // longest text accepted
     uint16_t LineOptions = InitialOptions;
     std::bitset<256> AllowedChars = DefaultAllowed();
     std::optional<std::string> Default; // what Ctrl-Enter restores

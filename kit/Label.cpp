@@ -4,9 +4,7 @@
 #include "kit/Drawing.h"
 #include "kit/Group.h"
 
-Label::Label(const Rect& bounds, const std::string& text, View* link) : StaticText(bounds, text), Link(link)
-{
-}
+Label::Label(const Rect& bounds, const std::string& text, View* link) : StaticText(bounds, text), Link(link) {}
 
 void Label::Draw()
 {

@@ -61,8 +61,8 @@ void ListViewer::Draw()
         // The focused row wins over "previous" when they are the same item (a click on
         // the focused item).
         const bool focused = i == Focused && (DrawMask & (DmFocus | DmFocusedRow));
-        const bool normal = !focused
-            && ((i == PrevFocused && (DrawMask & DmPreviousRow)) || (i != Focused && (DrawMask & DmOtherRows)));
+        const bool normal = !focused && ((i == PrevFocused && (DrawMask & DmPreviousRow)) ||
+                                         (i != Focused && (DrawMask & DmOtherRows)));
         if (focused || normal)
             DrawRow(row, focused);
     }

@@ -24,8 +24,8 @@ public:
     static constexpr uint16_t DmFocusedRow = 0x10;
     static constexpr uint16_t DmPreviousRow = 0x20;
     static constexpr uint16_t DmOtherRows = 0x40;
-    static constexpr uint16_t DmRowMove = DmFocusedRow | DmPreviousRow;    // 0x30
-    static constexpr uint16_t DmScroll = DmRowMove | DmOtherRows;          // 0x70
+    static constexpr uint16_t DmRowMove = DmFocusedRow | DmPreviousRow; // 0x30
+    static constexpr uint16_t DmScroll = DmRowMove | DmOtherRows;       // 0x70
     static constexpr uint16_t DmAfterPaint = 0xFFBC;
 
     ListViewer(const Rect& bounds, int rows);
@@ -47,16 +47,16 @@ public:
     int ItemCount() const { return List ? List->Count() : 0; }
     // Whether the point lies on the focused item's row (a double click confirms it).
     bool IsOnFocusedItem(Point where) const;
-    Rect RowRect(int row) const;  // corners inclusive, as painted
-    int MaxTextLength() const;    // characters a row shows
+    Rect RowRect(int row) const; // corners inclusive, as painted
+    int MaxTextLength() const;   // characters a row shows
 
     // --- fields -----------------------------------------------------------------------
     std::unique_ptr<Collection> List; // nullptr = empty
-    int Focused = 0;     // the focused item
-    int PrevFocused = 0; // focused before the last change
-    int Rows;            // visible rows
-    int TopItem = 0;     // the item in the first row
-    int CursorRow = 0;   // the focused item's row (Focused = TopItem + CursorRow)
+    int Focused = 0;                  // the focused item
+    int PrevFocused = 0;              // focused before the last change
+    int Rows;                         // visible rows
+    int TopItem = 0;                  // the item in the first row
+    int CursorRow = 0;                // the focused item's row (Focused = TopItem + CursorRow)
     uint16_t ListOptions = 0;
 
 private:

@@ -35,8 +35,8 @@ void MenuBar::Draw()
     g.SetColor(GetColor(ColourRole::Text));
     g.Line(Bounds.AX - 1, Bounds.AY, Bounds.AX - 1, Bounds.BY);
     for (int i = 0; i < Count; ++i) {
-        const bool paint = (i == Current && (DrawMask & DmCurrentItem))
-            || (i == Previous && (DrawMask & DmPreviousItem)) || (DrawMask & DmAllItems);
+        const bool paint = (i == Current && (DrawMask & DmCurrentItem)) ||
+                           (i == Previous && (DrawMask & DmPreviousItem)) || (DrawMask & DmAllItems);
         if (paint)
             DrawItem(i);
     }

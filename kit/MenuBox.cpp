@@ -153,8 +153,8 @@ void MenuBox::Draw()
     PointerGuard guard;
     DrawMenuFrame();
     for (int i = 0; i < Count; ++i) {
-        const bool paint = (i == Current && (DrawMask & DmCurrentItem))
-            || (i == Previous && (DrawMask & DmPreviousItem)) || (DrawMask & DmAllItems);
+        const bool paint = (i == Current && (DrawMask & DmCurrentItem)) ||
+                           (i == Previous && (DrawMask & DmPreviousItem)) || (DrawMask & DmAllItems);
         if (paint)
             DrawItem(i);
     }

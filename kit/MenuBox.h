@@ -67,7 +67,7 @@ private:
     void DrawItem(int index);
     void StepOver(bool down); // Down/Up: the next item that is not a separator
 
-    Point SavedAt;            // where the saved pixels go back
+    Point SavedAt;             // where the saved pixels go back
     bool PopUpRunning = false; // inside Execute
     bool HaveChoice = false;   // a box of the pop-up's tree chose Choice
     uint16_t Choice = 0;

@@ -12,10 +12,10 @@ class MenuBox;
 struct MenuItem {
     static constexpr char SeparatorMark = '\\'; // the whole name of a separator
 
-    std::string Name;      // caption without tildes
-    uint16_t Command = 0;  // sent when the item is chosen
-    bool Disabled = false; // choosing it does nothing
-    uint8_t Hot = 0;       // 1-based index of the hot letter in Name, 0 = none
+    std::string Name;                 // caption without tildes
+    uint16_t Command = 0;             // sent when the item is chosen
+    bool Disabled = false;            // choosing it does nothing
+    uint8_t Hot = 0;                  // 1-based index of the hot letter in Name, 0 = none
     std::unique_ptr<MenuBox> SubMenu; // the pull-down it opens; nullptr = a command
 
     bool IsSeparator() const { return Name.size() == 1 && Name[0] == SeparatorMark; }

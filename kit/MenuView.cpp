@@ -362,8 +362,7 @@ bool MenuView::TrackMouse(Event& event)
     while (MouseEvent(event, EvMouseMove)) {
         if (PointerHandsOver(event.Where)) {
             // The menu under the pointer goes on with a press of its own.
-            Event press = Event::ForMouse(EvMouseDown, event.Buttons ? event.Buttons : 1, event.Where.X,
-                                          event.Where.Y);
+            Event press = Event::ForMouse(EvMouseDown, event.Buttons ? event.Buttons : 1, event.Where.X, event.Where.Y);
             PutEvent(press);
             ClearEvent(event);
             return false;
@@ -424,12 +423,8 @@ void MenuView::HandleFocusKey(Event& event)
     if (event.What != EvKeyDown || !HasFocus)
         return;
     switch (event.KeyCode) {
-    case KbEsc:
-        HandleEscape(event);
-        break;
-    case KbEnter:
-        ChooseItem(event, Current);
-        break;
+    case KbEsc: HandleEscape(event); break;
+    case KbEnter: ChooseItem(event, Current); break;
     case KbHome:
     case KbPgUp:
     case KbEnd:
@@ -440,8 +435,7 @@ void MenuView::HandleFocusKey(Event& event)
         DrawParts(DmHighlightMove);
         ClearEvent(event);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -70,7 +70,7 @@ void RadioButtons::DrawItem(int i)
         g.FloodFill(cx, cy, ring);
     }
     if ((DrawMask & DmBody) || i == Sel || i == PrevSel) {
-        const int colour = greyed ? ColourRole::DisabledBackground
+        const int colour = greyed                             ? ColourRole::DisabledBackground
                            : (HasState(Selected) && i == Sel) ? ColourRole::SelectedText
                                                               : ColourRole::Text;
         DrawTextHot(Bounds.AX + 25, top + 2, Items[i].Text, GetColor(colour), Items[i].Hot);

@@ -30,8 +30,8 @@ void View::ClearEvent(Event& event)
 
 void View::HandleEvent(Event& event)
 {
-    if (event.What == EvMouseDown && ContainsPoint(event.Where) && !HasState(Disabled | Selected)
-        && HasOption(Selectable))
+    if (event.What == EvMouseDown && ContainsPoint(event.Where) && !HasState(Disabled | Selected) &&
+        HasOption(Selectable))
         Select();
 }
 

@@ -22,12 +22,12 @@
 class View {
 public:
     // State flags.
-    static constexpr uint16_t Shown = 0x0001;    // on screen; Show sets it, Hide clears it
-    static constexpr uint16_t Bevelled = 0x0008; // the frame paints a bevel 1 pixel outside Bounds
-    static constexpr uint16_t Selected = 0x0020; // the owner's Current
-    static constexpr uint16_t Disabled = 0x0100; // ignores events, painted with disabled colours
-    static constexpr uint16_t Modal = 0x0200;    // being executed by ExecView
-    static constexpr uint16_t Raised = 0x8000;   // the bevel is raised (clear: sunken)
+    static constexpr uint16_t Shown = 0x0001;        // on screen; Show sets it, Hide clears it
+    static constexpr uint16_t Bevelled = 0x0008;     // the frame paints a bevel 1 pixel outside Bounds
+    static constexpr uint16_t Selected = 0x0020;     // the owner's Current
+    static constexpr uint16_t Disabled = 0x0100;     // ignores events, painted with disabled colours
+    static constexpr uint16_t Modal = 0x0200;        // being executed by ExecView
+    static constexpr uint16_t Raised = 0x8000;       // the bevel is raised (clear: sunken)
     static constexpr uint16_t InitialState = 0x0808; // Bevelled and bit 0x0800 (never tested)
 
     // Option flags.

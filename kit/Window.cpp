@@ -6,10 +6,10 @@
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/Globals.h"
-#include "platform/display/GraphicsStateGuard.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,8 +231,8 @@ void Window::Hide()
             StripImage image(ImageSizes[i]);
             // A strip that cannot be read back whole, or whose header does not match
             // its size, is skipped rather than drawn.
-            if (image.Ok() && std::fread(image.Bytes.data(), 1, image.Bytes.size(), file.get()) == image.Bytes.size()
-                && StoredImageSize(image.Bytes) == image.Bytes.size())
+            if (image.Ok() && std::fread(image.Bytes.data(), 1, image.Bytes.size(), file.get()) == image.Bytes.size() &&
+                StoredImageSize(image.Bytes) == image.Bytes.size())
                 Gfx().PutImage(ImageOrigins[i].X, ImageOrigins[i].Y, image.Bytes, Bgi::CopyPut);
         }
         Images[i].reset();
@@ -257,7 +257,8 @@ void Window::SwapOut()
     bool ok = static_cast<bool>(file);
     for (int i = 0; ok && i < MaxStrips; ++i)
         if (ImageSizes[i] != 0 && Images[i])
-            ok = std::fwrite(Images[i]->Bytes.data(), 1, Images[i]->Bytes.size(), file.get()) == Images[i]->Bytes.size();
+            ok =
+                std::fwrite(Images[i]->Bytes.data(), 1, Images[i]->Bytes.size(), file.get()) == Images[i]->Bytes.size();
     if (ok)
         ok = std::fclose(file.release()) == 0;
     if (!ok) {
@@ -347,14 +348,10 @@ void Window::DrawGrip(const Rect& b)
 Rect Window::IconRectIn(const Rect& b, uint16_t part)
 {
     switch (part) {
-    case IconClose:
-        return Rect(b.AX + 2, b.AY + 1, b.AX + 16, b.AY + 14);
-    case IconMinimise:
-        return Rect(b.BX - 34, b.AY + 1, b.BX - 20, b.AY + 14);
-    case IconZoom:
-        return Rect(b.BX - 16, b.AY + 1, b.BX - 2, b.AY + 14);
-    default:
-        return Rect();
+    case IconClose: return Rect(b.AX + 2, b.AY + 1, b.AX + 16, b.AY + 14);
+    case IconMinimise: return Rect(b.BX - 34, b.AY + 1, b.BX - 20, b.AY + 14);
+    case IconZoom: return Rect(b.BX - 16, b.AY + 1, b.BX - 2, b.AY + 14);
+    default: return Rect();
     }
 }
 
@@ -402,8 +399,7 @@ void Window::DrawIconAt(uint16_t part, const Rect& r, bool pressed)
                 row(5 + i, 7 - i);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -452,14 +448,9 @@ bool Window::TrackIcon(Event& event, uint16_t part)
 void Window::ClickIcon(uint16_t part)
 {
     switch (part) {
-    case IconMinimise:
-        SetSizeState(SizeIconic);
-        break;
-    case IconZoom:
-        SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal);
-        break;
-    default:
-        break;
+    case IconMinimise: SetSizeState(SizeIconic); break;
+    case IconZoom: SetSizeState(SizeState == SizeNormal ? SizeZoomed : SizeNormal); break;
+    default: break;
     }
 }
 
@@ -490,14 +481,9 @@ void Window::HandleEvent(Event& event)
         if (event.Command == CmZoom)
             ToggleZoom(event);
         break;
-    case EvKeyDown:
-        HandleKey(event);
-        break;
-    case EvMouseDown:
-        HandleMouseDown(event);
-        break;
-    default:
-        break;
+    case EvKeyDown: HandleKey(event); break;
+    case EvMouseDown: HandleMouseDown(event); break;
+    default: break;
     }
 }
 
@@ -520,9 +506,7 @@ void Window::PostClose(Event& event)
 void Window::HandleKey(Event& event)
 {
     switch (event.KeyCode) {
-    case KbF5:
-        ToggleZoom(event);
-        break;
+    case KbF5: ToggleZoom(event); break;
     // Tab goes to the child inserted after the current one: the predecessor in the ring.
     case KbTab:
         FocusNext(Direction::Backward);
@@ -542,8 +526,7 @@ void Window::HandleKey(Event& event)
             ClearEvent(event);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -556,8 +539,8 @@ void Window::HandleMouseDown(Event& event)
     else if (TitleBarRect().ContainsInclusive(where) && CanMove())
         DragView(event, DragMove);
     // After an icon or a move the event is the release: only an untaken press resizes.
-    if (event.What == EvMouseDown && GripRect().ContainsInclusive(event.Where) && SizeState == SizeNormal
-        && (Flags & Resizable))
+    if (event.What == EvMouseDown && GripRect().ContainsInclusive(event.Where) && SizeState == SizeNormal &&
+        (Flags & Resizable))
         DragView(event, DragResize);
 }
 
@@ -610,20 +593,11 @@ bool Window::IsDragInput(const Event& event, bool keyboard)
 Point Window::KeyboardTarget(uint16_t keyCode, Point last)
 {
     switch (keyCode) {
-    case KbLeft:
-        last.X -= KeyboardStep;
-        break;
-    case KbRight:
-        last.X += KeyboardStep;
-        break;
-    case KbUp:
-        last.Y -= KeyboardStep;
-        break;
-    case KbDown:
-        last.Y += KeyboardStep;
-        break;
-    default:
-        break;
+    case KbLeft: last.X -= KeyboardStep; break;
+    case KbRight: last.X += KeyboardStep; break;
+    case KbUp: last.Y -= KeyboardStep; break;
+    case KbDown: last.Y += KeyboardStep; break;
+    default: break;
     }
     return last;
 }

@@ -87,10 +87,10 @@ public:
     // --- overrides ------------------------------------------------------------------------
     void HandleEvent(Event& event) override;
     void Draw() override;
-    uint16_t Execute() override; // ResetRects, Show, run, Hide
+    uint16_t Execute() override;                 // ResetRects, Show, run, Hide
     void SetBounds(const Rect& bounds) override; // also makes the window normal-sized
-    void Show() override; // saves the background, then paints
-    void Hide() override; // puts the background back
+    void Show() override;                        // saves the background, then paints
+    void Hide() override;                        // puts the background back
 
     // --- non-virtual ------------------------------------------------------------------
     void DrawIcon(uint16_t part, bool pressed);
@@ -106,7 +106,6 @@ protected:
     void DrawFrameIn(const Rect& frame);
 
 public:
-
     // --- fields -----------------------------------------------------------------------
     std::array<std::unique_ptr<StripImage>, MaxStrips> Images; // nullptr when not in memory
     std::array<uint16_t, MaxStrips> ImageSizes{};              // 0 = unused strip

@@ -1,23 +1,20 @@
 // Block reads with their damage tests and requests again.
 #include "link/BlockReader.h"
 
-#include "userport/UserInterface.h"
 #include "link/BlockReply.h"
 #include "link/LinkContext.h"
 #include "link/OperationSupport.h"
 #include "link/Protocol.h"
+#include "userport/UserInterface.h"
 
 bool BlockReader::Read(int address, std::string& reply)
 {
     const std::string command = ReadCommand(link_.Chip, address);
     for (;;) {
         switch (FetchGood(command, address, reply)) {
-        case Fetch::Good:
-            return true;
-        case Fetch::Stop:
-            return false;
-        case Fetch::NoGoodReply:
-            break;
+        case Fetch::Good: return true;
+        case Fetch::Stop: return false;
+        case Fetch::NoGoodReply: break;
         }
         if (!AskTryAgain(link_))
             return false;
@@ -43,8 +40,7 @@ BlockReader::Fetch BlockReader::FetchGood(const std::string& command, int addres
         case ReadReplyCheck::BadLength:
             link_.User().MessageBox(link_.User().Text(LinkText::BlockLengthMismatch), MfErrorOK);
             return Fetch::Stop;
-        case ReadReplyCheck::Good:
-            break;
+        case ReadReplyCheck::Good: break;
         }
         if (Acceptable(reply, unsummed))
             return Fetch::Good;

@@ -1,13 +1,12 @@
 // Erasing the processor, setting its lock bits, and the Auto sequence.
-#include "userport/UserInterface.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
+#include "userport/UserInterface.h"
 
 namespace {
-
 
 bool Acknowledged(LinkContext& link, const std::string& reply)
 {
@@ -15,7 +14,10 @@ bool Acknowledged(LinkContext& link, const std::string& reply)
 }
 
 // The choice "None" of the Auto dialog sends no lock step.
-int NoneIndex(bool group51) { return group51 ? 3 : 2; }
+int NoneIndex(bool group51)
+{
+    return group51 ? 3 : 2;
+}
 
 // One pass of Auto: erase, program, verify, lock. A failing step ends the pass,
 // as each later step needs the earlier ones; so does a stop request, after which

@@ -65,10 +65,7 @@ public:
     // has compared the blocks before it with an image, and wants the rest of
     // the chip proved blank.
     std::optional<int> BlankFrom;
-    int FirstBlankBlock(int chipBlocks) const
-    {
-        return BlankFrom ? std::clamp(*BlankFrom, 0, chipBlocks) : 0;
-    }
+    int FirstBlankBlock(int chipBlocks) const { return BlankFrom ? std::clamp(*BlankFrom, 0, chipBlocks) : 0; }
 
 private:
     BufferImage* buffer_;

@@ -3,12 +3,15 @@
 // else when the operation ends.
 #pragma once
 
-#include "userport/UserInterface.h"
 #include "link/LinkContext.h"
+#include "userport/UserInterface.h"
 
 class OperationProgress {
 public:
-    OperationProgress(LinkContext& link, int titleString) : user_(link.User()) { user_.OpenProgress(user_.Text(titleString)); }
+    OperationProgress(LinkContext& link, int titleString) : user_(link.User())
+    {
+        user_.OpenProgress(user_.Text(titleString));
+    }
     ~OperationProgress() { Close(); }
     OperationProgress(const OperationProgress&) = delete;
     OperationProgress& operator=(const OperationProgress&) = delete;

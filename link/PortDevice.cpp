@@ -21,7 +21,10 @@ std::vector<std::string> SplitWords(const char* text)
 
 } // namespace
 
-std::string PortDevice::ComPortName(int comPort) { return "COM" + std::to_string(comPort); }
+std::string PortDevice::ComPortName(int comPort)
+{
+    return "COM" + std::to_string(comPort);
+}
 
 int PortDevice::ComPortOf(const std::string& portName)
 {
@@ -56,7 +59,7 @@ std::string PortDevice::DeviceOf(const std::string& portName)
 }
 
 SerialOpenResult PortDevice::Open(const std::string& portName, std::vector<std::string> simulatorArguments,
-    const std::string& ownVariable)
+                                  const std::string& ownVariable)
 {
     std::string device = DeviceOf(portName);
     if (device == Simulator)

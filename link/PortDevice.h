@@ -33,7 +33,7 @@ public:
     // Opens the device the name leads to; the simulator gets `simulatorArguments`
     // (see StartSimulator).
     static SerialOpenResult Open(const std::string& portName, std::vector<std::string> simulatorArguments = {},
-        const std::string& ownVariable = {});
+                                 const std::string& ownVariable = {});
 
     // The simulator "sim" starts: $VEL52_SIM, else vel52-sim beside the program,
     // else vel52-sim on PATH.
@@ -42,7 +42,7 @@ public:
     // $VEL52_SIM_ARGS after them (so that those win), then the words of the variable
     // `ownVariable` names when given (options of one simulator among several).
     static SerialOpenResult StartSimulator(std::vector<std::string> arguments = {},
-        const std::string& ownVariable = {});
+                                           const std::string& ownVariable = {});
 
 private:
     // n for "COMn" (n from 1 to 9), else 0.

@@ -36,7 +36,10 @@ int PortOfKey(const std::string& key)
     return 0;
 }
 
-bool ValidPort(int port) { return port >= 1 && port <= PortSettings::PortCount; }
+bool ValidPort(int port)
+{
+    return port >= 1 && port <= PortSettings::PortCount;
+}
 
 // The lines of a text: LF or CR LF ends one; a last line without an end counts.
 std::vector<std::string> SplitLines(const std::string& text)
@@ -60,12 +63,9 @@ std::vector<std::string> SplitLines(const std::string& text)
 std::string ReadProblem(WholeFileStatus status)
 {
     switch (status) {
-    case WholeFileStatus::NotRegular:
-        return "not a file";
-    case WholeFileStatus::TooLarge:
-        return "larger than " + std::to_string(PortSettings::MaxFileSize / 1024) + " KB";
-    default:
-        return "cannot be read";
+    case WholeFileStatus::NotRegular: return "not a file";
+    case WholeFileStatus::TooLarge: return "larger than " + std::to_string(PortSettings::MaxFileSize / 1024) + " KB";
+    default: return "cannot be read";
     }
 }
 

@@ -65,7 +65,7 @@ private:
     std::string Text() const;
 
     std::string path_;
-    std::vector<std::string> lines_;           // the file's lines as read
+    std::vector<std::string> lines_; // the file's lines as read
     std::array<std::string, PortCount> devices_;
     std::array<std::vector<size_t>, PortCount> portLines_; // each port's lines, the last one in effect
     std::vector<IgnoredLine> ignored_;

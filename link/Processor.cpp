@@ -18,7 +18,10 @@ constexpr std::array<ProcessorType, 6> Types{{
 
 } // namespace
 
-std::span<const ProcessorType> ProcessorTypes() { return Types; }
+std::span<const ProcessorType> ProcessorTypes()
+{
+    return Types;
+}
 
 const ProcessorType* FindProcessorType(int manufacturer, int device)
 {
@@ -57,6 +60,12 @@ uint8_t ProcessorSelection::ParamByte() const
     return static_cast<uint8_t>(param | (VoltageFlag & 0x02));
 }
 
-std::string ProcessorSelection::Param() const { return NumberToHex(ParamByte(), 2); }
+std::string ProcessorSelection::Param() const
+{
+    return NumberToHex(ParamByte(), 2);
+}
 
-bool ProcessorSelection::Group51() const { return (ParamByte() & 0x01) != 0; }
+bool ProcessorSelection::Group51() const
+{
+    return (ParamByte() & 0x01) != 0;
+}

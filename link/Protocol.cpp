@@ -1,10 +1,10 @@
 // Framing, error replies, identification and the closing exchange.
 #include "link/Protocol.h"
 
-#include "userport/UserInterface.h"
 #include "link/LinkContext.h"
 #include "platform/HexDigits.h"
 #include "platform/Utility.h"
+#include "userport/UserInterface.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ std::string ProgrammerErrorMessage(LinkContext& link, const std::string& reply)
     std::string codeText = ReplyField(reply, 3, 2);
     int code = HexToNumber(codeText);
     if (code == 6)
-        return link.User().Text(LinkText::CannotWriteAt) + ReplyField(reply, 5, 4) + ".\r" + link.User().Text(LinkText::NotBlank);
+        return link.User().Text(LinkText::CannotWriteAt) + ReplyField(reply, 5, 4) + ".\r" +
+               link.User().Text(LinkText::NotBlank);
     if (code >= 0 && code <= HighestErrorCode)
         return link.User().Text(LinkText::ProgrammerError + code);
     // A code the programmer does not define must not borrow the text of an
@@ -148,7 +149,8 @@ int Identify(LinkContext& link)
             user.MessageBox(LinkWords::NoChip, MfErrorOK);
             return 0;
         }
-        if (ReplyField(reply, 3, 2) != CodeText(chip.Manufacturer) || ReplyField(reply, 5, 2) != CodeText(chip.Device)) {
+        if (ReplyField(reply, 3, 2) != CodeText(chip.Manufacturer) ||
+            ReplyField(reply, 5, 2) != CodeText(chip.Device)) {
             if (user.MessageBox(user.Text(LinkText::CannotVerifyType), MfConfirmYesNo) != CmYes)
                 stop = true;
         }

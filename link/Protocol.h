@@ -14,9 +14,9 @@
 class LinkContext;
 
 // Idle limits of SerialLine::ReadLine, in clock ticks.
-inline constexpr int LimitLineCheck = 9;  // about 0.5 s
-inline constexpr int LimitIdentify = 54;  // about 3 s
-inline constexpr int LimitExchange = 90;  // about 5 s
+inline constexpr int LimitLineCheck = 9; // about 0.5 s
+inline constexpr int LimitIdentify = 54; // about 3 s
+inline constexpr int LimitExchange = 90; // about 5 s
 
 // The numbered texts the protocol and the processor operations show.
 namespace LinkText {

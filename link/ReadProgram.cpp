@@ -1,17 +1,16 @@
 // Reading the processor into a memory area, and programming it from the buffer.
 #include "buffer/Buffer.h"
-#include "userport/UserInterface.h"
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
+#include "link/OperationProgress.h"
 #include "link/OperationSupport.h"
 #include "link/Processor.h"
-#include "link/OperationProgress.h"
 #include "link/Protocol.h"
+#include "userport/UserInterface.h"
 
 namespace {
-
 
 // One block of a read: false when the operation stops (its message shown).
 bool ReadBlock(BlockReader& reader, int block, std::span<uint8_t> target)
@@ -69,7 +68,8 @@ bool ReadProcessor(LinkContext& link, std::span<uint8_t> target)
     bool done = true;
     for (int i = 0; i < blocks; ++i) {
         progress.Set(i * 100 / blocks);
-        if (Stopping(link) || !ReadBlock(reader, i, target) || Interrupted(link, progress, LinkText::ReadingInterrupted)) {
+        if (Stopping(link) || !ReadBlock(reader, i, target) ||
+            Interrupted(link, progress, LinkText::ReadingInterrupted)) {
             done = false;
             break;
         }

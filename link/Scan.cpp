@@ -2,7 +2,6 @@
 // data compared with the buffer (differences listed in COMP.TMP) or with FFh.
 #include "buffer/Buffer.h"
 #include "buffer/DifferenceList.h"
-#include "userport/UserInterface.h"
 #include "link/BlockReader.h"
 #include "link/BlockReply.h"
 #include "link/ChipOperations.h"
@@ -10,11 +9,11 @@
 #include "link/OperationProgress.h"
 #include "link/Protocol.h"
 #include "platform/Utility.h"
+#include "userport/UserInterface.h"
 
 #include <optional>
 
 namespace {
-
 
 enum class BlockOutcome : uint8_t { Next, Stop };
 
@@ -35,9 +34,9 @@ BlockOutcome ExamineBlock(ScanState& scan, const std::string& reply, int address
         int32_t value = ReadReplyValue(reply, j);
         if (scan.Mode == ScanMode::Blank) {
             if (value != 0xFF) {
-                scan.Link.User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) + " at address " +
-                        NumberToHex(static_cast<uint32_t>(a), 4),
-                    MfInformationOK);
+                scan.Link.User().MessageBox("Processor not blank.\rFound byte " + ReadReplyChars(reply, j) +
+                                                " at address " + NumberToHex(static_cast<uint32_t>(a), 4),
+                                            MfInformationOK);
                 return BlockOutcome::Stop; // the rest of the block is not examined
             }
         } else if (value != buffer[static_cast<size_t>(a)]) {

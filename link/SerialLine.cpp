@@ -27,12 +27,9 @@ std::string PermissionProblem(const std::string& name, const std::string& path)
     DeviceAccess access = DeviceAccess::Of(path);
     std::string group = access.Group().empty() ? "dialout" : access.Group();
     switch (access.What()) {
-    case DeviceAccess::Remedy::JoinGroup:
-        return name + "no access: join the\rgroup " + group + ", log in again";
-    case DeviceAccess::Remedy::LogInAgain:
-        return name + "no access yet:\rlog in again for group " + group;
-    case DeviceAccess::Remedy::NoGroupHelps:
-        break;
+    case DeviceAccess::Remedy::JoinGroup: return name + "no access: join the\rgroup " + group + ", log in again";
+    case DeviceAccess::Remedy::LogInAgain: return name + "no access yet:\rlog in again for group " + group;
+    case DeviceAccess::Remedy::NoGroupHelps: break;
     }
     return name + "no access, and no group\rcan give it: ask for access.";
 }
@@ -70,8 +67,7 @@ void AppendKeepingTail(std::string& text, const uint8_t* bytes, size_t length)
 class SerialLine::ReadBound {
 public:
     ReadBound(const SerialLine& line, int limit)
-        : line_(line), limit_(static_cast<uint32_t>(std::max(limit, 0))),
-          interrupts_(line.InterruptCountNow())
+        : line_(line), limit_(static_cast<uint32_t>(std::max(limit, 0))), interrupts_(line.InterruptCountNow())
     {
         StartTicks(idleMark_);
         idleMarkMs_ = TheClock().NowMs();
@@ -200,22 +196,16 @@ std::string SerialLine::OpenProblem() const
 {
     std::string name = portName_ + ": ";
     switch (port_.OpenError()) {
-    case SerialOpenError::None:
-        return std::string();
+    case SerialOpenError::None: return std::string();
     case SerialOpenError::NoSuchDevice:
         // The box has room for two lines before "Try again ?": the way to point
         // the port at the adapter is worth more than asking whether it is there.
         return name + "no adapter. Settings >\rSerial line > Device chooses it";
-    case SerialOpenError::PermissionDenied:
-        return PermissionProblem(name, PortDevice::DeviceOf(portName_));
-    case SerialOpenError::Busy:
-        return name + "device busy.\rAnother program uses it.";
-    case SerialOpenError::NotATerminal:
-        return name + "not a serial device.";
-    case SerialOpenError::SimulatorMissing:
-        return name + "simulator not found.";
-    case SerialOpenError::Failed:
-        break;
+    case SerialOpenError::PermissionDenied: return PermissionProblem(name, PortDevice::DeviceOf(portName_));
+    case SerialOpenError::Busy: return name + "device busy.\rAnother program uses it.";
+    case SerialOpenError::NotATerminal: return name + "not a serial device.";
+    case SerialOpenError::SimulatorMissing: return name + "simulator not found.";
+    case SerialOpenError::Failed: break;
     }
     return name + "cannot be opened.";
 }

@@ -124,7 +124,10 @@ const uint8_t* SerialPort::PeekReceived(size_t& length)
     return receive_.Front(length);
 }
 
-void SerialPort::Consume(size_t length) { receive_.Drop(length); }
+void SerialPort::Consume(size_t length)
+{
+    receive_.Drop(length);
+}
 
 void SerialPort::FlushReceive()
 {
@@ -135,7 +138,10 @@ void SerialPort::FlushReceive()
     receive_.Clear();
 }
 
-void SerialPort::FlushTransmit() { transmit_.Clear(); }
+void SerialPort::FlushTransmit()
+{
+    transmit_.Clear();
+}
 
 void SerialPort::Pump()
 {

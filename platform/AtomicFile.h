@@ -51,11 +51,11 @@ private:
     bool AskRetry(int error) const; // the system-error function's answer: retry?
     bool OpenInPlace(bool regular);
 
-    std::string path_;      // the file to replace (a link resolved)
+    std::string path_; // the file to replace (a link resolved)
     FileSyncCalls& calls_;
-    std::string tempPath_;  // the temporary beside it, while it exists
+    std::string tempPath_; // the temporary beside it, while it exists
     int fd_ = -1;
-    bool inPlace_ = false;  // writing the target directly
+    bool inPlace_ = false;        // writing the target directly
     bool regularInPlace_ = false; // ... and it is a regular file (cut and flushed at Commit)
     size_t written_ = 0;
     bool failed_ = false;

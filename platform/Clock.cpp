@@ -59,7 +59,7 @@ struct BiosTickState {
 thread_local BiosTickState biosTicks;
 
 constexpr uint64_t MsPerDay = 86400000;
-constexpr uint64_t TickNumerator = 1193180;   // PIT input clock in Hz
+constexpr uint64_t TickNumerator = 1193180;    // PIT input clock in Hz
 constexpr uint64_t TickDenominator = 65536000; // 65536 counts per tick, in ms
 
 } // namespace

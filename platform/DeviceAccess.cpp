@@ -68,7 +68,7 @@ DeviceAccess DeviceAccess::Judge(const Facts& facts)
 DeviceAccess DeviceAccess::Of(const std::string& path)
 {
     Facts facts;
-    struct stat node{};
+    struct stat node {};
     if (::stat(path.c_str(), &node) != 0)
         return Judge(facts); // nothing to tell by: no group helps that we know of
     facts.Mode = node.st_mode;

@@ -16,10 +16,10 @@ public:
 
     // What the system says of the device and the user.
     struct Facts {
-        mode_t Mode = 0;         // the node's permission bits
-        gid_t Group = 0;         // the node's group
-        std::string GroupName;   // its name ("dialout"); empty when unknown
-        std::string OwnerName;   // the node's owner ("root")
+        mode_t Mode = 0;                  // the node's permission bits
+        gid_t Group = 0;                  // the node's group
+        std::string GroupName;            // its name ("dialout"); empty when unknown
+        std::string OwnerName;            // the node's owner ("root")
         std::vector<gid_t> ProcessGroups; // this process's groups, effective one included
         std::vector<gid_t> UserGroups;    // the user's groups by the group database
     };

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -83,7 +83,8 @@ bool Glob(std::string_view name, std::string_view mask)
 
 bool IsNetworkType(std::string_view type)
 {
-    static constexpr std::string_view network[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "9p", "afs", "fuse.sshfs"};
+    static constexpr std::string_view network[] = {"nfs",  "nfs4", "cifs", "smb3",      "smbfs",
+                                                   "ceph", "9p",   "afs",  "fuse.sshfs"};
     return std::find(std::begin(network), std::end(network), type) != std::end(network);
 }
 
@@ -115,8 +116,8 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
     struct stat self {};
     struct stat parent {};
     // "/" is its own parent: its ".." leads nowhere.
-    const bool isRoot = fstat(fd, &self) == 0 && fstatat(fd, "..", &parent, 0) == 0 &&
-                        self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
+    const bool isRoot = fstat(fd, &self) == 0 && fstatat(fd, "..", &parent, 0) == 0 && self.st_dev == parent.st_dev &&
+                        self.st_ino == parent.st_ino;
     errno = 0;
     while (const dirent* item = readdir(dir.get())) {
         const std::string_view name(item->d_name);
@@ -223,7 +224,7 @@ std::vector<std::string> DriveRootsOf(FILE* table)
     std::vector<std::string> roots{"/"};
     if (!table)
         return roots;
-    mntent entry {};
+    mntent entry{};
     char strings[4096];
     while (getmntent_r(table, &entry, strings, sizeof strings)) {
         const std::string_view source(entry.mnt_fsname ? entry.mnt_fsname : "");

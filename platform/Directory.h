@@ -13,10 +13,10 @@
 
 // Attribute bits of a listed entry.
 namespace DosAttr {
-inline constexpr uint8_t ReadOnly = 0x01;  // we may not write it
-inline constexpr uint8_t Hidden = 0x02;    // the name starts with "." ("." and ".." are not hidden)
+inline constexpr uint8_t ReadOnly = 0x01; // we may not write it
+inline constexpr uint8_t Hidden = 0x02;   // the name starts with "." ("." and ".." are not hidden)
 inline constexpr uint8_t Directory = 0x10;
-inline constexpr uint8_t Archive = 0x20;   // a regular file
+inline constexpr uint8_t Archive = 0x20; // a regular file
 inline constexpr uint8_t Any = 0x3F;
 } // namespace DosAttr
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 namespace Memory {
-uint32_t MemAvail();          // total free
-uint32_t MaxAvail();          // largest free block
-bool Charge(size_t bytes);    // false (nothing charged) when the simulated heap lacks it
+uint32_t MemAvail();       // total free
+uint32_t MaxAvail();       // largest free block
+bool Charge(size_t bytes); // false (nothing charged) when the simulated heap lacks it
 void Release(size_t bytes);
 void SetLimit(int64_t bytes); // tests: -1 = unlimited, as without VEL52_MEMORY
 } // namespace Memory
@@ -18,7 +18,11 @@ void SetLimit(int64_t bytes); // tests: -1 = unlimited, as without VEL52_MEMORY
 class MemoryCharge {
 public:
     explicit MemoryCharge(size_t bytes) : bytes_(Memory::Charge(bytes) ? bytes : 0), ok_(bytes_ == bytes) {}
-    ~MemoryCharge() { if (bytes_) Memory::Release(bytes_); }
+    ~MemoryCharge()
+    {
+        if (bytes_)
+            Memory::Release(bytes_);
+    }
     MemoryCharge(const MemoryCharge&) = delete;
     MemoryCharge& operator=(const MemoryCharge&) = delete;
     bool Ok() const { return ok_; }

@@ -39,8 +39,8 @@ std::string CurrentDirectory()
 bool IsUsableDirectory(const std::string& path)
 {
     struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-        && access(path.c_str(), W_OK | X_OK) == 0;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 bool IsRegularFile(const std::string& path)
@@ -131,7 +131,10 @@ std::string FindCompanion(const std::string& name, const std::string& extension)
     return found;
 }
 
-std::string InstalledDataDir() { return ProgramDir() + "../share/vel52/"; }
+std::string InstalledDataDir()
+{
+    return ProgramDir() + "../share/vel52/";
+}
 
 std::string FindCompanionProgram(const std::string& name)
 {

@@ -64,4 +64,7 @@ int RunForeground(const std::string& program)
     return 0;
 }
 
-bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool InputIsTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}

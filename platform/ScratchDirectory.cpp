@@ -27,8 +27,7 @@ std::string TemporaryParent()
 bool IsMemoryFileSystem(const std::string& directory)
 {
     struct statfs info;
-    return ::statfs(directory.c_str(), &info) == 0 &&
-           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) &&
+    return ::statfs(directory.c_str(), &info) == 0 && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) &&
            ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -43,8 +42,7 @@ std::string Parent(ScratchDirectory::Place place)
 void RemoveTree(const std::string& path)
 {
     std::error_code ignored; // nothing left to tell anyone at this point
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path, ignored);
 }
 

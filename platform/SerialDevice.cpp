@@ -5,17 +5,16 @@
 #include "platform/SerialInfoCalls.h"
 
 #include <algorithm>
-#include <utility>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +24,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -41,17 +41,13 @@ SerialOpenError ErrorFromErrno(int error)
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR:
-        return SerialOpenError::NoSuchDevice;
+    case ENOTDIR: return SerialOpenError::NoSuchDevice;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return SerialOpenError::PermissionDenied;
+    case EROFS: return SerialOpenError::PermissionDenied;
     case EBUSY:
-    case EWOULDBLOCK:
-        return SerialOpenError::Busy;
-    default:
-        return SerialOpenError::Failed;
+    case EWOULDBLOCK: return SerialOpenError::Busy;
+    default: return SerialOpenError::Failed;
     }
 }
 
@@ -312,7 +308,11 @@ public:
     TtyDevice(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~TtyDevice() override { Shut(); }
 
-    void SetSavedSettings(const termios& saved) { saved_ = saved; haveSaved_ = true; }
+    void SetSavedSettings(const termios& saved)
+    {
+        saved_ = saved;
+        haveSaved_ = true;
+    }
     void SetChild(pid_t pid) { child_ = pid; }
     void SetTerminalLines(bool terminal) { terminal_ = terminal; }
     void SetLock(UucpLock lock) { lock_ = std::move(lock); }
@@ -493,7 +493,6 @@ SerialOpenResult Failure(SerialOpenError error, std::string detail)
 
 } // namespace
 
-
 SerialOpenResult SerialDevice::OpenTerminal(const std::string& path)
 {
     return OpenTerminal(path, SerialInfoCalls::System());
@@ -515,15 +514,14 @@ SerialOpenResult SerialDevice::OpenTerminal(const std::string& path, SerialInfoC
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
         ::close(fd);
-        return Failure(error == EWOULDBLOCK ? SerialOpenError::Busy : ErrorFromErrno(error),
-            SystemText(path, error));
+        return Failure(error == EWOULDBLOCK ? SerialOpenError::Busy : ErrorFromErrno(error), SystemText(path, error));
     }
     UucpLock lock;
     pid_t holder = 0;
     if (lock.Take(path, holder) == UucpLock::Result::Busy) {
         ::close(fd);
         return Failure(SerialOpenError::Busy,
-            path + ": locked by process " + std::to_string(holder) + " (" + lock.Path() + ")");
+                       path + ": locked by process " + std::to_string(holder) + " (" + lock.Path() + ")");
     }
     ::ioctl(fd, TIOCEXCL);
     termios saved{};

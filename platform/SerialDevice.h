@@ -20,9 +20,9 @@ class SerialInfoCalls;
 // How the line is driven: the system always asks for 19200 baud, 8N1.
 struct SerialLineSettings {
     uint32_t Baud = 19200;
-    int DataBits = 8;   // 5-8
-    int StopBits = 1;   // 1 or 2
-    char Parity = 'N';  // 'N', 'E' or 'O'
+    int DataBits = 8;  // 5-8
+    int StopBits = 1;  // 1 or 2
+    char Parity = 'N'; // 'N', 'E' or 'O'
 };
 
 // Why a port could not be opened.

@@ -30,8 +30,20 @@ const char* SerialOpenErrorText(SerialOpenError error)
     return "cannot open the device";
 }
 
-void SerialDevice::SetVirtualWaitGrace(uint32_t ms) { virtualGraceMs = ms; }
-uint32_t SerialDevice::VirtualWaitGrace() { return virtualGraceMs; }
+void SerialDevice::SetVirtualWaitGrace(uint32_t ms)
+{
+    virtualGraceMs = ms;
+}
+uint32_t SerialDevice::VirtualWaitGrace()
+{
+    return virtualGraceMs;
+}
 
-void SerialDevice::SetInProcessSimulator(InProcessSimulator simulator) { InProcessSlot() = std::move(simulator); }
-const SerialDevice::InProcessSimulator& SerialDevice::InProcess() { return InProcessSlot(); }
+void SerialDevice::SetInProcessSimulator(InProcessSimulator simulator)
+{
+    InProcessSlot() = std::move(simulator);
+}
+const SerialDevice::InProcessSimulator& SerialDevice::InProcess()
+{
+    return InProcessSlot();
+}

@@ -17,7 +17,7 @@ class SerialPortList {
 public:
     // The roots can be moved for tests.
     explicit SerialPortList(std::string ttyClass = "/sys/class/tty", std::string byId = "/dev/serial/by-id",
-        std::string devices = "/dev");
+                            std::string devices = "/dev");
 
     // Sorted by device name, ttyS0 before ttyS10; empty when there are none (or
     // the roots cannot be read).

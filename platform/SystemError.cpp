@@ -69,17 +69,12 @@ bool FailSystemErrors()
 int CriticalErrorCode(int error, FileAccess access)
 {
     switch (error) {
-    case EROFS:
-        return SystemErrorCode::WriteProtected;
+    case EROFS: return SystemErrorCode::WriteProtected;
     case ENOMEDIUM:
-    case ENXIO:
-        return SystemErrorCode::NotReady;
-    case EIO:
-        return access == FileAccess::Writing ? SystemErrorCode::WriteFault : SystemErrorCode::ReadFault;
-    case ENOSPC:
-        return access == FileAccess::Writing ? SystemErrorCode::WriteFault : -1;
-    default:
-        return -1;
+    case ENXIO: return SystemErrorCode::NotReady;
+    case EIO: return access == FileAccess::Writing ? SystemErrorCode::WriteFault : SystemErrorCode::ReadFault;
+    case ENOSPC: return access == FileAccess::Writing ? SystemErrorCode::WriteFault : -1;
+    default: return -1;
     }
 }
 

@@ -36,7 +36,7 @@ bool WaitForBytes(int fd, const WholeFileRead& how)
 // cut to it, so a small file costs no 64 KB of zeroed space, and one more byte
 // tells its end (or that it grew, after which whole chunks are read again).
 WholeFileStatus ReadAll(int fd, const WholeFileRead& how, const std::string& path, size_t expected,
-    std::string& contents)
+                        std::string& contents)
 {
     contents.clear();
     const size_t limit = how.FrontOnly ? how.MaxBytes : how.MaxBytes + 1;

@@ -29,8 +29,9 @@ bool AwaitSocket(int fd, short events)
 // is expanded in the place of dbname, after them).
 bool PgConnection::Open(const std::string& conninfo, std::string& error)
 {
-    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-        "tcp_user_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
+    const char* const keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                    "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                                    "client_encoding",  "dbname",           nullptr};
     const char* const values[] = {"10", "5", "2", "3", "10000", "vel52-cli", "UTF8", conninfo.c_str(), nullptr};
     conninfo_ = conninfo;
     connection_.reset(PQconnectStartParams(keywords, values, 1));
@@ -64,7 +65,8 @@ bool PgConnection::Poll(PostgresPollingStatusType (*step)(PGconn*), std::string&
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && PQstatus(connection_.get()) != CONNECTION_BAD) {
         if (Stopped() || std::chrono::steady_clock::now() > deadline) {
-            error = Stopped() ? "interrupted while connecting" : "no connection within " + std::to_string(ConnectSeconds()) + " s";
+            error = Stopped() ? "interrupted while connecting"
+                              : "no connection within " + std::to_string(ConnectSeconds()) + " s";
             connection_.reset();
             return false;
         }
@@ -81,7 +83,10 @@ bool PgConnection::Poll(PostgresPollingStatusType (*step)(PGconn*), std::string&
     return false;
 }
 
-bool PgConnection::Connected() const { return connection_ && !broken_ && PQstatus(connection_.get()) == CONNECTION_OK; }
+bool PgConnection::Connected() const
+{
+    return connection_ && !broken_ && PQstatus(connection_.get()) == CONNECTION_OK;
+}
 
 // No SQLSTATE: libpq's own failure (the connection); class 08 is a connection
 // exception, 57P01-57P03 a server shutting down or starting.
@@ -132,8 +137,8 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<Parameter>
         values.push_back(parameter ? parameter->c_str() : nullptr);
     // Without parameters several statements may go at once (the schema's).
     int sent = values.empty() ? PQsendQuery(connection_.get(), sql.c_str())
-                              : PQsendQueryParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
+                              : PQsendQueryParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()),
+                                                  nullptr, values.data(), nullptr, nullptr, 0);
     if (!sent) {
         broken_ = PQstatus(connection_.get()) != CONNECTION_OK;
         error = Reason();

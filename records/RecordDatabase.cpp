@@ -78,17 +78,20 @@ bool RecordDatabase::CreateSchema(std::string& error)
     PgResult version = exists.Ok() ? connection_.Exec("SELECT max(version) FROM vel52_schema", reason) : PgResult();
     if (!version.Ok() || version.Rows() != 1) {
         connection_.Exec("ROLLBACK", reason);
-        error = Failure("cannot " + std::string(made ? "read the schema version" : "create the tables") + " of the chip records: " + reason);
+        error = Failure("cannot " + std::string(made ? "read the schema version" : "create the tables") +
+                        " of the chip records: " + reason);
         return false;
     }
     if (!version.IsNull(0, 0) && std::atoi(version.Value(0, 0).c_str()) > SchemaVersion) {
         connection_.Exec("ROLLBACK", reason);
-        error = Failure("its tables are of schema version " + version.Value(0, 0) + ", newer than this vel52-cli knows ("
-            + std::to_string(SchemaVersion) + "): use the vel52-cli that made them, or a newer one");
+        error =
+            Failure("its tables are of schema version " + version.Value(0, 0) + ", newer than this vel52-cli knows (" +
+                    std::to_string(SchemaVersion) + "): use the vel52-cli that made them, or a newer one");
         return false;
     }
-    if (version.IsNull(0, 0)
-        && !connection_.Exec("INSERT INTO vel52_schema (version) VALUES ($1)", {std::to_string(SchemaVersion)}, reason).Ok()) {
+    if (version.IsNull(0, 0) &&
+        !connection_.Exec("INSERT INTO vel52_schema (version) VALUES ($1)", {std::to_string(SchemaVersion)}, reason)
+             .Ok()) {
         connection_.Exec("ROLLBACK", reason);
         error = Failure("cannot record the schema version: " + reason);
         return false;
@@ -114,8 +117,8 @@ bool RecordDatabase::Reconnect(std::string& error)
     return false;
 }
 
-bool RecordDatabase::Exec(const std::string& sql, const std::vector<PgConnection::Parameter>& parameters, PgResult& result,
-    std::string& error)
+bool RecordDatabase::Exec(const std::string& sql, const std::vector<PgConnection::Parameter>& parameters,
+                          PgResult& result, std::string& error)
 {
     std::lock_guard hold(mutex_);
     std::string reason;

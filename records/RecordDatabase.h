@@ -29,7 +29,7 @@ public:
     bool Reconnect(std::string& error);
     // One statement in a transaction of its own; false with the reason.
     bool Exec(const std::string& sql, const std::vector<PgConnection::Parameter>& parameters, PgResult& result,
-        std::string& error);
+              std::string& error);
     // Whether the connection is broken (the server went away, the network was
     // cut), as the last statement or connection attempt found it.
     bool Lost();

@@ -30,7 +30,7 @@ bool SerialSequence::Open(std::string& error)
     PgResult result;
     return database_.Exec("INSERT INTO vel52_serial_sequences (name, first_number, step, next_number) "
                           "VALUES ($1, $2, $3, $2) ON CONFLICT (name) DO NOTHING",
-        {name_, std::to_string(start_), std::to_string(step_)}, result, error);
+                          {name_, std::to_string(start_), std::to_string(step_)}, result, error);
 }
 
 bool SerialSequence::Reserve(uint64_t largest, uint64_t& number, std::string& error)
@@ -38,15 +38,15 @@ bool SerialSequence::Reserve(uint64_t largest, uint64_t& number, std::string& er
     PgResult result;
     if (!database_.Exec("UPDATE vel52_serial_sequences SET next_number = next_number + $2, last_reserved = now() "
                         "WHERE name = $1 AND next_number <= $3 RETURNING next_number - $2",
-            {name_, std::to_string(step_), std::to_string(largest)}, result, error))
+                        {name_, std::to_string(step_), std::to_string(largest)}, result, error))
         return false;
     if (result.Rows() == 1)
         return ToNumber(result.Value(0, 0), number) || (error = "the database gave no serial number", false);
     uint64_t next = 0;
     if (!Peek(next, error))
         return false;
-    error = "serial number " + std::to_string(next) + " of sequence \"" + name_
-        + "\" is past the largest a chip can carry in this format (" + std::to_string(largest) + ")";
+    error = "serial number " + std::to_string(next) + " of sequence \"" + name_ +
+            "\" is past the largest a chip can carry in this format (" + std::to_string(largest) + ")";
     return false;
 }
 
@@ -60,7 +60,8 @@ bool SerialSequence::Peek(uint64_t& number, std::string& error)
         return false;
     }
     if (!ToNumber(result.Value(0, 0), number)) {
-        error = "the serial number sequence \"" + name_ + "\" holds " + result.Value(0, 0) + ", past the largest number";
+        error =
+            "the serial number sequence \"" + name_ + "\" holds " + result.Value(0, 0) + ", past the largest number";
         return false;
     }
     return true;

@@ -13,12 +13,15 @@
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t Long(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value)
@@ -93,8 +96,7 @@ bool FileSource::ReadAt(uint64_t offset, std::span<uint8_t> out)
 
 // --- reading ----------------------------------------------------------------------------
 
-ResourceFile::Status ResourceFile::Open(std::unique_ptr<ByteSource> source, uint64_t start,
-                                        uint64_t length)
+ResourceFile::Status ResourceFile::Open(std::unique_ptr<ByteSource> source, uint64_t start, uint64_t length)
 {
     Close();
     if (!source || !Fits(start, length, source->Size()))
@@ -156,14 +158,12 @@ ResourceFile::Status ResourceFile::ReadIndex(uint64_t indexPosition)
         const uint8_t keyLength = fixed[8];
         entry.Key.resize(keyLength);
         if (!Fits(at, keyLength, length_) ||
-            !source_->ReadAt(start_ + at, std::span(reinterpret_cast<uint8_t*>(entry.Key.data()),
-                                                    keyLength)))
+            !source_->ReadAt(start_ + at, std::span(reinterpret_cast<uint8_t*>(entry.Key.data()), keyLength)))
             return Status::Damaged;
         at += keyLength;
         // An item must hold at least its type word and lie behind the header, inside
         // the container.
-        if (entry.Size < 2 || entry.Position < HeaderSize ||
-            !Fits(entry.Position, entry.Size, length_))
+        if (entry.Size < 2 || entry.Position < HeaderSize || !Fits(entry.Position, entry.Size, length_))
             return Status::Damaged;
         entries.push_back(std::move(entry));
     }
@@ -192,14 +192,12 @@ ResourceFile::Status ResourceFile::OpenAppended(const std::string& path)
     uint64_t start = 0;
     uint64_t length = 0;
     switch (FindTrailer(*file, start, length)) {
-    case TrailerStatus::Found:
-        return Open(std::move(file), start, length);
+    case TrailerStatus::Found: return Open(std::move(file), start, length);
     case TrailerStatus::NotFound:
         // No resources behind the code: an empty index, as for a file without the
         // signature.
         return Open(std::move(file), 0, 0);
-    case TrailerStatus::Damaged:
-        break;
+    case TrailerStatus::Damaged: break;
     }
     Close();
     return Status::Damaged;
@@ -218,8 +216,7 @@ std::optional<ResourceItem> ResourceFile::Read(std::string_view key)
     if (!source_)
         return std::nullopt;
     // A linear search: it finds the item even in an index that is not sorted.
-    const auto entry = std::find_if(index_.begin(), index_.end(),
-                                    [&](const ResourceEntry& e) { return e.Key == key; });
+    const auto entry = std::find_if(index_.begin(), index_.end(), [&](const ResourceEntry& e) { return e.Key == key; });
     if (entry == index_.end())
         return std::nullopt;
     std::vector<uint8_t> bytes(entry->Size);
@@ -236,13 +233,12 @@ std::optional<ResourceItem> ResourceFile::Read(std::string_view key)
 
 bool ResourceFile::KeyLess(std::string_view a, std::string_view b)
 {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+    });
 }
 
-std::optional<std::vector<uint8_t>> ResourceFile::Compose(std::vector<ResourceItem> items,
-                                                          std::string& error)
+std::optional<std::vector<uint8_t>> ResourceFile::Compose(std::vector<ResourceItem> items, std::string& error)
 {
     if (items.size() > MaxEntries) {
         error = "too many items";
@@ -305,8 +301,7 @@ std::vector<uint8_t> ResourceFile::Trailer(uint32_t start, uint32_t length)
     return out;
 }
 
-ResourceFile::TrailerStatus ResourceFile::FindTrailer(ByteSource& source, uint64_t& start,
-                                                      uint64_t& length)
+ResourceFile::TrailerStatus ResourceFile::FindTrailer(ByteSource& source, uint64_t& start, uint64_t& length)
 {
     const uint64_t size = source.Size();
     uint8_t trailer[TrailerSize];

@@ -109,8 +109,7 @@ public:
     // --- writing ---------------------------------------------------------------------
     // The bytes of a container holding these items (keys unique, at most 255 bytes,
     // items of at most 4 GiB in all). On failure returns nullopt and says why.
-    static std::optional<std::vector<uint8_t>> Compose(std::vector<ResourceItem> items,
-                                                       std::string& error);
+    static std::optional<std::vector<uint8_t>> Compose(std::vector<ResourceItem> items, std::string& error);
     static std::vector<uint8_t> Trailer(uint32_t start, uint32_t length);
     // Where the appended container lies. Found: a valid trailer; NotFound: none at all;
     // Damaged: a trailer whose numbers do not fit the file.

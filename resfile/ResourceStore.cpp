@@ -144,8 +144,8 @@ std::unique_ptr<DriverSet> DriverSet::Load(std::span<const uint8_t> data)
         return nullptr;
     auto set = std::make_unique<DriverSet>();
     for (size_t at = 2; at < data.size(); at += RowBytes)
-        set->modes_.push_back({Word(data, at), Word(data, at + 2), Word(data, at + 4),
-                               Word(data, at + 6), Word(data, at + 8)});
+        set->modes_.push_back(
+            {Word(data, at), Word(data, at + 2), Word(data, at + 4), Word(data, at + 6), Word(data, at + 8)});
     return set;
 }
 
@@ -190,20 +190,12 @@ namespace {
 std::map<uint16_t, ResourceLoader> StandardLoaders()
 {
     std::map<uint16_t, ResourceLoader> loaders;
-    loaders[ObjectType::StringList] = [](uint16_t, std::span<const uint8_t> d) {
-        return StringList::Load(d);
-    };
-    loaders[ObjectType::Icon] = [](uint16_t, std::span<const uint8_t> d) {
-        return IconImages::Load(d);
-    };
+    loaders[ObjectType::StringList] = [](uint16_t, std::span<const uint8_t> d) { return StringList::Load(d); };
+    loaders[ObjectType::Icon] = [](uint16_t, std::span<const uint8_t> d) { return IconImages::Load(d); };
     for (uint16_t type = ObjectType::FirstFont; type <= ObjectType::Font; ++type)
         loaders[type] = [](uint16_t t, std::span<const uint8_t> d) { return FontData::Load(t, d); };
-    loaders[ObjectType::DriverSet] = [](uint16_t, std::span<const uint8_t> d) {
-        return DriverSet::Load(d);
-    };
-    loaders[ObjectType::ColourTables] = [](uint16_t, std::span<const uint8_t> d) {
-        return ColourTables::Load(d);
-    };
+    loaders[ObjectType::DriverSet] = [](uint16_t, std::span<const uint8_t> d) { return DriverSet::Load(d); };
+    loaders[ObjectType::ColourTables] = [](uint16_t, std::span<const uint8_t> d) { return ColourTables::Load(d); };
     return loaders;
 }
 
@@ -238,7 +230,10 @@ std::string ResourcePath(const std::string& name)
     return LocateResources(name, standalone);
 }
 
-std::string HelpFilePath() { return FindCompanion(ProgramName(), ".HLP"); }
+std::string HelpFilePath()
+{
+    return FindCompanion(ProgramName(), ".HLP");
+}
 
 std::string ResourceFaultText(const std::string& name)
 {
@@ -255,8 +250,7 @@ bool TryOpenResources(const std::string& name)
 
     bool standalone = false;
     const std::string path = LocateResources(name, standalone);
-    const ResourceFile::Status status =
-        standalone ? state.File.OpenStandalone(path) : state.File.OpenAppended(path);
+    const ResourceFile::Status status = standalone ? state.File.OpenStandalone(path) : state.File.OpenAppended(path);
     if (status == ResourceFile::Status::Damaged)
         return false;
     state.Found = status == ResourceFile::Status::Ok;

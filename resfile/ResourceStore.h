@@ -139,8 +139,7 @@ private:
 // --- loaders ----------------------------------------------------------------------------
 // A loader builds the object of its type from the stored form after the type word;
 // nullptr when the stored form is damaged.
-using ResourceLoader =
-    std::function<std::unique_ptr<ResourceObject>(uint16_t type, std::span<const uint8_t> data)>;
+using ResourceLoader = std::function<std::unique_ptr<ResourceObject>(uint16_t type, std::span<const uint8_t> data)>;
 void RegisterLoader(uint16_t type, ResourceLoader loader);
 // The loaders of the types above (52, 990, 994-997, 998, 999). OpenResources calls it.
 void RegisterObjectLoaders();

@@ -17,8 +17,7 @@ public:
     static constexpr uint32_t FrameTicks = 3; // a frame lasts more than 2 ticks
     static constexpr std::array<uint8_t, 4> Sequence = {0, 1, 0, 2};
 
-    AnimatedIcon(const Rect& bounds, const std::string& first, const std::string& second,
-                 const std::string& third);
+    AnimatedIcon(const Rect& bounds, const std::string& first, const std::string& second, const std::string& third);
     ~AnimatedIcon() override;
 
     void HandleEvent(Event& event) override;

@@ -1,12 +1,12 @@
 // The critical error texts, the question box and the system-error function.
 #include "services/CriticalError.h"
 
-#include "userport/UserInterface.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "platform/SystemError.h"
 #include "services/ModalRun.h"
+#include "userport/UserInterface.h"
 
 #include <array>
 
@@ -47,8 +47,7 @@ bool RetryCanMend(int code)
 
 } // namespace
 
-CriticalErrorBox::CriticalErrorBox(const std::string& message)
-    : MessageDialog(MfWarningYesNo, message)
+CriticalErrorBox::CriticalErrorBox(const std::string& message) : MessageDialog(MfWarningYesNo, message)
 {
     Colours = &MessageBoxColours;
     // The desktop must keep this table, and the background must stay in memory.

@@ -16,8 +16,8 @@
 #include "platform/Kamenicky.h"
 #include "platform/TextCase.h"
 #include "services/FileList.h"
-#include "services/ModalRun.h"
 #include "services/MessageBox.h"
+#include "services/ModalRun.h"
 #include "services/Resources.h"
 
 #include <algorithm>
@@ -140,11 +140,8 @@ void FileDialog::HandleEvent(Event& event)
         if (event.KeyCode == KbEnter)
             PostAccept(event); // an Enter no control took means the Open (Save) button
         break;
-    case EvCommand:
-        HandleCommand(event);
-        break;
-    default:
-        break;
+    case EvCommand: HandleCommand(event); break;
+    default: break;
     }
     FollowControls(doubleClick && IsOnFocusedEntry(where));
 }
@@ -164,8 +161,7 @@ void FileDialog::HandleCommand(Event& event)
         FollowControls(false); // the menu opens over a dialog that shows where it is
         ChooseDrive();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

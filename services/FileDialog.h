@@ -45,21 +45,21 @@ inline constexpr uint16_t CmFileSave = 33;
 inline constexpr uint16_t CmChangeDrive = 35;
 
 // String numbers of the dialog's texts.
-inline constexpr uint32_t StrFilesTitle = 2000;      // "Files"
-inline constexpr uint32_t StrOpenButton = 2002;      // "~O~pen"
-inline constexpr uint32_t StrFilesLike = 2004;       // "~F~iles like:"
-inline constexpr uint32_t StrDisksButton = 2006;     // "~D~isks..."
-inline constexpr uint32_t StrSaveButton = 2010;      // "<Save>"
-inline constexpr uint32_t StrInvalidName = 2018;     // "Invalid file name."
-inline constexpr uint32_t StrCannotEnter = 2020;     // "Cannot enter this directory."
-inline constexpr uint32_t StrDriveNotReady = 2022;   // "Drive is not ready."
+inline constexpr uint32_t StrFilesTitle = 2000;    // "Files"
+inline constexpr uint32_t StrOpenButton = 2002;    // "~O~pen"
+inline constexpr uint32_t StrFilesLike = 2004;     // "~F~iles like:"
+inline constexpr uint32_t StrDisksButton = 2006;   // "~D~isks..."
+inline constexpr uint32_t StrSaveButton = 2010;    // "<Save>"
+inline constexpr uint32_t StrInvalidName = 2018;   // "Invalid file name."
+inline constexpr uint32_t StrCannotEnter = 2020;   // "Cannot enter this directory."
+inline constexpr uint32_t StrDriveNotReady = 2022; // "Drive is not ready."
 
 class FileDialog : public Dialog {
 public:
-    static constexpr int MaxName = 79;        // the initial name and mask are cut to it
-    static constexpr int MaxField = 255;      // the fields scroll through long names
+    static constexpr int MaxName = 79;   // the initial name and mask are cut to it
+    static constexpr int MaxField = 255; // the fields scroll through long names
     static constexpr int DirectoryColumns = 31;
-    static constexpr int MaxDrives = 11;      // A-K
+    static constexpr int MaxDrives = 11; // A-K
     static constexpr int ListRows = 7;
 
     enum class StartFocus : uint8_t { NameField, FileList };

@@ -29,15 +29,12 @@ LockLayout LayoutFor(UserInterface::LockDialog kind)
 {
     using Kind = UserInterface::LockDialog;
     switch (kind) {
-    case Kind::Lock2051:
-        return {Rect(1, 1, 170, 110), Rect(24, 30, 144, 62), {"~1~. bit", "~B~oth"}};
+    case Kind::Lock2051: return {Rect(1, 1, 170, 110), Rect(24, 30, 144, 62), {"~1~. bit", "~B~oth"}};
     case Kind::Auto51:
         return {Rect(1, 1, 170, 120), Rect(24, 22, 144, 86), {"~1~. bit", "1. a ~2~. bit", "~A~ll bits", "~N~one"}};
-    case Kind::Auto2051:
-        return {Rect(1, 1, 170, 120), Rect(24, 30, 144, 78), {"~1~. bit", "~A~ll bits", "~N~one"}};
+    case Kind::Auto2051: return {Rect(1, 1, 170, 120), Rect(24, 30, 144, 78), {"~1~. bit", "~A~ll bits", "~N~one"}};
     case Kind::Lock51:
-    default:
-        return {Rect(1, 1, 170, 110), Rect(24, 22, 144, 70), {"~1~. bit", "1. a ~2~. bit", "~A~ll bits"}};
+    default: return {Rect(1, 1, 170, 110), Rect(24, 22, 144, 70), {"~1~. bit", "1. a ~2~. bit", "~A~ll bits"}};
     }
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 struct ButtonKind {
     uint16_t Flag;
     uint32_t Title;
@@ -40,14 +39,10 @@ constexpr int ButtonStep = 70;
 int FirstButtonX(int count)
 {
     switch (count) {
-    case 1:
-        return 98;
-    case 2:
-        return 65;
-    case 3:
-        return 30;
-    default:
-        return 8;
+    case 1: return 98;
+    case 2: return 65;
+    case 3: return 30;
+    default: return 8;
     }
 }
 
@@ -73,8 +68,8 @@ std::vector<std::string> MessageDialog::SplitLines(const std::string& text)
     size_t start = 0;
     while (static_cast<int>(lines.size()) < MaxLines) {
         const size_t end = text.find('\r', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start)
-                            .substr(0, MaxLineLength));
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, MaxLineLength));
         if (end == std::string::npos)
             break;
         start = end + 1;

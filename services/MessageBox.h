@@ -7,8 +7,8 @@
 
 #include "services/ModalRun.h"
 
-#include "userport/UserInterface.h"
 #include "kit/Dialog.h"
+#include "userport/UserInterface.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ class StaticText;
 // the title, the buttons are bits 8-11 (MfYesButton, MfNoButton, MfOKButton, MfCancelButton).
 
 // String numbers of the boxes' words.
-inline constexpr uint32_t StrYes = 2100;       // "~Y~es" (then No, OK, Cancel: 2101-2103)
+inline constexpr uint32_t StrYes = 2100;        // "~Y~es" (then No, OK, Cancel: 2101-2103)
 inline constexpr uint32_t StrInputTitle = 2105; // "Input :"
 inline constexpr uint32_t StrWarning = 2110;    // then Error, Information, Confirm: 2111-2113
 

@@ -103,14 +103,20 @@ bool RegisterDrivers()
     return true;
 }
 
-void ReleaseDrivers() { State().Driver.clear(); }
+void ReleaseDrivers()
+{
+    State().Driver.clear();
+}
 
-const std::vector<AdapterMode>& RegisteredDriver() { return State().Driver; }
+const std::vector<AdapterMode>& RegisteredDriver()
+{
+    return State().Driver;
+}
 
 int RegisterFont(int font)
 {
-    const auto key = std::find_if(std::begin(FontKeys), std::end(FontKeys),
-                                  [&](const FontKey& k) { return k.Selector == font; });
+    const auto key =
+        std::find_if(std::begin(FontKeys), std::end(FontKeys), [&](const FontKey& k) { return k.Selector == font; });
     if (key == std::end(FontKeys))
         return -1;
     const auto data = GetResourceAs<FontData>(key->Key);
@@ -123,7 +129,10 @@ int RegisterFont(int font)
     return number;
 }
 
-void ReleaseFont(int font) { State().Fonts.erase(font); }
+void ReleaseFont(int font)
+{
+    State().Fonts.erase(font);
+}
 
 int RegisteredFont(int font)
 {

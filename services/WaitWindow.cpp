@@ -75,8 +75,7 @@ Rect ProgressBounds()
 
 // --- ProgressWindow ----------------------------------------------------------------------
 
-ProgressWindow::ProgressWindow(const std::string& title)
-    : Dialog(ProgressBounds(), title.substr(0, MaxTitle))
+ProgressWindow::ProgressWindow(const std::string& title) : Dialog(ProgressBounds(), title.substr(0, MaxTitle))
 {
     Flags = 0;
     WindowOptions &= static_cast<uint16_t>(~StandardColours);

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DemoFile {
 public:

@@ -3,7 +3,6 @@
 #include "shell/GraphicsApplication.h"
 #include "platform/TextCase.h"
 
-#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
@@ -21,6 +20,7 @@
 #include "services/CriticalError.h"
 #include "services/MessageBox.h"
 #include "services/Resources.h"
+#include "userport/UserInterface.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -181,13 +181,11 @@ void GraphicsApplication::ScanSwitches(bool colours)
 uint8_t GraphicsApplication::SchemeForVideoMode(uint8_t videoMode)
 {
     switch (videoMode) {
-    case 0x0F:
-        return SchemeGrey;
+    case 0x0F: return SchemeGrey;
     case 0x0A:
     case 0x0E:
     case 0x10:
-    case 0x12:
-        return SchemeColour;
+    case 0x12: return SchemeColour;
     default: // 0x06, 0x07, 0x11 and everything else
         return SchemeMonochrome;
     }
@@ -289,7 +287,10 @@ void GraphicsApplication::StopForShell()
     DoneDrivers();
 }
 
-int GraphicsApplication::RunShell() { return RunForeground(ShellProgram()); }
+int GraphicsApplication::RunShell()
+{
+    return RunForeground(ShellProgram());
+}
 
 void GraphicsApplication::RestartAfterShell()
 {

@@ -15,8 +15,8 @@
 // event driver queues it) and are answered exactly as the user's Alt-X.
 #pragma once
 
-#include "shell/Application.h"
 #include "services/GuiUserInterface.h"
+#include "shell/Application.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +25,8 @@ class UserInterface;
 
 class GraphicsApplication : public Application {
 public:
-    static constexpr uint32_t StrNoGraphics = 2050; // "Cannot initialize graphics on this hardware"
-    static constexpr uint32_t StrTypeExit = 2052;   // "Type EXIT to return..."
+    static constexpr uint32_t StrNoGraphics = 2050;    // "Cannot initialize graphics on this hardware"
+    static constexpr uint32_t StrTypeExit = 2052;      // "Type EXIT to return..."
     static constexpr uint32_t StrNoShellMemory = 2054; // "Not enough memory for\rDos Shell operation."
 
     GraphicsApplication();

@@ -2,7 +2,6 @@
 // self-running demo and its captions.
 #include "shell/KitApplication.h"
 
-#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
@@ -12,16 +11,17 @@
 #include "kit/MenuBox.h"
 #include "kit/StatusLine.h"
 #include "platform/Clock.h"
-#include "platform/display/GraphicsStateGuard.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "platform/display/Beep.h"
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 #include "services/MessageBox.h"
 #include "services/ModalRun.h"
 #include "services/Resources.h"
 #include "services/WindowListDialog.h"
+#include "userport/UserInterface.h"
 #include "windows/HelpWindow.h"
 #include "windows/TextViewer.h"
 
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int BeepRefused = 3;  // 800 Hz for 100 ms
+constexpr int BeepRefused = 3;      // 800 Hz for 100 ms
 constexpr int ModalHelpShrink = 20; // a help window over a dialog: 20 pixels off top and bottom
 
 // The caption box's text: characters from the blank to the last Czech letter.
@@ -134,8 +134,8 @@ void KitApplication::GetEvent(Event& event)
 
 bool KitApplication::IsHelpRequest(const Event& event) const
 {
-    return event.IsKey(KbF1) || event.IsCommand(CmHelp)
-        || (TheStatusLine && event.What == EvMouseDown && TheStatusLine->Bounds.Contains(event.Where));
+    return event.IsKey(KbF1) || event.IsCommand(CmHelp) ||
+           (TheStatusLine && event.What == EvMouseDown && TheStatusLine->Bounds.Contains(event.Where));
 }
 
 void KitApplication::HandleEvent(Event& event)

@@ -42,8 +42,8 @@ public:
     static constexpr uint8_t DemoPlay = 3;
 
     static constexpr uint32_t StrHelpNotFound = 2056; // "Help file not found."
-    static constexpr uint16_t KeyDelayMs = 500;      // pause after a replayed key (DEMO)
-    static constexpr uint32_t MouseMoveDelayMs = 50; // pause after a replayed mouse move (DEMO)
+    static constexpr uint16_t KeyDelayMs = 500;       // pause after a replayed key (DEMO)
+    static constexpr uint32_t MouseMoveDelayMs = 50;  // pause after a replayed mouse move (DEMO)
     static constexpr uint16_t AltMenuOption = 0x0001; // AppOptions: a lone Alt opens the menu
 
     KitApplication();

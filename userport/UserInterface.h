@@ -22,12 +22,12 @@ inline constexpr uint16_t MfCancelButton = 0x0800;
 inline constexpr uint16_t MfYesNoCancel = MfYesButton | MfNoButton | MfCancelButton;
 inline constexpr uint16_t MfOKCancel = MfOKButton | MfCancelButton;
 // The combinations the program shows, by name.
-inline constexpr uint16_t MfWarningOK = MfWarning | MfOKButton;                         // 0400h
-inline constexpr uint16_t MfErrorOK = MfError | MfOKButton;                             // 0401h
-inline constexpr uint16_t MfInformationOK = MfInformation | MfOKButton;                 // 0402h
-inline constexpr uint16_t MfWarningYesNo = MfWarning | MfYesButton | MfNoButton;        // 0300h
-inline constexpr uint16_t MfErrorYesNo = MfError | MfYesButton | MfNoButton;            // 0301h: "Try again ?"
-inline constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton;   // 0303h
+inline constexpr uint16_t MfWarningOK = MfWarning | MfOKButton;                       // 0400h
+inline constexpr uint16_t MfErrorOK = MfError | MfOKButton;                           // 0401h
+inline constexpr uint16_t MfInformationOK = MfInformation | MfOKButton;               // 0402h
+inline constexpr uint16_t MfWarningYesNo = MfWarning | MfYesButton | MfNoButton;      // 0300h
+inline constexpr uint16_t MfErrorYesNo = MfError | MfYesButton | MfNoButton;          // 0301h: "Try again ?"
+inline constexpr uint16_t MfConfirmYesNo = MfConfirmation | MfYesButton | MfNoButton; // 0303h
 
 class UserInterface {
 public:

@@ -4,18 +4,18 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
-#include "userport/UserInterface.h"
 #include "kit/Button.h"
 #include "kit/ColourTable.h"
 #include "kit/Commands.h"
 #include "kit/Drawing.h"
 #include "kit/ScrollBar.h"
 #include "platform/Clock.h"
-#include "platform/display/GraphicsStateGuard.h"
 #include "platform/Utility.h"
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
+#include "platform/display/GraphicsStateGuard.h"
 #include "services/Resources.h"
+#include "userport/UserInterface.h"
 #include "windows/Commands.h"
 #include "windows/TextViewer.h"
 #include "windows/TextWindow.h"
@@ -26,15 +26,10 @@ namespace {
 
 // The glyphs 18h and 19h: up and down arrows.
 constexpr ButtonPlace ListingButtons[] = {
-    {9, 41, "\x18", CmLineUp},
-    {45, 77, "\x19", CmLineDown},
-    {81, 133, "Pg~U~p", CmPageUp},
-    {137, 189, "Pg~D~n", CmPageDown},
-    {193, 245, "~H~ome", CmFirstLine},
-    {249, 301, "~E~nd", CmLastPage},
+    {9, 41, "\x18", CmLineUp},        {45, 77, "\x19", CmLineDown},      {81, 133, "Pg~U~p", CmPageUp},
+    {137, 189, "Pg~D~n", CmPageDown}, {193, 245, "~H~ome", CmFirstLine}, {249, 301, "~E~nd", CmLastPage},
     {305, 355, "~Z~oom", CmZoom},
 };
-
 
 // Keys of the edit mode beyond the kit's own.
 constexpr uint16_t KbCtrlHome = 0x7700;
@@ -54,7 +49,6 @@ constexpr int BytesPerLine = 16;
 constexpr int CharacterColumnStart = 59; // 1-based position of byte 0's character
 constexpr uint8_t DotGlyph = 0xFA;       // a control byte in the character column
 constexpr char FullBlock = '\xDB';
-
 
 constexpr uint64_t MsPerDay = 86400000;
 
@@ -308,18 +302,10 @@ bool ListingWindow::KeyTarget(uint16_t keyCode, Target& target) const
 {
     const int lastRow = std::max(VisibleRows() - 1, 0);
     switch (keyCode) {
-    case KbHome:
-        target.Column = 0;
-        return true;
-    case KbEnd:
-        target.Column = LastColumn;
-        return true;
-    case KbCtrlHome:
-        target = {0, 0};
-        return true;
-    case KbCtrlEnd:
-        target = {LastColumn, lastRow};
-        return true;
+    case KbHome: target.Column = 0; return true;
+    case KbEnd: target.Column = LastColumn; return true;
+    case KbCtrlHome: target = {0, 0}; return true;
+    case KbCtrlEnd: target = {LastColumn, lastRow}; return true;
     case KbRight:
         if (target.Column < LastColumn)
             ++target.Column;
@@ -340,8 +326,7 @@ bool ListingWindow::KeyTarget(uint16_t keyCode, Target& target) const
         if (target.Row < lastRow)
             ++target.Row;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

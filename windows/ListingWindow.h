@@ -41,7 +41,7 @@ public:
     static constexpr int BlinkTicks = 3; // the cursor flips after more than 2 ticks
 
     // String numbers.
-    static constexpr uint32_t StrSaveChanges = 22000;    // "Save changes ?"
+    static constexpr uint32_t StrSaveChanges = 22000;     // "Save changes ?"
     static constexpr uint32_t StrInsufficientRam = 22002; // "Insufficient RAM."
 
     // Bounds relative to the owner's corner. Loads the file into the viewer (which

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t HeapUnit = 8;     // the heap hands out blocks in these units
+constexpr size_t HeapUnit = 8;      // the heap hands out blocks in these units
 constexpr size_t IndexItemSize = 4; // one pointer of the line index
 
 // Opens a file without blocking (a FIFO, a device); -1 when it cannot be. The

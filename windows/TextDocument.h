@@ -32,7 +32,7 @@ public:
     static constexpr uint8_t ModeRead = 1;
 
     // Status bits.
-    static constexpr uint16_t StatusMemoryShort = 0x0001; // reading stopped: memory ran short
+    static constexpr uint16_t StatusMemoryShort = 0x0001;  // reading stopped: memory ran short
     static constexpr uint16_t StatusTooManyLines = 0x0004; // reading stopped at MaxLines or FrontBytes
 
     // Reads the file. Reading stops (Status) when the largest free memory block is not
@@ -60,7 +60,7 @@ public:
     // directory or a device that would block) and may be read.
     static bool Readable(const std::string& fileName);
 
-    std::string FileName; // at most MaxFileName characters
+    std::string FileName;           // at most MaxFileName characters
     std::vector<std::string> Lines; // in file order; an empty string is an empty line
     uint8_t Mode;
     uint16_t Status = 0;

@@ -2,12 +2,12 @@
 // and the partial repaints.
 #include "windows/TextViewer.h"
 
-#include "userport/UserInterface.h"
 #include "kit/ColourTable.h"
 #include "kit/Drawing.h"
 #include "platform/Kamenicky.h"
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
+#include "userport/UserInterface.h"
 #include "windows/Commands.h"
 
 #include <algorithm>
@@ -47,8 +47,8 @@ std::string TextViewer::CannotOpenText(const std::string& fileName)
 
 std::string TextViewer::TooBigText(int32_t lines)
 {
-    return Czech("Soubor se nevejde do paměti.\rZobrazím jen začátek, tj.\r") + std::to_string(lines)
-           + Czech(" řádků.");
+    return Czech("Soubor se nevejde do paměti.\rZobrazím jen začátek, tj.\r") + std::to_string(lines) +
+           Czech(" řádků.");
 }
 
 std::string TextViewer::TooManyLinesText()

@@ -46,8 +46,8 @@ public:
     void Draw() override;
 
     // --- helpers --------------------------------------------------------------------------
-    int Rows() const;    // R
-    int Columns() const; // C
+    int Rows() const;          // R
+    int Columns() const;       // C
     int32_t LineCount() const; // 0 without a document
     // Paints row r (0-based) of the current page: its strip cleared, then its text.
     void DrawRow(int row);
@@ -62,7 +62,7 @@ public:
     int32_t TopLine = 1;                 // line (from 1) in the top row
     int32_t LeftColumn = 1;              // first character shown (from 1), 1 + 8 k
     uint32_t Reserve;
-    bool Loaded = false;                 // the last LoadFile read its file
+    bool Loaded = false; // the last LoadFile read its file
 
 private:
     // The effect of a scroll key or command: the new mask, or 0 when it does nothing.

@@ -15,21 +15,15 @@ namespace {
 
 // The glyphs 12h, 18h, 19h, 1Bh and 1Ah: up-down, up, down, left and right arrows.
 constexpr ButtonPlace TextButtons[] = {
-    {8, 40, "\x12", CmZoom},
-    {44, 91, "Esc", CmCancel},
-    {95, 127, "\x18", CmLineUp},
-    {131, 163, "\x19", CmLineDown},
-    {167, 219, "Pg~U~p", CmPageUp},
-    {223, 275, "Pg~D~n", CmPageDown},
-    {279, 331, "~H~ome", CmFirstLine},
-    {335, 387, "~E~nd", CmLastPage},
-    {391, 423, "\x1B", CmScrollLeft},
+    {8, 40, "\x12", CmZoom},           {44, 91, "Esc", CmCancel},       {95, 127, "\x18", CmLineUp},
+    {131, 163, "\x19", CmLineDown},    {167, 219, "Pg~U~p", CmPageUp},  {223, 275, "Pg~D~n", CmPageDown},
+    {279, 331, "~H~ome", CmFirstLine}, {335, 387, "~E~nd", CmLastPage}, {391, 423, "\x1B", CmScrollLeft},
     {427, 459, "\x1A", CmScrollRight},
 };
 
-constexpr uint8_t ButtonsFollowBottom = View::GrowTop | View::GrowBottom;                       // 0x0A
-constexpr uint8_t ViewerGrows = View::GrowRight | View::GrowBottom;                             // 0x0C
-constexpr uint8_t BarFollowsRight = View::GrowLeft | View::GrowRight | View::GrowBottom;         // 0x0D
+constexpr uint8_t ButtonsFollowBottom = View::GrowTop | View::GrowBottom;                // 0x0A
+constexpr uint8_t ViewerGrows = View::GrowRight | View::GrowBottom;                      // 0x0C
+constexpr uint8_t BarFollowsRight = View::GrowLeft | View::GrowRight | View::GrowBottom; // 0x0D
 
 int32_t ScrollMax(const TextViewer& viewer)
 {
@@ -110,8 +104,8 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
         // The user moved the thumb: the text follows.
         double value = 0;
         bar.GetValue(value);
-        const int32_t top = std::clamp<int32_t>(count - static_cast<int32_t>(std::lround(value)) + 1, 1,
-                                                std::max<int32_t>(count, 1));
+        const int32_t top =
+            std::clamp<int32_t>(count - static_cast<int32_t>(std::lround(value)) + 1, 1, std::max<int32_t>(count, 1));
         viewer.TopLine = top;
         lastTop = static_cast<uint16_t>(top);
         viewer.DrawParts(TextViewer::DmScrolledBack);
@@ -122,7 +116,8 @@ void SynchroniseScrollBar(TextViewer& viewer, ScrollBar& bar, uint16_t& lastTop,
 void InsertButtonRow(Group& window, std::span<const ButtonPlace> places, int height)
 {
     for (const ButtonPlace& place : places) {
-        auto& button = window.Add<Button>(Rect(place.From, height - 22, place.To, height - 6), place.Title, place.Command);
+        auto& button =
+            window.Add<Button>(Rect(place.From, height - 22, place.To, height - 6), place.Title, place.Command);
         button.GrowMode = ButtonsFollowBottom;
     }
 }

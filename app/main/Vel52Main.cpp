@@ -5,10 +5,10 @@
 // runs until File > Exit (exit code 0) or Alt-X (exit code 1). The program's own
 // temporary files are deleted after a normal end. Started with --home-folder (as
 // the desktop entry starts it), it works in its own folder (app/HomeFolder.h).
-#include "config/Config.h"
-#include "app/HomeFolder.h"
 #include "app/AppState.h"
+#include "app/HomeFolder.h"
 #include "app/ProgrammerApp.h"
+#include "config/Config.h"
 #include "kit/Globals.h"
 #include "link/SerialTrace.h"
 #include "platform/Utility.h"

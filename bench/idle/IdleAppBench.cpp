@@ -5,7 +5,6 @@
 // application answers as Alt-X.
 //
 //   bench-idle-app [seconds]      (default 5)
-#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
@@ -14,6 +13,7 @@
 #include "platform/display/EventDriver.h"
 #include "platform/display/Platform.h"
 #include "services/Resources.h"
+#include "shell/KitApplication.h"
 
 #include <chrono>
 #include <cstdio>

@@ -12,9 +12,9 @@
 #include "buffer/Buffer.h"
 #include "link/ChipOperations.h"
 #include "link/LinkContext.h"
+#include "link/PortDevice.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/PortDevice.h"
 #include "link/SerialLine.h"
 #include "platform/ScratchDirectory.h"
 #include "tests/support/ScriptedUser.h"
@@ -40,7 +40,7 @@ double CpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Characters on the line for the log entries from `from` on: each command and
@@ -75,8 +75,8 @@ struct RunRatios {
     double program = 0, read = 0, verify = 0, total = 0;
 };
 
-double Measure(const std::string& label, const char* name, const std::function<bool()>& operation, const std::string& logPath, size_t& logIndex,
-    Totals& totals, bool& ok)
+double Measure(const std::string& label, const char* name, const std::function<bool()>& operation,
+               const std::string& logPath, size_t& logIndex, Totals& totals, bool& ok)
 {
     double cpu0 = CpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
@@ -85,7 +85,8 @@ double Measure(const std::string& label, const char* name, const std::function<b
     double cpu = CpuSeconds() - cpu0;
     double line = static_cast<double>(LineCharacters(logPath, logIndex)) * SecondsPerChar;
     std::printf("%s%-8s %s  wall %7.3f s  line %7.3f s  wall/line %.4f  cpu/wall %5.2f %%\n", label.c_str(), name,
-        done ? "ok    " : "FAILED", wall, line, line > 0 ? wall / line : 0.0, wall > 0 ? 100.0 * cpu / wall : 0.0);
+                done ? "ok    " : "FAILED", wall, line, line > 0 ? wall / line : 0.0,
+                wall > 0 ? 100.0 * cpu / wall : 0.0);
     totals.wall += wall;
     totals.line += line;
     totals.cpu += cpu;
@@ -105,10 +106,13 @@ RunRatios RunOperations(LinkContext& link, const std::string& logPath, const std
     std::vector<uint8_t> readBack(8192);
     size_t logIndex = 0;
     bool ok = true;
-    ratios.program = Measure(label, "program", [&] { return ProgramProcessor(link); }, logPath, logIndex, totals, ok);
-    ratios.read = Measure(label, "read", [&] { return ReadProcessor(link, readBack); }, logPath, logIndex, totals, ok);
+    ratios.program = Measure(
+        label, "program", [&] { return ProgramProcessor(link); }, logPath, logIndex, totals, ok);
+    ratios.read = Measure(
+        label, "read", [&] { return ReadProcessor(link, readBack); }, logPath, logIndex, totals, ok);
     uint16_t mark = 0;
-    ratios.verify = Measure(label, "verify", [&] { return CompareWithBuffer(link, false, mark); }, logPath, logIndex, totals, ok);
+    ratios.verify = Measure(
+        label, "verify", [&] { return CompareWithBuffer(link, false, mark); }, logPath, logIndex, totals, ok);
     link.Line.Close();
     ratios.ok = ok && std::equal(readBack.begin(), readBack.end(), TheBuffer().begin());
     ratios.total = totals.Ratio();
@@ -157,8 +161,10 @@ int main()
     Totals totals;
     RunRatios direct = RunOperations(link, logPath, "", totals);
     bool ok = direct.ok;
-    std::printf("total    %s  wall %7.3f s  line %7.3f s  wall/line %.4f (goal <= 1.02)  cpu/wall %5.2f %% (goal < 5 %%)\n",
-        ok ? "ok    " : "FAILED", totals.wall, totals.line, totals.Ratio(), totals.wall > 0 ? 100.0 * totals.cpu / totals.wall : 0.0);
+    std::printf(
+        "total    %s  wall %7.3f s  line %7.3f s  wall/line %.4f (goal <= 1.02)  cpu/wall %5.2f %% (goal < 5 %%)\n",
+        ok ? "ok    " : "FAILED", totals.wall, totals.line, totals.Ratio(),
+        totals.wall > 0 ? 100.0 * totals.cpu / totals.wall : 0.0);
 
     std::printf("bench-link: behind a USB adapter that holds each reply chunk until the next multiple of L ms\n");
     const uint32_t latencies[] = {1, 4, 16};
@@ -175,8 +181,8 @@ int main()
 
     std::printf("wall/line  program  read     verify   total\n");
     auto row = [](uint32_t latencyMs, const RunRatios& ratios) {
-        std::printf("L %2u ms    %.4f   %.4f   %.4f   %.4f%s\n", latencyMs, ratios.program, ratios.read, ratios.verify, ratios.total,
-            ratios.ok ? "" : "  FAILED");
+        std::printf("L %2u ms    %.4f   %.4f   %.4f   %.4f%s\n", latencyMs, ratios.program, ratios.read, ratios.verify,
+                    ratios.total, ratios.ok ? "" : "  FAILED");
     };
     row(0, direct);
     for (size_t i = 0; i < behind.size(); ++i)

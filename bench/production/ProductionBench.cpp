@@ -36,7 +36,10 @@
 
 namespace {
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 struct Measured {
     int Status = -1;
@@ -58,17 +61,16 @@ Measured RunGang(int ports, const std::string& image, const std::vector<std::str
     getrusage(RUSAGE_CHILDREN, &before);
     const auto start = std::chrono::steady_clock::now();
     using testsupport::ChildStream;
-    testsupport::ChildProcess run(words, testsupport::ChildOptions()
-                                             .Out(ChildStream::Null())
-                                             .Err(ChildStream::Null())); // the runs' messages
+    testsupport::ChildProcess run(
+        words, testsupport::ChildOptions().Out(ChildStream::Null()).Err(ChildStream::Null())); // the runs' messages
     if (!run.Started())
         return measured;
     const int code = run.Wait();
     getrusage(RUSAGE_CHILDREN, &after);
     measured.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     measured.Status = code >= 0 ? code : -1;
-    measured.CpuWithSimulators = Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) -
-                                 Seconds(before.ru_stime);
+    measured.CpuWithSimulators =
+        Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) - Seconds(before.ru_stime);
     return measured;
 }
 
@@ -159,8 +161,10 @@ void Database(const std::string& image)
         return sequence.Reserve(UINT32_MAX - 1, number, error);
     });
     double insert = MeanMs(Calls, [&](int i) {
-        return table.Insert(R"({"time":"2027-01-02T14:03:59+0100","port":"sim#1","chip":"AT89C52","signature":"1E52FF",)"
-                            R"("image":"fw.hex","image_crc32":"0A1B2C3D","serial":)" + std::to_string(i) +
+        return table.Insert(
+            R"({"time":"2027-01-02T14:03:59+0100","port":"sim#1","chip":"AT89C52","signature":"1E52FF",)"
+            R"("image":"fw.hex","image_crc32":"0A1B2C3D","serial":)" +
+                std::to_string(i) +
                 R"(,"serial_bytes":"01000000","operations":[{"name":"write","result":"ok","seconds":21.5}],)"
                 R"("differences":0,"exit_code":0,"host":"bench","run":"0011223344556677"})",
             error);
@@ -204,7 +208,7 @@ int main()
         if (ports == 1)
             single = m.Wall;
         std::printf("%-6d %10.2f %12.3f %17.2f%%\n", ports, m.Wall, single > 0 ? m.Wall / single : 0.0,
-            100.0 * m.CpuWithSimulators / ports / m.Wall);
+                    100.0 * m.CpuWithSimulators / ports / m.Wall);
     }
     Database(path);
     std::remove(path.c_str());

@@ -6,12 +6,12 @@
 // paint) and ends. Prints the fastest, median and slowest runs against the goal.
 //
 //   bench-startup [runs]      (default 20)
-#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "platform/display/Platform.h"
 #include "services/Resources.h"
+#include "shell/KitApplication.h"
 #include "tests/support/ChildProcess.h"
 
 #include <unistd.h>
@@ -23,7 +23,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -64,7 +63,7 @@ double TimeOneStart(const std::string& self)
     // The child reports on the descriptor it is given: its standard output here.
     const auto start = std::chrono::steady_clock::now();
     testsupport::ChildProcess child({self, "--child", "1"},
-                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+                                    testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
     char byte = 0;
     const bool reported = child.Started() && ::read(child.Output(), &byte, 1) == 1;
     const auto frame = std::chrono::steady_clock::now();

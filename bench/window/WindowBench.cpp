@@ -11,7 +11,6 @@
 // Xvfb the bench says so and ends (0).
 //
 //   bench-window [runs] [idle seconds]      (default 9 runs, 10 s)
-#include "shell/KitApplication.h"
 #include "bench/window/ExposeProbe.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
@@ -26,6 +25,7 @@
 #include "platform/display/Platform.h"
 #include "services/ModalRun.h"
 #include "services/Resources.h"
+#include "shell/KitApplication.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VirtualXServer.h"
 
@@ -220,13 +220,14 @@ ChildOutput RunOne(const std::string& self, const std::string& task, double seco
     // The child reports on the descriptor it is given: its standard output here.
     const auto start = std::chrono::steady_clock::now();
     testsupport::ChildProcess child({self, "--child", task, "1", std::to_string(seconds)},
-                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+                                    testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
     if (!child.Started())
         return output;
     char buffer[256];
     for (ssize_t n; (n = read(child.Output(), buffer, sizeof buffer)) > 0;) {
         if (output.FirstFrameMs < 0 && task == "start" && buffer[0] == 'F') {
-            output.FirstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            output.FirstFrameMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             output.Text.append(buffer + 1, static_cast<size_t>(n - 1));
         } else {
             output.Text.append(buffer, static_cast<size_t>(n));
@@ -251,7 +252,7 @@ ExposeFigures MeasureExpose(const std::string& self, const std::string& display,
 {
     ExposeFigures figures;
     testsupport::ChildProcess child({self, "--child", "expose", "1", "0"},
-                                   testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+                                    testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
     if (!child.Started())
         return figures;
     char first = 0;
@@ -304,8 +305,9 @@ Figures Measure(const std::string& self, int runs, double seconds)
 
 void PrintLine(const char* what, double headless, double window, double goal, const char* unit)
 {
-    std::printf("  %-40s headless %9.4f %-3s window %9.4f %-3s window/headless %7.2f   window/goal %5.2f (goal below %g %s)\n",
-                what, headless, unit, window, unit, headless > 0 ? window / headless : 0.0, window / goal, goal, unit);
+    std::printf(
+        "  %-40s headless %9.4f %-3s window %9.4f %-3s window/headless %7.2f   window/goal %5.2f (goal below %g %s)\n",
+        what, headless, unit, window, unit, headless > 0 ? window / headless : 0.0, window / goal, goal, unit);
 }
 
 } // namespace
@@ -358,7 +360,8 @@ int main(int argc, char** argv)
     constexpr double ExposeGoalMs = 20;
     char what[64];
     std::snprintf(what, sizeof what, "expose to repaint, median of %d", ExposeSamples);
-    std::printf("  %-40s headless (no window)    window %9.4f ms  (worst %.3f ms)   window/goal %5.2f (goal below %g ms)\n",
-                what, expose.MedianMs, expose.WorstMs, expose.MedianMs / ExposeGoalMs, ExposeGoalMs);
+    std::printf(
+        "  %-40s headless (no window)    window %9.4f ms  (worst %.3f ms)   window/goal %5.2f (goal below %g ms)\n",
+        what, expose.MedianMs, expose.WorstMs, expose.MedianMs / ExposeGoalMs, ExposeGoalMs);
     return 0;
 }

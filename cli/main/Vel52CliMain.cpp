@@ -3,8 +3,8 @@
 // benches; see CliUsageText() for what it does.
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
-#include "cli/ProductionRun.h"
 #include "cli/PortList.h"
+#include "cli/ProductionRun.h"
 #include "cli/ProgramTexts.h"
 #include "cli/ReportRun.h"
 #include "cli/Terminal.h"

@@ -19,12 +19,12 @@
 // Which kind of object file a file is, is the object file reader's to tell (it
 // has a target of its own); here only the plain marks of ELF and archives are
 // checked against it.
-#include "cli/ImageFormat.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
 #include "buffer/HexFile.h"
 #include "buffer/ObjectFile.h"
 #include "buffer/RecordCheck.h"
+#include "cli/ImageFormat.h"
 #include "fuzz/Oracle.h"
 #include "userport/UserInterface.h"
 
@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     static const char* const names[] = {"prog.hex", "prog.IHX", "prog.bin", "prog", "-", "prog.s19"};
-    static const FileFormat choices[] = {FileFormat::ByExtension, FileFormat::Hex, FileFormat::Binary, FileFormat::SRecord};
+    static const FileFormat choices[] = {FileFormat::ByExtension, FileFormat::Hex, FileFormat::Binary,
+                                         FileFormat::SRecord};
     std::string_view name;
     FileFormat chosen;
     bool force;
@@ -171,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The object file reader's verdict, where its marks are plain.
     const ObjectKind kind = DetectObjectFile(text);
-    if (text.substr(0, 4) == "\x7F" "ELF")
+    if (text.substr(0, 4) == "\x7F"
+                             "ELF")
         Expect(kind == ObjectKind::Elf);
     if (text.substr(0, 8) == "!<arch>\n" || text.substr(0, 8) == "!<thin>\n")
         Expect(kind == ObjectKind::Archive);

@@ -3,8 +3,8 @@
 // first one. Every whole record after the header is read, a partial one never; the
 // second round gives the same events; each event's stored form reads back to the
 // same event; and a caption key among them is only an event like any other.
-#include "shell/DemoFile.h"
 #include "kit/Event.h"
+#include "shell/DemoFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DemoFile demo;
     if (!demo.OpenForReplay(std::span<const uint8_t>(data, size)))
         std::abort(); // bytes in memory always open
-    const size_t whole = size > static_cast<size_t>(DemoFile::HeaderSize)
-        ? (size - DemoFile::HeaderSize) / DemoFile::RecordSize : 0;
+    const size_t whole =
+        size > static_cast<size_t>(DemoFile::HeaderSize) ? (size - DemoFile::HeaderSize) / DemoFile::RecordSize : 0;
     std::vector<Replayed> first = OneRound(demo, whole);
     if (first.size() != whole)
         std::abort();

@@ -4,8 +4,8 @@
 #include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>

@@ -23,18 +23,18 @@
 #include "buffer/HexFile.h"
 #include "buffer/RecordCheck.h"
 #include "fuzz/Oracle.h"
-#include "userport/UserInterface.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/WholeFile.h"
+#include "userport/UserInterface.h"
 
 #include <array>
-#include <optional>
-#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -115,7 +115,7 @@ public:
     {
         const char* at = reinterpret_cast<const char*>(data);
         const char* end = at + size;
-        for (const char* lf; (lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))); ) {
+        for (const char* lf; (lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));) {
             command_.append(at, lf);
             if (!command_.empty() && command_.back() == '\r')
                 command_.pop_back();
@@ -293,8 +293,8 @@ FUZZ_ORACLE std::string Unescape(std::string_view text)
 // for, in order, and the reply received for the last request of each (a reply
 // that did not end comes with its note, which no good reply can end in).
 struct BlockReplies {
-    std::vector<int> Asked;         // block numbers, as first asked for
-    std::vector<std::string> Last;  // by block number: the reply to its last request
+    std::vector<int> Asked;        // block numbers, as first asked for
+    std::vector<std::string> Last; // by block number: the reply to its last request
     int LastAsked = -1;
 };
 
@@ -413,10 +413,11 @@ FUZZ_ORACLE void CheckRead(const BlockReplies& found, bool succeeded, std::span<
 
 // A verify (against the buffer) or a blank check (buffer nullptr: every byte
 // FFh). `listed`: the differences of the last list the verify wrote.
-FUZZ_ORACLE void CheckScan(const BlockReplies& found, bool succeeded, int chipBlocks, const BufferImage* buffer, int listed)
+FUZZ_ORACLE void CheckScan(const BlockReplies& found, bool succeeded, int chipBlocks, const BufferImage* buffer,
+                           int listed)
 {
     if (succeeded && static_cast<int>(found.Asked.size()) != chipBlocks)
-        std::abort(); // success without every block
+        std::abort();              // success without every block
     size_t certain = 0, maybe = 0; // bytes that differ in blocks certainly taken, and in the last one
     for (int block : found.Asked) {
         const std::string& reply = found.Last[static_cast<size_t>(block)];
@@ -433,7 +434,8 @@ FUZZ_ORACLE void CheckScan(const BlockReplies& found, bool succeeded, int chipBl
             std::abort(); // success with a byte that differs
         (sure ? certain : maybe) += differ;
     }
-    if (buffer && listed >= 0 && static_cast<size_t>(listed) != certain && static_cast<size_t>(listed) != certain + maybe)
+    if (buffer && listed >= 0 && static_cast<size_t>(listed) != certain &&
+        static_cast<size_t>(listed) != certain + maybe)
         std::abort(); // the list does not hold the differences of the blocks taken
 }
 

@@ -66,7 +66,8 @@ void ReferenceLoad(std::string_view bytes, BufferImage& image, std::optional<uin
             if (address < BufferSize) {
                 image[static_cast<size_t>(address)] = static_cast<uint8_t>(bytes[static_cast<size_t>(offset + k)]);
             } else {
-                beyond = beyond ? std::min<uint32_t>(*beyond, static_cast<uint32_t>(address)) : static_cast<uint32_t>(address);
+                beyond = beyond ? std::min<uint32_t>(*beyond, static_cast<uint32_t>(address))
+                                : static_cast<uint32_t>(address);
                 break; // the rest lies higher still
             }
         }
@@ -103,10 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (name.empty() || ObjectKindHint(kind).compare(0, name.size(), name) != 0)
             std::abort();
     }
-    if ((kind == ObjectKind::Elf) != (bytes.substr(0, 4) == "\x7F" "ELF"))
+    if ((kind == ObjectKind::Elf) != (bytes.substr(0, 4) == "\x7F"
+                                                            "ELF"))
         std::abort();
     CheckLoad(bytes);
     if (kind != ObjectKind::Elf)
-        CheckLoad("\x7F" "ELF" + std::string(bytes));
+        CheckLoad("\x7F"
+                  "ELF" +
+                  std::string(bytes));
     return 0;
 }

@@ -4,8 +4,8 @@
 // with a binary file and within the buffer, --lock only with a verify. The same
 // arguments parse the same way twice.
 #include "cli/CliOptions.h"
-#include "records/ConnectionText.h"
 #include "link/Processor.h"
+#include "records/ConnectionText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,15 +31,14 @@ bool SameOptions(const CliOptions& a, const CliOptions& b)
     return a.Chip == b.Chip && a.Port == b.Port && a.Identify == b.Identify && a.Erase == b.Erase &&
            a.BlankCheck == b.BlankCheck && a.WriteFile == b.WriteFile && a.VerifyFile == b.VerifyFile &&
            a.ReadFile == b.ReadFile && a.Lock == b.Lock && a.NoErase == b.NoErase && a.NoVerify == b.NoVerify &&
-           a.Address == b.Address && a.Format == b.Format && a.Yes == b.Yes && a.Quiet == b.Quiet &&
-           a.Help == b.Help && a.Version == b.Version && a.ListPorts == b.ListPorts && a.Ports == b.Ports &&
-           a.Checksum == b.Checksum && a.VerifyImageOnly == b.VerifyImageOnly && a.LogFile == b.LogFile &&
-           a.SerialFile == b.SerialFile && a.SerialOverwrite == b.SerialOverwrite && a.Repeat == b.Repeat &&
-           a.Count == b.Count && a.AutoDetect == b.AutoDetect && a.TraceFile == b.TraceFile &&
-           a.Verbose == b.Verbose && a.Serial.has_value() == b.Serial.has_value() &&
-           a.SerialLayout.has_value() == b.SerialLayout.has_value() && a.SerialDb == b.SerialDb &&
-           a.SerialName == b.SerialName && a.LogDb == b.LogDb && a.ReportSource == b.ReportSource &&
-           a.HtmlFile == b.HtmlFile;
+           a.Address == b.Address && a.Format == b.Format && a.Yes == b.Yes && a.Quiet == b.Quiet && a.Help == b.Help &&
+           a.Version == b.Version && a.ListPorts == b.ListPorts && a.Ports == b.Ports && a.Checksum == b.Checksum &&
+           a.VerifyImageOnly == b.VerifyImageOnly && a.LogFile == b.LogFile && a.SerialFile == b.SerialFile &&
+           a.SerialOverwrite == b.SerialOverwrite && a.Repeat == b.Repeat && a.Count == b.Count &&
+           a.AutoDetect == b.AutoDetect && a.TraceFile == b.TraceFile && a.Verbose == b.Verbose &&
+           a.Serial.has_value() == b.Serial.has_value() && a.SerialLayout.has_value() == b.SerialLayout.has_value() &&
+           a.SerialDb == b.SerialDb && a.SerialName == b.SerialName && a.LogDb == b.LogDb &&
+           a.ReportSource == b.ReportSource && a.HtmlFile == b.HtmlFile;
 }
 
 void CheckAccepted(const CliOptions& options)
@@ -62,8 +61,8 @@ void CheckAccepted(const CliOptions& options)
     if (!FindProcessorType(options.Chip))
         std::abort();
     const bool anyOperation = options.Identify || options.Erase || options.BlankCheck || options.Checksum ||
-        !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty() ||
-        options.Lock != LockChoice::None;
+                              !options.WriteFile.empty() || !options.VerifyFile.empty() || !options.ReadFile.empty() ||
+                              options.Lock != LockChoice::None;
     if (!anyOperation)
         std::abort();
     if (options.Lock != LockChoice::None && !options.Verifies())

@@ -82,7 +82,8 @@ bool SameItem(const ResourceItem& a, const ResourceItem& b)
 
 // Every item of `items` (keys unique) read back from the container's bytes at
 // [start, start + length) of `bytes`, and nothing else in its index.
-void ExpectHolds(const std::vector<uint8_t>& bytes, uint64_t start, uint64_t length, const std::vector<ResourceItem>& items)
+void ExpectHolds(const std::vector<uint8_t>& bytes, uint64_t start, uint64_t length,
+                 const std::vector<ResourceItem>& items)
 {
     ResourceFile file;
     Expect(file.Open(std::make_unique<MemorySource>(bytes), start, length) == ResourceFile::Status::Ok);
@@ -179,8 +180,9 @@ FUZZ_ORACLE std::vector<ResourceItem> PlainRead(const std::vector<uint8_t>& b)
         const std::string& a = items[i - 1].Key;
         const std::string& c = items[i].Key;
         // Unsigned bytes, a key before every longer key it starts.
-        Expect(std::lexicographical_compare(a.begin(), a.end(), c.begin(), c.end(),
-                                            [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); }));
+        Expect(std::lexicographical_compare(a.begin(), a.end(), c.begin(), c.end(), [](char x, char y) {
+            return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+        }));
     }
     return items;
 }
@@ -338,7 +340,8 @@ FUZZ_ORACLE void WritePalettes(Description& in)
             const ColourTableBytes entry = loaded->Entry(FirstRow + k, scheme);
             Expect(std::equal(entry.begin(), entry.end(), expected.begin() + 48 * k + 16 * scheme));
         }
-    Expect(loaded->Entry(FirstRow - 1, 0) == ColourTableBytes{} && loaded->Entry(FirstRow + Rows, 0) == ColourTableBytes{});
+    Expect(loaded->Entry(FirstRow - 1, 0) == ColourTableBytes{} &&
+           loaded->Entry(FirstRow + Rows, 0) == ColourTableBytes{});
 }
 
 void WriteAdapters(Description& in)
@@ -348,14 +351,14 @@ void WriteAdapters(Description& in)
     std::string source = "# driver mode width height bios\n";
     const size_t count = 1 + in.Byte() % 12;
     for (size_t i = 0; i < count; ++i) {
-        AdapterMode mode{static_cast<uint16_t>(in.Byte() % 12), static_cast<uint16_t>(in.Byte() % 6), in.Word(), in.Word(),
-                         in.Byte()};
+        AdapterMode mode{static_cast<uint16_t>(in.Byte() % 12), static_cast<uint16_t>(in.Byte() % 6), in.Word(),
+                         in.Word(), in.Byte()};
         if (!seen.insert({mode.Driver, mode.Mode}).second)
             continue; // a mode twice is refused: the source would be wrong
         modes.push_back(mode);
         static const char hex[] = "0123456789abcdef";
-        source += std::to_string(mode.Driver) + " " + std::to_string(mode.Mode) + "\t" + std::to_string(mode.Width) + " " +
-                  std::to_string(mode.Height) + "  " + hex[mode.BiosMode >> 4] + hex[mode.BiosMode & 15] + "h\n";
+        source += std::to_string(mode.Driver) + " " + std::to_string(mode.Mode) + "\t" + std::to_string(mode.Width) +
+                  " " + std::to_string(mode.Height) + "  " + hex[mode.BiosMode >> 4] + hex[mode.BiosMode & 15] + "h\n";
     }
     std::vector<uint8_t> stored;
     std::string error;
@@ -367,7 +370,8 @@ void WriteAdapters(Description& in)
         for (const AdapterMode& mode : modes)
             if (mode.Driver == driver)
                 expected.push_back(mode);
-        std::stable_sort(expected.begin(), expected.end(), [](const AdapterMode& a, const AdapterMode& b) { return a.Mode < b.Mode; });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const AdapterMode& a, const AdapterMode& b) { return a.Mode < b.Mode; });
         Expect(set->ForDriver(driver) == expected);
     }
 }
@@ -455,8 +459,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (ResourceFile::FindTrailer(source, start, length) == ResourceFile::TrailerStatus::Found)
         (void)file.Open(std::make_unique<MemorySource>(input), start, length);
 
-    for (uint16_t type : {ObjectType::StringList, ObjectType::Icon, ObjectType::Font,
-                          ObjectType::DriverSet, ObjectType::ColourTables})
+    for (uint16_t type :
+         {ObjectType::StringList, ObjectType::Icon, ObjectType::Font, ObjectType::DriverSet, ObjectType::ColourTables})
         Exercise(type, input);
 
     if (size == 0)

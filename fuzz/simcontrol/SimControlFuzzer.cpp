@@ -62,8 +62,8 @@ std::vector<uint8_t> Pattern(size_t size, int seed)
 const std::map<std::string, std::vector<uint8_t>>& Files()
 {
     static const std::map<std::string, std::vector<uint8_t>> files = {
-        {"img", Pattern(300, 1)},     // shorter than any chip
-        {"big", Pattern(9000, 2)},    // longer than the largest
+        {"img", Pattern(300, 1)},  // shorter than any chip
+        {"big", Pattern(9000, 2)}, // longer than the largest
         {"empty", {}},
         {"IMG.BIN", Pattern(2048, 3)}, // exactly the 2051's size
     };

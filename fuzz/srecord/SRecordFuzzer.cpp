@@ -64,7 +64,8 @@ void ReferenceLoad(std::string_view text, BufferImage& image, std::optional<uint
             address = address << 8 | static_cast<uint64_t>(byte(static_cast<size_t>(i)));
         for (int k = 0; k < count - addressBytes - 1; ++k, ++address) {
             if (address < BufferSize) {
-                image[static_cast<size_t>(address)] = static_cast<uint8_t>(byte(static_cast<size_t>(1 + addressBytes + k)));
+                image[static_cast<size_t>(address)] =
+                    static_cast<uint8_t>(byte(static_cast<size_t>(1 + addressBytes + k)));
             } else {
                 auto here = static_cast<uint32_t>(address);
                 beyond = beyond ? std::min(*beyond, here) : here;

@@ -12,11 +12,11 @@
 //    RECORD records when neither replays, else none; the demo file is there and
 //    valid (in a directory of the target's own, in memory, the working directory
 //    while the demo starts), so every choice takes effect.
-#include "shell/KitApplication.h"
 #include "fuzz/Oracle.h"
 #include "kit/Globals.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/Utility.h"
+#include "shell/KitApplication.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -155,10 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Expect(ColourScheme == ReferenceScheme(parameters) && app.GraphMode == ReferenceGraphMode(parameters));
 
     const bool play = ReferenceHas(parameters, "PLAY"), demo = ReferenceHas(parameters, "DEMO");
-    const uint8_t expected = play ? KitApplication::DemoPlay
-                           : demo ? KitApplication::DemoWithPauses
-                           : ReferenceHas(parameters, "RECORD") ? KitApplication::DemoRecord
-                                                                : KitApplication::DemoOff;
+    const uint8_t expected = play                                 ? KitApplication::DemoPlay
+                             : demo                               ? KitApplication::DemoWithPauses
+                             : ReferenceHas(parameters, "RECORD") ? KitApplication::DemoRecord
+                                                                  : KitApplication::DemoOff;
     {
         const ScratchDirectory::Inside here(DemoDirectory());
         Expect(here.Entered());

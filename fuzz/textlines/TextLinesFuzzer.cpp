@@ -25,7 +25,8 @@ bool MatchesReferenceSplit(std::string_view text, const std::vector<std::string>
         if (end == std::string_view::npos)
             end = text.size();
         if (count < static_cast<size_t>(TextDocument::MaxLines)) {
-            if (count >= lines.size() || lines[count] != text.substr(start, std::min(end - start, TextDocument::MaxLineLength)))
+            if (count >= lines.size() ||
+                lines[count] != text.substr(start, std::min(end - start, TextDocument::MaxLineLength)))
                 return false;
             ++count;
         }
@@ -60,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!document.Opened() || !MatchesReferenceSplit(text, document.Lines))
         std::abort();
     for (int32_t n = 0; n <= document.LineCount() + 1; ++n)
-        if (document.GetLine(n) != (n >= 1 && n <= document.LineCount() ? document.Lines[static_cast<size_t>(n - 1)] : ""))
+        if (document.GetLine(n) !=
+            (n >= 1 && n <= document.LineCount() ? document.Lines[static_cast<size_t>(n - 1)] : ""))
             std::abort();
     // An edit of a line past the end appends empty lines up to it and cuts the text.
     const int32_t beyond = document.LineCount() + 2;
     if (!document.SetLine(std::string(text), beyond) || document.LineCount() != beyond ||
-        document.GetLine(beyond) != text.substr(0, TextDocument::MaxLineLength) || !document.GetLine(beyond - 1).empty())
+        document.GetLine(beyond) != text.substr(0, TextDocument::MaxLineLength) ||
+        !document.GetLine(beyond - 1).empty())
         std::abort();
     return 0;
 }

@@ -29,18 +29,10 @@ void Beep(int kind)
     if (!BeepSwitch)
         return;
     switch (kind) {
-    case 0:
-        Sound({{1200, 50}, {900, 50}, {600, 50}});
-        break;
-    case 1:
-        Sound({{600, 50}, {900, 50}, {1200, 50}});
-        break;
-    case 3:
-        Sound({{800, 100}});
-        break;
-    case 4:
-        Sound({{1200, 3}});
-        break;
+    case 0: Sound({{1200, 50}, {900, 50}, {600, 50}}); break;
+    case 1: Sound({{600, 50}, {900, 50}, {1200, 50}}); break;
+    case 3: Sound({{800, 100}}); break;
+    case 4: Sound({{1200, 3}}); break;
     case 5:
         for (int i = 0; i < 5; ++i)
             Beep(1);

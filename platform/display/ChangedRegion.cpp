@@ -42,7 +42,9 @@ bool ChangedRegion::Add(long long x1, long long y1, long long x2, long long y2)
     if (y1 > y2)
         std::swap(y1, y2);
     // Clipped in 64 bits first: the box may lie far off the screen.
-    auto clamp = [](long long value, int low, int high) { return static_cast<int>(std::clamp<long long>(value, low, high)); };
+    auto clamp = [](long long value, int low, int high) {
+        return static_cast<int>(std::clamp<long long>(value, low, high));
+    };
     PixelRect rect{clamp(x1, bounds_.Left, bounds_.Right), clamp(y1, bounds_.Top, bounds_.Bottom),
                    clamp(x2 + 1, bounds_.Left, bounds_.Right), clamp(y2 + 1, bounds_.Top, bounds_.Bottom)};
     if (rect.Empty())

@@ -25,7 +25,7 @@ public:
     // `urgent` false lets the display skip frames that come too fast (busy loops).
     virtual void Present(bool urgent) = 0;
     virtual void WarpPointer(int x, int y) = 0; // framebuffer pixels
-    virtual void Close() = 0;                    // the window goes; input stops
+    virtual void Close() = 0;                   // the window goes; input stops
 };
 
 // The display VEL52_DISPLAY names: "headless", else the SDL window ("sdl", the default).

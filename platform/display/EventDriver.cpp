@@ -91,8 +91,8 @@ struct EventDriver::Impl {
 
     bool MouseEventDueLocked(uint64_t nowMs) const
     {
-        return RingCount > 0 || X != ReportedX || Y != ReportedY || Buttons != ReportedButtons
-            || (ReportedButtons != 0 && nowMs >= NextAutoMs);
+        return RingCount > 0 || X != ReportedX || Y != ReportedY || Buttons != ReportedButtons ||
+               (ReportedButtons != 0 && nowMs >= NextAutoMs);
     }
     bool PendingLocked(uint64_t nowMs) const { return !Keys.empty() || MouseEventDueLocked(nowMs); }
 
@@ -125,10 +125,10 @@ struct EventDriver::Impl {
         record.Ticks = change.Ticks;
         record.Double = false;
         if (pressed) {
-            record.Double = HaveLastDown && change.Buttons == LastDownButtons && change.Ticks >= LastDownTicks
-                && change.Ticks - LastDownTicks <= DoubleClickTicks
-                && std::abs(change.X - LastDownX) <= DoubleClickDistance
-                && std::abs(change.Y - LastDownY) <= DoubleClickDistance;
+            record.Double = HaveLastDown && change.Buttons == LastDownButtons && change.Ticks >= LastDownTicks &&
+                            change.Ticks - LastDownTicks <= DoubleClickTicks &&
+                            std::abs(change.X - LastDownX) <= DoubleClickDistance &&
+                            std::abs(change.Y - LastDownY) <= DoubleClickDistance;
             // A double click ends the pair: a third press starts a new one.
             HaveLastDown = !record.Double;
             LastDownTicks = change.Ticks;
@@ -141,7 +141,6 @@ struct EventDriver::Impl {
         ReportedX = change.X;
         ReportedY = change.Y;
     }
-
 };
 
 EventDriver::EventDriver() : impl_(std::make_unique<Impl>()) {}
@@ -192,7 +191,8 @@ bool EventDriver::RemoveKey(uint16_t code)
 {
     Poll();
     std::lock_guard lock(impl_->Lock);
-    auto found = std::find_if(impl_->Keys.begin(), impl_->Keys.end(), [code](const KeyEntry& k) { return k.Code == code; });
+    auto found =
+        std::find_if(impl_->Keys.begin(), impl_->Keys.end(), [code](const KeyEntry& k) { return k.Code == code; });
     if (found == impl_->Keys.end())
         return false;
     impl_->Keys.erase(found);

@@ -25,12 +25,12 @@ inline constexpr uint16_t EvMouseAuto = 0x0008;
 enum class PointerShape : uint8_t { Arrow, Hand, Hourglass, FourWay };
 
 struct MouseRecord {
-    uint16_t What = 0;    // one of the EvMouse kinds
-    uint8_t Buttons = 0;  // 1 left, 2 right
-    bool Double = false;  // double click (set, never tested by the kit)
+    uint16_t What = 0;   // one of the EvMouse kinds
+    uint8_t Buttons = 0; // 1 left, 2 right
+    bool Double = false; // double click (set, never tested by the kit)
     int16_t X = 0;
     int16_t Y = 0;
-    uint32_t Ticks = 0;   // BIOS tick count: the ring's stamp for press/release, else now
+    uint32_t Ticks = 0; // BIOS tick count: the ring's stamp for press/release, else now
 };
 
 // Why the program is asked to end from outside (see EventDriver::RequestQuit).
@@ -64,7 +64,7 @@ public:
     int MouseX() const;
     int MouseY() const;
     uint8_t MouseButtons() const;
-    void ShowPointer();  // counted like the mouse driver: shown when the count is 0
+    void ShowPointer(); // counted like the mouse driver: shown when the count is 0
     void HidePointer();
     bool PointerVisible() const;
     int PointerHideCount() const;

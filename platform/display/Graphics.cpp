@@ -104,8 +104,7 @@ void WalkLine(i64 x1, i64 y1, i64 x2, i64 y2, const Box& clip, Plot&& plot)
 // The clip box is grown by the offset so a thick line just off the screen still
 // shows its outer strand.
 template <class Plot>
-void StrokeLine(i64 x1, i64 y1, i64 x2, i64 y2, int thickness, uint16_t pattern, const Box& screen,
-                Plot&& plot)
+void StrokeLine(i64 x1, i64 y1, i64 x2, i64 y2, int thickness, uint16_t pattern, const Box& screen, Plot&& plot)
 {
     const bool xMajor = XMajor(x1, y1, x2, y2);
     const int reach = thickness == Bgi::ThickWidth ? 1 : 0;
@@ -283,8 +282,7 @@ void Graphics::HorizontalSpan(int x1, int x2, int y, int colour)
         return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, fb_.Width - 1);
-    std::memset(&fb_.Pixels[static_cast<size_t>(y) * fb_.Width + x1], colour & 15,
-                static_cast<size_t>(x2 - x1 + 1));
+    std::memset(&fb_.Pixels[static_cast<size_t>(y) * fb_.Width + x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
 }
 
 void Graphics::PutPixel(int x, int y, int colour)
@@ -340,13 +338,12 @@ void Graphics::Rectangle(int x1, int y1, int x2, int y2)
         const auto& side = sides[s];
         drawn[s] = StrokeBox(side[0], side[1], side[2], side[3], lineThickness_);
         fb_.Changed(drawn[s].Left, drawn[s].Top, drawn[s].Right, drawn[s].Bottom);
-        StrokeLine(side[0], side[1], side[2], side[3], lineThickness_, linePattern_, ScreenBox(fb_),
-                   [&](i64 x, i64 y) {
-                       for (int earlier = 0; earlier < s; ++earlier)
-                           if (drawn[earlier].Contains(x, y))
-                               return;
-                       Plot(static_cast<int>(x), static_cast<int>(y), colour_);
-                   });
+        StrokeLine(side[0], side[1], side[2], side[3], lineThickness_, linePattern_, ScreenBox(fb_), [&](i64 x, i64 y) {
+            for (int earlier = 0; earlier < s; ++earlier)
+                if (drawn[earlier].Contains(x, y))
+                    return;
+            Plot(static_cast<int>(x), static_cast<int>(y), colour_);
+        });
     }
 }
 
@@ -385,8 +382,7 @@ void Graphics::Arc(int x, int y, int startAngle, int endAngle, int radius)
     const Box screen = ScreenBox(fb_);
     auto put = [&](i64 px, i64 py) {
         if (screen.Contains(px, py)) {
-            fb_.Pixels[static_cast<size_t>(py) * fb_.Width + static_cast<size_t>(px)] =
-                static_cast<uint8_t>(colour_);
+            fb_.Pixels[static_cast<size_t>(py) * fb_.Width + static_cast<size_t>(px)] = static_cast<uint8_t>(colour_);
         }
     };
     const i64 reach = lineThickness_ == Bgi::ThickWidth ? 1 : 0;

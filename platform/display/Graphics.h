@@ -88,7 +88,11 @@ public:
     // lower case one third of the component) from now on, on the whole screen; a
     // mode switch brings the standard colours back. Other numbers are ignored.
     void SetPalette(int colour, int egaColour);
-    void MoveTo(int x, int y) { cpX_ = x; cpY_ = y; }
+    void MoveTo(int x, int y)
+    {
+        cpX_ = x;
+        cpY_ = y;
+    }
     int GetX() const { return cpX_; }
     int GetY() const { return cpY_; }
 
@@ -134,7 +138,7 @@ public:
     void SetModeHook(ModeHook hook) { modeHook_ = std::move(hook); }
 
 private:
-    void Plot(int x, int y, int colour);     // clipped, honours the write mode
+    void Plot(int x, int y, int colour); // clipped, honours the write mode
     void PlotLine(int x1, int y1, int x2, int y2, bool pattern);
     void HorizontalSpan(int x1, int x2, int y, int colour); // clipped fill
 

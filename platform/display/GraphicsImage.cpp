@@ -148,11 +148,10 @@ void Graphics::PutImage(int x, int y, std::span<const uint8_t> image, int op)
             std::memcpy(&line[8 * (j - firstByte)], &pixels, 8);
         }
         const uint8_t* __restrict src = line.data() + skip;
-        uint8_t* __restrict dst = &fb_.Pixels[static_cast<size_t>(y + row) * fb_.Width + static_cast<size_t>(x + firstCol)];
+        uint8_t* __restrict dst =
+            &fb_.Pixels[static_cast<size_t>(y + row) * fb_.Width + static_cast<size_t>(x + firstCol)];
         switch (op) {
-        case Bgi::CopyPut:
-            std::memcpy(dst, src, count);
-            break;
+        case Bgi::CopyPut: std::memcpy(dst, src, count); break;
         case Bgi::XorPut:
             for (size_t i = 0; i < count; ++i)
                 dst[i] ^= src[i];

@@ -1,8 +1,8 @@
 // Start-up of the graphics layer: the emulated display adapter (VGA, or EGA and
 // "none" through VEL52_ADAPTER), its modes with their BIOS video mode numbers, and
 // the BGI mode switch that resizes the framebuffer and resets the drawing state.
-#include "platform/display/Graphics.h"
 #include "platform/TextCase.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,8 +10,8 @@
 // rounded down, at least 1.
 // Text is transparent (only a glyph's set pixels are drawn), always in copy mode, and
 // always horizontal.
-#include "platform/display/Graphics.h"
 #include "platform/TextCase.h"
+#include "platform/display/Graphics.h"
 
 #include <algorithm>
 #include <cctype>

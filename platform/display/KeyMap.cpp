@@ -16,47 +16,29 @@ struct SpecialKey {
 };
 
 constexpr SpecialKey SpecialKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},
-    {SDL_SCANCODE_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
-    {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
-    {SDL_SCANCODE_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {SDL_SCANCODE_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0xA600},
-    {SDL_SCANCODE_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},
-    {SDL_SCANCODE_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {SDL_SCANCODE_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},
-    {SDL_SCANCODE_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {SDL_SCANCODE_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},
-    {SDL_SCANCODE_F6, 0x4000, 0x5900, 0x6300, 0x6D00},
-    {SDL_SCANCODE_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},
-    {SDL_SCANCODE_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {SDL_SCANCODE_F9, 0x4300, 0x5C00, 0x6600, 0x7000},
-    {SDL_SCANCODE_F10, 0x4400, 0x5D00, 0x6700, 0x7100},
-    {SDL_SCANCODE_F11, 0x8500, 0x8700, 0x8900, 0x8B00},
-    {SDL_SCANCODE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
-    {SDL_SCANCODE_HOME, 0x4700, 0x4700, 0x7700, 0x9700},
-    {SDL_SCANCODE_UP, 0x4800, 0x4800, 0x8D00, 0x9800},
-    {SDL_SCANCODE_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},
-    {SDL_SCANCODE_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},
-    {SDL_SCANCODE_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {SDL_SCANCODE_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {SDL_SCANCODE_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
-    {SDL_SCANCODE_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
-    {SDL_SCANCODE_INSERT, 0x5200, 0x5200, 0x9200, 0xA200},
+    {SDL_SCANCODE_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},   {SDL_SCANCODE_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},      {SDL_SCANCODE_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {SDL_SCANCODE_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0xA600}, {SDL_SCANCODE_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},
+    {SDL_SCANCODE_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},       {SDL_SCANCODE_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},
+    {SDL_SCANCODE_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},       {SDL_SCANCODE_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},
+    {SDL_SCANCODE_F6, 0x4000, 0x5900, 0x6300, 0x6D00},       {SDL_SCANCODE_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},
+    {SDL_SCANCODE_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},       {SDL_SCANCODE_F9, 0x4300, 0x5C00, 0x6600, 0x7000},
+    {SDL_SCANCODE_F10, 0x4400, 0x5D00, 0x6700, 0x7100},      {SDL_SCANCODE_F11, 0x8500, 0x8700, 0x8900, 0x8B00},
+    {SDL_SCANCODE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},      {SDL_SCANCODE_HOME, 0x4700, 0x4700, 0x7700, 0x9700},
+    {SDL_SCANCODE_UP, 0x4800, 0x4800, 0x8D00, 0x9800},       {SDL_SCANCODE_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},
+    {SDL_SCANCODE_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},     {SDL_SCANCODE_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
+    {SDL_SCANCODE_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},      {SDL_SCANCODE_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
+    {SDL_SCANCODE_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100}, {SDL_SCANCODE_INSERT, 0x5200, 0x5200, 0x9200, 0xA200},
     {SDL_SCANCODE_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
 };
 
 // The keypad without Num Lock moves the cursor like the grey keys.
 constexpr SpecialKey KeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, 0x4700, 0x4700, 0x7700, 0},
-    {SDL_SCANCODE_KP_8, 0x4800, 0x4800, 0x8D00, 0},
-    {SDL_SCANCODE_KP_9, 0x4900, 0x4900, 0x8400, 0},
-    {SDL_SCANCODE_KP_4, 0x4B00, 0x4B00, 0x7300, 0},
-    {SDL_SCANCODE_KP_5, 0x4C00, 0x4C00, 0x8F00, 0},
-    {SDL_SCANCODE_KP_6, 0x4D00, 0x4D00, 0x7400, 0},
-    {SDL_SCANCODE_KP_1, 0x4F00, 0x4F00, 0x7500, 0},
-    {SDL_SCANCODE_KP_2, 0x5000, 0x5000, 0x9100, 0},
-    {SDL_SCANCODE_KP_3, 0x5100, 0x5100, 0x7600, 0},
-    {SDL_SCANCODE_KP_0, 0x5200, 0x5200, 0x9200, 0},
+    {SDL_SCANCODE_KP_7, 0x4700, 0x4700, 0x7700, 0},      {SDL_SCANCODE_KP_8, 0x4800, 0x4800, 0x8D00, 0},
+    {SDL_SCANCODE_KP_9, 0x4900, 0x4900, 0x8400, 0},      {SDL_SCANCODE_KP_4, 0x4B00, 0x4B00, 0x7300, 0},
+    {SDL_SCANCODE_KP_5, 0x4C00, 0x4C00, 0x8F00, 0},      {SDL_SCANCODE_KP_6, 0x4D00, 0x4D00, 0x7400, 0},
+    {SDL_SCANCODE_KP_1, 0x4F00, 0x4F00, 0x7500, 0},      {SDL_SCANCODE_KP_2, 0x5000, 0x5000, 0x9100, 0},
+    {SDL_SCANCODE_KP_3, 0x5100, 0x5100, 0x7600, 0},      {SDL_SCANCODE_KP_0, 0x5200, 0x5200, 0x9200, 0},
     {SDL_SCANCODE_KP_PERIOD, 0x5300, 0x5300, 0x9300, 0},
 };
 
@@ -71,13 +53,19 @@ const SpecialKey* Find(const SpecialKey* begin, const SpecialKey* end, SDL_Scanc
 bool IsModifierKey(SDL_Scancode s)
 {
     switch (s) {
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR:
-    case SDL_SCANCODE_SCROLLLOCK:
-        return true;
-    default:
-        return false;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK: return true;
+    default: return false;
     }
 }
 
@@ -108,10 +96,10 @@ uint8_t ShiftByte(uint16_t mod)
 uint8_t ScanOfAscii(char32_t c)
 {
     static constexpr const char* Rows[][2] = {
-        {"1234567890-=", "!@#$%^&*()_+"}, // scan 02..0D
-        {"qwertyuiop[]", "QWERTYUIOP{}"}, // 10..1B
+        {"1234567890-=", "!@#$%^&*()_+"},  // scan 02..0D
+        {"qwertyuiop[]", "QWERTYUIOP{}"},  // 10..1B
         {"asdfghjkl;'`", "ASDFGHJKL:\"~"}, // 1E..29
-        {"\\zxcvbnm,./", "|ZXCVBNM<>?"},  // 2B..35
+        {"\\zxcvbnm,./", "|ZXCVBNM<>?"},   // 2B..35
     };
     static constexpr uint8_t FirstScan[] = {0x02, 0x10, 0x1E, 0x2B};
     if (c == ' ')
@@ -264,11 +252,8 @@ std::vector<KeyMap::Key> KeyMap::Translate(const SDL_Event& event)
         mod_ = event.key.keysym.mod;
         shift_ = ShiftByte(mod_);
         break;
-    case SDL_TEXTINPUT:
-        keys = Text(event.text.text);
-        break;
-    default:
-        break;
+    case SDL_TEXTINPUT: keys = Text(event.text.text); break;
+    default: break;
     }
     if (!keys.empty())
         InputDelivered();
@@ -390,7 +375,10 @@ std::vector<KeyMap::Key> KeyMap::KeyDown(const SDL_KeyboardEvent& key)
     if (!special && IsKeypadCursorKey(keysym.scancode) && !(mod & KMOD_NUM))
         special = Find(std::begin(KeypadKeys), std::end(KeypadKeys), keysym.scancode);
     if (special) {
-        uint16_t code = leftAlt || rightAlt ? special->Alt : ctrl ? special->Ctrl : shifted ? special->Shifted : special->Plain;
+        uint16_t code = leftAlt || rightAlt ? special->Alt
+                        : ctrl              ? special->Ctrl
+                        : shifted           ? special->Shifted
+                                            : special->Plain;
         dropText_ = true;
         if (!code)
             return {};
@@ -427,7 +415,8 @@ std::vector<KeyMap::Key> KeyMap::Text(const char* utf8)
     uint8_t scan = pendingScan_;
     if (altGrPending_) {
         altGrPending_ = false;
-        bool sameAsKey = characters.size() == 1 && altGrSym_ < 0x80 && LowerAscii(characters[0]) == static_cast<char32_t>(altGrSym_);
+        bool sameAsKey =
+            characters.size() == 1 && altGrSym_ < 0x80 && LowerAscii(characters[0]) == static_cast<char32_t>(altGrSym_);
         if (sameAsKey) { // the desktop ignored right Alt: it was an Alt chord
             if (altGrChord_)
                 keys.push_back(Key{altGrChord_, shift_});

@@ -75,7 +75,7 @@ private:
     // The lone Alt.
     std::bitset<SDL_NUM_SCANCODES> held_; // keys down, Alt keys aside
     AltPress alt_ = AltPress::None;
-    bool altSeen_ = false;        // input reached the program while this Alt was held
+    bool altSeen_ = false;          // input reached the program while this Alt was held
     bool altFromElsewhere_ = false; // Alt was held when the keyboard came back
-    uint8_t altKept_ = 0;         // ShiftAlt while a used Alt stays held for the program
+    uint8_t altKept_ = 0;           // ShiftAlt while a used Alt stays held for the program
 };

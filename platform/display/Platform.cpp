@@ -37,7 +37,7 @@ struct PlatformState {
     std::unique_ptr<Display> Screen;
     int SignalPipe[2] = {-1, -1};
     std::thread SignalWatcher;
-    struct sigaction OldActions[std::size(QuitSignals)] {};
+    struct sigaction OldActions[std::size(QuitSignals)]{};
 };
 
 PlatformState& State()

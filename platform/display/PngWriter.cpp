@@ -20,7 +20,7 @@ namespace {
 // Encodes the picture into `file`. Kept free of objects with destructors, because
 // libpng reports errors by longjmp.
 bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array<uint32_t, 16>& colours,
-    int transparent)
+            int transparent)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -32,8 +32,7 @@ bool Encode(FILE* file, int width, int height, png_bytepp rows, const std::array
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
         palette[i].red = static_cast<png_byte>(colours[static_cast<size_t>(i)] >> 16);

@@ -57,7 +57,10 @@ constexpr Picture FourWayPicture = {
 };
 
 constexpr PointerImage Images[] = {
-    Build(ArrowPicture), Build(HandPicture), Build(HourglassPicture), Build(FourWayPicture),
+    Build(ArrowPicture),
+    Build(HandPicture),
+    Build(HourglassPicture),
+    Build(FourWayPicture),
 };
 
 } // namespace

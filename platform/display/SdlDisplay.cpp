@@ -33,8 +33,7 @@ int SdlDisplay::ScaleFromEnvironment()
     int value = 0;
     auto [end, error] = std::from_chars(text, last, value);
     if (error != std::errc() || end != last || value < 1 || value > LargestScale) {
-        std::fprintf(stderr, "VEL52_SCALE=%s is not a whole number from 1 to 8; using the largest that fits.\n",
-                     text);
+        std::fprintf(stderr, "VEL52_SCALE=%s is not a whole number from 1 to 8; using the largest that fits.\n", text);
         return 0;
     }
     return value;
@@ -263,25 +262,17 @@ void SdlDisplay::Wake()
 void SdlDisplay::Handle(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_QUIT:
-        Events().RequestQuit(QuitReason::WindowClosed);
-        break;
+    case SDL_QUIT: Events().RequestQuit(QuitReason::WindowClosed); break;
     case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
         ShowAgain(event.window.event);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-        HandleKey(event);
-        break;
-    case SDL_MOUSEMOTION:
-        HandleMouseMotion(event.motion);
-        break;
+    case SDL_TEXTINPUT: HandleKey(event); break;
+    case SDL_MOUSEMOTION: HandleMouseMotion(event.motion); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        HandleMouseButton(event.button);
-        break;
+    case SDL_MOUSEBUTTONUP: HandleMouseButton(event.button); break;
     default:
         if (event.type == grabEvent_)
             keys_.Interrupt();
@@ -379,8 +370,10 @@ void SdlDisplay::MouseDelivered(int oldX, int oldY, uint8_t oldButtons)
 
 void SdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& button)
 {
-    uint8_t bit = button.button == SDL_BUTTON_LEFT ? 1 : button.button == SDL_BUTTON_RIGHT ? 2
-        : button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+    uint8_t bit = button.button == SDL_BUTTON_LEFT     ? 1
+                  : button.button == SDL_BUTTON_RIGHT  ? 2
+                  : button.button == SDL_BUTTON_MIDDLE ? 4
+                                                       : 0;
     if (!bit)
         return;
     const uint8_t oldButtons = buttons_;
@@ -565,18 +558,13 @@ void SdlDisplay::ShowAgain(uint8_t windowEvent)
 {
     switch (windowEvent) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESIZED:
-        dirty_ = true;
-        break;
+    case SDL_WINDOWEVENT_RESIZED: dirty_ = true; break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        exposed_ = true;
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: exposed_ = true; break;
+    default: break;
     }
 }
 

@@ -94,8 +94,8 @@ private:
     int surfaceHeight_ = 0;
     int forcedScale_ = 0; // VEL52_SCALE, or 0
     int scale_ = 1;
-    WindowFrame frame_;     // as last seen
-    bool framed_ = false;   // a window manager has put a frame around the window
+    WindowFrame frame_;   // as last seen
+    bool framed_ = false; // a window manager has put a frame around the window
     bool toldTooSmall_ = false;
     bool fullScreen_ = false;
     Cover cover_ = Cover::WindowManager;
@@ -104,8 +104,8 @@ private:
     int motionRestX_ = 0; // screen pixels of relative motion short of a picture pixel
     int motionRestY_ = 0;
     bool skipWarpMotion_ = false; // SDL's own warp as full screen ends
-    bool dirty_ = true;   // the whole picture is converted again
-    bool exposed_ = true; // the whole surface is shown again
+    bool dirty_ = true;           // the whole picture is converted again
+    bool exposed_ = true;         // the whole surface is shown again
     uint8_t buttons_ = 0;
     Shown shown_;
     std::chrono::steady_clock::time_point lastPresent_{};

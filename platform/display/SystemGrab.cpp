@@ -11,8 +11,8 @@ bool SystemGrab::TakesOurInput(const SDL_SysWMmsg& message)
     const XEvent& event = message.msg.x11.event;
     // The keyboard goes with a FocusOut, the pointer with a LeaveNotify, both of
     // the mode that says a grab took them.
-    return (event.type == FocusOut && event.xfocus.mode == NotifyGrab)
-        || (event.type == LeaveNotify && event.xcrossing.mode == NotifyGrab);
+    return (event.type == FocusOut && event.xfocus.mode == NotifyGrab) ||
+           (event.type == LeaveNotify && event.xcrossing.mode == NotifyGrab);
 #else
     (void)message;
     return false;

@@ -37,6 +37,6 @@ WindowPlacement WindowPlacement::Choose(int width, int height, const ScreenArea&
 
 bool WindowPlacement::OnDesktop(int x, int y, int width, int height) const
 {
-    return x - Frame.Left >= Usable.X && y - Frame.Top >= Usable.Y
-        && x + width + Frame.Right <= Usable.X + Usable.Width && y + height + Frame.Bottom <= Usable.Y + Usable.Height;
+    return x - Frame.Left >= Usable.X && y - Frame.Top >= Usable.Y &&
+           x + width + Frame.Right <= Usable.X + Usable.Width && y + height + Frame.Bottom <= Usable.Y + Usable.Height;
 }

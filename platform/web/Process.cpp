@@ -8,4 +8,7 @@ int RunForeground(const std::string&)
     return ENOSYS;
 }
 
-bool InputIsTerminal() { return false; }
+bool InputIsTerminal()
+{
+    return false;
+}

@@ -19,7 +19,7 @@ constexpr int OpenNoPort = 2;
 EM_ASYNC_JS(int, vel52_serial_open, (int baud, int dataBits, int stopBits, int parity),
             { return await Module.vel52.serial.open(baud, dataBits, stopBits, parity); });
 EM_JS(void, vel52_serial_close, (), { Module.vel52.serial.close(); });
-EM_JS(int, vel52_serial_read, (uint8_t* data, int size), { return Module.vel52.serial.read(data, size); });
+EM_JS(int, vel52_serial_read, (uint8_t * data, int size), { return Module.vel52.serial.read(data, size); });
 EM_JS(int, vel52_serial_write, (const uint8_t* data, int size), { return Module.vel52.serial.write(data, size); });
 EM_JS(int, vel52_serial_available, (), { return Module.vel52.serial.available(); });
 EM_JS(int, vel52_serial_hung_up, (), { return Module.vel52.serial.hungUp() ? 1 : 0; });
@@ -37,7 +37,7 @@ SerialOpenResult WebSerialDevice::Open()
     }
     result.Error = answer == OpenNoPort ? SerialOpenError::NoSuchDevice : SerialOpenError::Failed;
     result.Detail = answer == OpenNoWebSerial ? "this browser has no Web Serial"
-                  : answer == OpenNoPort      ? "no port chosen: press \"Choose a serial port\""
+                    : answer == OpenNoPort    ? "no port chosen: press \"Choose a serial port\""
                                               : "the Web Serial port cannot be opened";
     return result;
 }

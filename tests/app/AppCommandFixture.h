@@ -14,8 +14,8 @@
 #include "kit/Globals.h"
 #include "kit/StaticText.h"
 #include "link/LinkContext.h"
-#include "link/Processor.h"
 #include "link/PortDevice.h"
+#include "link/Processor.h"
 #include "link/SerialLine.h"
 #include "services/GuiUserInterface.h"
 #include "services/MessageBox.h"
@@ -143,7 +143,10 @@ protected:
 
     // A step that looks at the modal view on top, which must be a T.
     template <class T, class F>
-    void AtTop(F look) { Root.AtTop<T>(std::move(look)); }
+    void AtTop(F look)
+    {
+        Root.AtTop<T>(std::move(look));
+    }
 
     void Type(const std::string& text) { Root.Type(text); }
 
@@ -207,7 +210,7 @@ protected:
     std::string LogPath;
     std::vector<std::string> Messages;
     std::vector<std::string> MessageTitles;
-    std::vector<bool> MenuOnAlt;  // every switch of the menu on a lone Alt, in order
-    std::vector<int> Opened;      // with UseFakeLines: every port an open reached
+    std::vector<bool> MenuOnAlt;                  // every switch of the menu on a lone Alt, in order
+    std::vector<int> Opened;                      // with UseFakeLines: every port an open reached
     std::vector<std::shared_ptr<FakeLine>> Lines; // the lines of those opens
 };

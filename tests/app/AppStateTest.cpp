@@ -4,8 +4,8 @@
 #include "tests/app/FullDisk.h"
 
 #include "app/ChipWindow.h"
-#include "config/Config.h"
 #include "buffer/DumpFile.h"
+#include "config/Config.h"
 #include "kit/Desktop.h"
 #include "windows/TextViewer.h"
 

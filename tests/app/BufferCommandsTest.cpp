@@ -11,9 +11,9 @@
 #include "kit/Button.h"
 #include "kit/Desktop.h"
 #include "kit/InputLine.h"
+#include "platform/SystemError.h"
 #include "services/FileDialog.h"
 #include "services/FileList.h"
-#include "platform/SystemError.h"
 #include "tests/app/FullDisk.h"
 #include "tests/app/OrdinaryUser.h"
 #include "windows/TextViewer.h"
@@ -404,7 +404,10 @@ TEST_F(OpenBufferTest, StartMasksFollowKeepMasks)
         const char* shown;
     };
     const Case cases[] = {
-        {false, false, "*.bin"}, {false, true, "*.img"}, {true, false, "*.hex"}, {true, true, "*.ihx"},
+        {false, false, "*.bin"},
+        {false, true, "*.img"},
+        {true, false, "*.hex"},
+        {true, true, "*.ihx"},
     };
     for (const Case& c : cases) {
         Config.KeepMasks = c.keep;
@@ -526,8 +529,8 @@ TEST_F(SaveBufferTest, ANameWithoutADotGetsTheExtension)
         {true, "p1", "*.*", "p1.HEX"},
         {false, "p2", "*.*", "p2.BIN"},
         {true, "p3.x", "*.*", "p3.x"},
-        {false, "p4", "", "p4.bin"},  // the dialog adds the mask's extension
-        {true, "p5.", "*.*", "p5.HEX"}, // a final dot still gets one
+        {false, "p4", "", "p4.bin"},                           // the dialog adds the mask's extension
+        {true, "p5.", "*.*", "p5.HEX"},                        // a final dot still gets one
         {false, InWorkDir("fw.d/img"), "*.*", "fw.d/img.BIN"}, // a dotted directory says nothing
     };
     SelectProcessor(0x11);
@@ -819,7 +822,8 @@ TEST_F(SaveTargetTest, AReadOnlyDirectoryGetsTheFileMessage)
         const char* name;
         bool exists;
     };
-    const Case cases[] = {{false, "locked/new.bin", false}, {true, "locked/new.hex", false}, {false, "locked/old.bin", true}};
+    const Case cases[] = {
+        {false, "locked/new.bin", false}, {true, "locked/new.hex", false}, {false, "locked/old.bin", true}};
     {
         OrdinaryUser user({"locked", "locked/old.bin"});
         ASSERT_TRUE(user.Active);

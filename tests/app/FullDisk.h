@@ -32,5 +32,5 @@ public:
 
 private:
     struct sigaction previousAction_ {};
-    rlimit previousLimit_ {};
+    rlimit previousLimit_{};
 };

@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         AppCommandTest::SetUp();
-        TheAppState().Link().Line.SetInterruptSource([] { return Events().QuitRequested() != QuitReason::None ? 1u : 0u; });
+        TheAppState().Link().Line.SetInterruptSource(
+            [] { return Events().QuitRequested() != QuitReason::None ? 1u : 0u; });
     }
     void TearDown() override
     {

@@ -1,8 +1,8 @@
 // The program's menu bar: its pull-downs with their texts and commands.
 #include "tests/app/AppCommandFixture.h"
 
-#include "app/Commands.h"
 #include "app/AppMenus.h"
+#include "app/Commands.h"
 #include "kit/MenuBar.h"
 #include "kit/MenuBox.h"
 

@@ -8,17 +8,16 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "link/LinkContext.h"
 #include "app/Commands.h"
-#include "config/Config.h"
-#include "app/AppState.h"
 #include "app/ProgrammerApp.h"
 #include "buffer/Buffer.h"
+#include "config/Config.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
 #include "kit/MenuBar.h"
 #include "kit/MenuBox.h"
 #include "kit/StaticText.h"
+#include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
@@ -193,7 +192,10 @@ protected:
     void Click(int x, int y) { Session().Click(x, y); }
     // Looks at the modal view on top, which must be a T.
     template <class T, class F>
-    void AtTop(F look) { Session().AtTop<T>(std::move(look)); }
+    void AtTop(F look)
+    {
+        Session().AtTop<T>(std::move(look));
+    }
     // Records the message box on top (its lines joined by CR) and answers it.
     void Answer(uint16_t key = KbEnter) { Session().AnswerBox<MessageDialog>(Messages, key); }
     // The text of the message box on top (its lines joined by CR).

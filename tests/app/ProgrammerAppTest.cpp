@@ -5,10 +5,10 @@
 #include "tests/app/ProgrammerAppFixture.h"
 
 #include "app/ChipWindow.h"
-#include "kit/ScaledText.h"
 #include "app/ReadWriteDialog.h"
 #include "app/SettingsDialogs.h"
 #include "kit/RadioButtons.h"
+#include "kit/ScaledText.h"
 #include "kit/StatusLine.h"
 #include "link/Protocol.h"
 #include "link/SerialLine.h"
@@ -240,9 +240,8 @@ TEST_F(Program, AReadUnderTheHelpRaisesTheBufferWindowAndClosingTheHelpLeavesItT
     Command(CmReadWrite);
     AtTop<ReadWriteDialog>([](ReadWriteDialog& dialog) { dialog.Operations->SetSel(1); }); // Read
     Key(KbEnter);
-    AtTop<ReadWriteDialog>([&](ReadWriteDialog&) {
-        EXPECT_EQ(WindowTitles().back(), "P R O C E S S O R") << "raised by the read";
-    });
+    AtTop<ReadWriteDialog>(
+        [&](ReadWriteDialog&) { EXPECT_EQ(WindowTitles().back(), "P R O C E S S O R") << "raised by the read"; });
     Key(KbEsc);
     Key(KbF1); // the help to the front again, and Esc closes it
     Key(KbEsc);
@@ -376,9 +375,8 @@ TEST_F(Program, AClickOnTheProcessorWindowOpensTheProcessorTypeDialog)
         Events().InjectMouse(1, chip->Bounds.AX + 60, chip->Bounds.AY + 20);
     });
     Step([] { Events().InjectMouse(0, 480, 42); });
-    AtTop<ProcessorTypeDialog>([](ProcessorTypeDialog&) {
-        EXPECT_FALSE(TheAppState().ProcessorWindow()->IsSelected());
-    });
+    AtTop<ProcessorTypeDialog>(
+        [](ProcessorTypeDialog&) { EXPECT_FALSE(TheAppState().ProcessorWindow()->IsSelected()); });
     Key(KbEsc);
     Run();
 }
@@ -521,8 +519,8 @@ TEST_F(Program, OnA200LineScreenEveryHintIsThePrefixAlone)
 // over the vectors, a loop that sends a text out of the serial port, and the text.
 void LoadSampleProgram()
 {
-    const uint8_t code[] = {0x02, 0x00, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x32, 0xFF, 0xFF, 0xFF,
-                            0xFF, 0xFF, 0xFF, 0xFF, 0x32};
+    const uint8_t code[] = {0x02, 0x00, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                            0xFF, 0x32, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x32};
     const uint8_t main[] = {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0x75, 0x98, 0x50, 0xD2, 0x8E, 0x90, 0x00, 0x60,
                             0xE4, 0x93, 0x60, 0xFB, 0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0xA3, 0x80, 0xF2};
     const char text[] = "VEL 52 - serial programmer for AT89C5x/x051\r\n";

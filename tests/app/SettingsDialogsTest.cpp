@@ -7,11 +7,11 @@
 
 #include "app/ChipWindow.h"
 #include "app/SettingsDialogs.h"
-#include "kit/ScaledText.h"
 #include "kit/Button.h"
 #include "kit/CheckBox.h"
 #include "kit/Desktop.h"
 #include "kit/RadioButtons.h"
+#include "kit/ScaledText.h"
 #include "link/PortSettings.h"
 #include "services/FileList.h"
 
@@ -170,8 +170,8 @@ protected:
     }
     SerialPortList Machine() const
     {
-        return SerialPortList(
-            (WorkDir / "sys").string(), (WorkDir / "dev/serial/by-id").string(), (WorkDir / "dev").string());
+        return SerialPortList((WorkDir / "sys").string(), (WorkDir / "dev/serial/by-id").string(),
+                              (WorkDir / "dev").string());
     }
     std::string Dev(const std::string& name) const { return (WorkDir / "dev" / name).string(); }
     std::string ById(const std::string& name) const { return (WorkDir / "dev/serial/by-id" / name).string(); }
@@ -235,12 +235,12 @@ TEST_F(SerialDeviceTest, TheListOffersEveryStableNameThenTheSimulator)
         {{}, {{"sim", "sim       the programmer simulator"}}},
         {{{"/dev/ttyS0", {}},
           {"/dev/ttyUSB0", {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "/dev/serial/by-id/usb-FTDI_A1-if01-port0"}}},
-            {{"/dev/ttyS0", "ttyS0     /dev/ttyS0"},
-             {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "ttyUSB0   usb-FTDI_A1-if00-port0"},
-             {"/dev/serial/by-id/usb-FTDI_A1-if01-port0", "ttyUSB0   usb-FTDI_A1-if01-port0"},
-             {"sim", "sim       the programmer simulator"}}},
-        {{{"/dev/ttyUSB1000000", {}}}, {{"/dev/ttyUSB1000000", "ttyUSB1000000 /dev/ttyUSB1000000"},
-                                        {"sim", "sim       the programmer simulator"}}},
+         {{"/dev/ttyS0", "ttyS0     /dev/ttyS0"},
+          {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "ttyUSB0   usb-FTDI_A1-if00-port0"},
+          {"/dev/serial/by-id/usb-FTDI_A1-if01-port0", "ttyUSB0   usb-FTDI_A1-if01-port0"},
+          {"sim", "sim       the programmer simulator"}}},
+        {{{"/dev/ttyUSB1000000", {}}},
+         {{"/dev/ttyUSB1000000", "ttyUSB1000000 /dev/ttyUSB1000000"}, {"sim", "sim       the programmer simulator"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> choices;
@@ -313,9 +313,8 @@ TEST_F(SerialDeviceTest, APortSetToATtyFocusesTheStableNameOfIt)
     setenv("VEL52_COM1", Dev("ttyUSB0").c_str(), 1);
     Config.ComPort = 1;
     Root.Key('d');
-    AtTop<SerialDeviceDialog>([this](SerialDeviceDialog& list) {
-        EXPECT_EQ(list.ChosenDevice(), ById("usb-FTDI_A1-if00-port0"));
-    });
+    AtTop<SerialDeviceDialog>(
+        [this](SerialDeviceDialog& list) { EXPECT_EQ(list.ChosenDevice(), ById("usb-FTDI_A1-if00-port0")); });
     Root.Key(KbEsc);
     Root.Key(KbEsc);
     EXPECT_EQ(RunDialog(), CmCancel);
@@ -377,9 +376,8 @@ TEST_F(SerialDeviceTest, TheEnvironmentWinsOverTheChoiceAndTheDialogSaysSo)
     Root.Key('d');
     Root.Key(KbEnter); // the simulator, the only row
     AnswerMessage();
-    AtTop<SerialLineDialog>([](SerialLineDialog& dialog) {
-        EXPECT_EQ(dialog.DeviceLine(0).substr(0, 26), "/dev/ttyUSB7 (VEL52_COM1) ");
-    });
+    AtTop<SerialLineDialog>(
+        [](SerialLineDialog& dialog) { EXPECT_EQ(dialog.DeviceLine(0).substr(0, 26), "/dev/ttyUSB7 (VEL52_COM1) "); });
     Root.Key(KbEnter);
     ASSERT_EQ(RunDialog(), CmOK);
     EXPECT_EQ(Messages, std::vector<std::string>{"VEL52_COM1 is set: it wins\rover the device chosen here."});
@@ -406,7 +404,7 @@ TEST_F(SerialDeviceTest, AMalformedPortFileIsReportedAndKept)
         {"COM1=sim\nCOM3=/dev/ttyUSB0\n", "ports.conf: line 2 ignored" + why + "It stays in the file.", true},
         {"garbage\nCOM2=ttyUSB0\n", "ports.conf: 2 lines ignored" + why + "They stay in the file.", true},
         {std::string(PortSettings::MaxFileSize + 1, '#'),
-            "ports.conf: larger than 64 KB\rDevices chosen now are not\rkept.", false},
+         "ports.conf: larger than 64 KB\rDevices chosen now are not\rkept.", false},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(PortFile().parent_path());
@@ -484,7 +482,7 @@ TEST_F(ProcessorTypeTest, TheSelectedProcessorIsFocusedAndScrolledIntoView)
         int cursorRow;
     };
     const Case cases[] = {
-        {-1, 0, 0, 0}, {0x51, 0, 0, 0}, {0x52, 1, 0, 1}, {0x11, 2, 0, 2},
+        {-1, 0, 0, 0},   {0x51, 0, 0, 0}, {0x52, 1, 0, 1}, {0x11, 2, 0, 2},
         {0x21, 3, 0, 3}, {0x61, 4, 0, 4}, {0x62, 5, 2, 3}, {0x99, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -109,7 +109,10 @@ bool IsSource(const fs::path& path)
 }
 
 // A build tree inside the source tree (its generated files are no product code).
-bool IsBuildTree(const fs::path& directory) { return fs::exists(directory / "CMakeCache.txt"); }
+bool IsBuildTree(const fs::path& directory)
+{
+    return fs::exists(directory / "CMakeCache.txt");
+}
 
 // The source files of the product below `root`, relative to it.
 std::vector<std::string> ProductSources(const fs::path& root)
@@ -216,7 +219,8 @@ TEST(IncludeDirection, TheTableHasNoCycleAndNamesOnlyItsOwnFolders)
         for (const std::string& used : layer.Uses) {
             EXPECT_TRUE(reach.count(used)) << layer.Folder << " uses " << used << ", which has no row";
             if (reach.count(used)) {
-                EXPECT_EQ(reach.at(used).count(layer.Folder), 0u) << layer.Folder << " and " << used << " use each other";
+                EXPECT_EQ(reach.at(used).count(layer.Folder), 0u)
+                    << layer.Folder << " and " << used << " use each other";
             }
         }
     }
@@ -257,8 +261,12 @@ TEST(IncludeDirection, AFaultyTreeIsReportedFileByFile)
     write("build/platform/Version.cpp", "#include \"app/Program.h\"\n");
 
     // A table of its own, so that the product's can change without this test.
-    const Rules rules = {{"app", {"windows", "link"}}, {"windows", {"kit"}},    {"kit", {"platform/display"}},
-                         {"cli", {"link"}},            {"link", {"platform"}},  {"platform/display", {"platform"}},
+    const Rules rules = {{"app", {"windows", "link"}},
+                         {"windows", {"kit"}},
+                         {"kit", {"platform/display"}},
+                         {"cli", {"link"}},
+                         {"link", {"platform"}},
+                         {"platform/display", {"platform"}},
                          {"platform", {}}};
     EXPECT_EQ(Lines(IncludeViolations(root, rules)),
               Lines({"cli/Run.cpp:1: cli may not include platform/display/Graphics.h (it may use cli, link, platform)",

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -113,7 +113,8 @@ std::vector<Saver> AllSavers()
         {"SaveBinary", [](const std::string& p) { return SaveBinary(p, 0, 0x1FFF, TheBuffer(), User()); }},
         {"SaveHex", [](const std::string& p) { return SaveHex(p, 0, 0x1FFF, TheBuffer(), User()); }},
         {"WriteDump", [](const std::string& p) { return WriteDump(TheBuffer().data(), p, BufferSize, User()); }},
-        {"DifferenceList", [](const std::string& p) {
+        {"DifferenceList",
+         [](const std::string& p) {
              DifferenceList list;
              for (int a = 0; a < 2000; ++a)
                  list.Add(a, 0xFF, "00");
@@ -234,7 +235,8 @@ TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced)
     WriteWholeFile(Path("RO.HEX"), OldContents);
     ::chmod(Path("RO.HEX").c_str(), 0444);
     const std::string dir = dir_;
-    EXPECT_TRUE(AsOrdinaryUser(dir, [&dir] { return !SaveHex(dir + "/RO.HEX", 0, 15, TheBuffer(), User()); })) << "the save went through";
+    EXPECT_TRUE(AsOrdinaryUser(dir, [&dir] { return !SaveHex(dir + "/RO.HEX", 0, 15, TheBuffer(), User()); }))
+        << "the save went through";
     EXPECT_EQ(ReadWholeFile(Path("RO.HEX")), OldContents);
     EXPECT_EQ(Names(), std::vector<std::string>{"RO.HEX"});
 }
@@ -409,9 +411,8 @@ TEST_F(AtomicFileTest, SpecialFilesAreToldApart)
         bool special;
     };
     const Case cases[] = {
-        {Path("file"), false},    {Path("to-file"), false}, {Path("dangling"), false},
-        {Path("missing"), false}, {Path("dir"), true},      {Path("fifo"), true},
-        {Path("to-fifo"), true},  {"/dev/null", true},
+        {Path("file"), false}, {Path("to-file"), false}, {Path("dangling"), false}, {Path("missing"), false},
+        {Path("dir"), true},   {Path("fifo"), true},     {Path("to-fifo"), true},   {"/dev/null", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSpecialFile(c.path), c.special) << c.path;

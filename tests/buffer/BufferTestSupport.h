@@ -45,8 +45,8 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(dir_, ignored);
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }

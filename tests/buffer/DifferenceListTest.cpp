@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string Header = "ADDRESS : BUFFER :   \xE6" "C :";
+const std::string Header = "ADDRESS : BUFFER :   \xE6"
+                           "C :";
 const std::string Rule(25, '\xC4');
 
 class DifferenceListTest : public ScratchDirTest {
@@ -32,7 +33,7 @@ TEST_F(DifferenceListTest, LineIsAddressBufferByteAndTheCharactersReceived)
         {0x0FFF, 0x00, "FF", "0FFF      00        FF"},
         {0x1FFF, 0xAB, "G1", "1FFF      AB        G1"}, // not hex: shown as it came
         {0x0000, 0xFF, "a\xE6", "0000      FF        a\xE6"},
-        {0x0041, 0x3C, "1", "0041      3C        1 "},   // short reply: padded
+        {0x0041, 0x3C, "1", "0041      3C        1 "}, // short reply: padded
     };
     for (const Case& c : cases) {
         std::string line = DifferenceLine(c.address, c.byte, c.received);

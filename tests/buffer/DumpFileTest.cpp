@@ -1,6 +1,6 @@
 // The dump of the buffer (BUFFER.TMP, READ.TMP) and the parser of edited lines.
-#include "buffer/Buffer.h"
 #include "buffer/DumpFile.h"
+#include "buffer/Buffer.h"
 #include "tests/buffer/BufferTestSupport.h"
 #include "tests/support/ScriptedUser.h"
 
@@ -61,7 +61,8 @@ TEST_F(DumpFileTest, StartUpDumpHas512LinesOfErasedCells)
 
 TEST_F(DumpFileTest, LineShowsBytesUpTo1EAsDotAndTheRestAsThemselves)
 {
-    uint8_t bytes[16] = {0x00, 0x01, 0x0D, 0x0A, 0x1A, 0x1E, 0x1F, 0x20, 0x41, 0x7F, 0x80, 0xC4, 0xE6, 0xFA, 0xFE, 0xFF};
+    uint8_t bytes[16] = {0x00, 0x01, 0x0D, 0x0A, 0x1A, 0x1E, 0x1F, 0x20,
+                         0x41, 0x7F, 0x80, 0xC4, 0xE6, 0xFA, 0xFE, 0xFF};
     std::string line = DumpLine(bytes, 0x1230);
     ASSERT_EQ(line.size(), 74u);
     EXPECT_EQ(line.substr(0, 58), "1230  00 01 0D 0A 1A 1E 1F 20 - 41 7F 80 C4 E6 FA FE FF   ");

@@ -1,8 +1,8 @@
 // Intel HEX: the format check, loading records into the buffer, the messages of
 // a load, and the files a save writes.
+#include "buffer/HexFile.h"
 #include "buffer/BinaryFile.h"
 #include "buffer/Buffer.h"
-#include "buffer/HexFile.h"
 #include "tests/buffer/BufferTestSupport.h"
 #include "tests/support/ScriptedUser.h"
 
@@ -248,7 +248,8 @@ TEST_F(HexLoadTest, TheFirstAddressBeyondTheBufferIsLeftOutAndToldOf)
         user.ClearRecord();
         ASSERT_TRUE(LoadHex(File(text), TheBuffer(), User()));
         EXPECT_EQ(TheBuffer()[0x1FFF], c.stored ? 0x5A : 0xFF);
-        EXPECT_EQ(user.MessageTexts(), c.stored ? std::vector<std::string>{} : std::vector<std::string>{user.Text(13062)});
+        EXPECT_EQ(user.MessageTexts(),
+                  c.stored ? std::vector<std::string>{} : std::vector<std::string>{user.Text(13062)});
     }
 }
 
@@ -435,8 +436,7 @@ TEST_F(HexLoadTest, ExeAndComNamesAreRefusedUnread)
         const char* name;
         int message;
     } cases[] = {
-        {"PROG.EXE", 13060}, {"PROG.COM", 13060}, {"PROG.HEX.EXE", 13060},
-        {"PROG.exe", 13058}, {"PROG.EXE.HEX", 13058},
+        {"PROG.EXE", 13060}, {"PROG.COM", 13060}, {"PROG.HEX.EXE", 13060}, {"PROG.exe", 13058}, {"PROG.EXE.HEX", 13058},
     };
     for (const auto& c : cases) {
         user.messages.clear();
@@ -455,10 +455,10 @@ TEST_F(HexLoadTest, LoaderStaysInsideTheBufferOnUncheckedText)
 {
     // LoadHexText trusts the check; fed garbage it must still stay in bounds.
     std::vector<std::string> garbage = {
-        ":FF0000000102",          // count beyond the line
-        ":10FFFF00AABB",          // wrapping address, short line
-        ":G0000000",              // not hex at all
-        ":0\r\n:\r\n\r\n",        // stubs
+        ":FF0000000102",   // count beyond the line
+        ":10FFFF00AABB",   // wrapping address, short line
+        ":G0000000",       // not hex at all
+        ":0\r\n:\r\n\r\n", // stubs
         ":FFFFFF00" + std::string(600, 'F'),
     };
     for (const std::string& text : garbage) {
@@ -483,11 +483,10 @@ TEST_F(HexSaveTest, Range0000To0023MakesThreeRecordsAndTheEnd)
     for (int i = 0; i <= 0x23; ++i)
         TheBuffer()[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     ASSERT_TRUE(SaveHex(Path("OUT.HEX"), 0x0000, 0x0023, TheBuffer(), User()));
-    EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")),
-              ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
-              ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
-              ":040020002021222356\r\n"
-              ":00000001FF\r\n");
+    EXPECT_EQ(ReadWholeFile(Path("OUT.HEX")), ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                                              ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
+                                              ":040020002021222356\r\n"
+                                              ":00000001FF\r\n");
     EXPECT_TRUE(user.messages.empty());
 }
 

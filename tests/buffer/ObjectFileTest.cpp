@@ -1,7 +1,7 @@
 // Object files told by their content, and ELF programs loaded by their segments:
 // small files of each kind are built here, byte by byte.
-#include "buffer/Buffer.h"
 #include "buffer/ObjectFile.h"
+#include "buffer/Buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ struct Segment {
     uint32_t Type = 1; // PT_LOAD
     uint64_t Paddr = 0;
     std::string Data = {};
-    uint64_t MemExtra = 0;    // memory size beyond the file bytes (bss)
+    uint64_t MemExtra = 0;   // memory size beyond the file bytes (bss)
     uint64_t Vaddr = 0x8000; // never where the data go
 };
 
@@ -81,7 +81,8 @@ const Offsets& OffsetsOf(const ElfLayout& layout)
 std::string BuildElf(const ElfLayout& layout)
 {
     const Offsets& o = OffsetsOf(layout);
-    std::string bytes = "\x7F" "ELF";
+    std::string bytes = "\x7F"
+                        "ELF";
     bytes += static_cast<char>(layout.Wide ? 2 : 1);
     bytes += static_cast<char>(layout.Big ? 2 : 1);
     bytes += '\x01';
@@ -181,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ObjectKindTest, ::testing::Values(
 
 TEST(ObjectKindText, EveryObjectKindHasANameAndAHint)
 {
-    for (ObjectKind kind : {ObjectKind::Elf, ObjectKind::Omf51, ObjectKind::Archive, ObjectKind::RelObject,
-             ObjectKind::SdccLibrary}) {
+    for (ObjectKind kind :
+         {ObjectKind::Elf, ObjectKind::Omf51, ObjectKind::Archive, ObjectKind::RelObject, ObjectKind::SdccLibrary}) {
         std::string name = ObjectKindName(kind), hint = ObjectKindHint(kind);
         EXPECT_EQ(name.substr(0, 3), "an ") << name;
         EXPECT_EQ(hint.substr(0, name.size()), name);
@@ -223,9 +224,9 @@ TEST(ElfLoad, SegmentsGoToTheirPhysicalAddressesInEveryLayout)
             ElfLayout layout{.Wide = wide, .Big = big};
             layout.Segments = {
                 {.Paddr = 0x0000, .Data = std::string("\x02\x01\x00", 3)},
-                {.Type = 4, .Paddr = 0x0010, .Data = "note"},        // PT_NOTE: not loaded
+                {.Type = 4, .Paddr = 0x0010, .Data = "note"},            // PT_NOTE: not loaded
                 {.Paddr = 0x0100, .Data = "\xAA\xBB", .MemExtra = 0x40}, // the bss part stays FFh
-                {.Paddr = 0x0050, .Data = "", .MemExtra = 0x10},       // memory only
+                {.Paddr = 0x0050, .Data = "", .MemExtra = 0x10},         // memory only
             };
             ElfLoad r = LoadElf(BuildElf(layout));
             ASSERT_TRUE(r.ok) << wide << big << ": " << r.error;

@@ -1,7 +1,7 @@
 // Motorola S-records: reading with the check's line and cause, the strict rules,
 // data beyond the buffer, telling them by their look, and the file written.
-#include "buffer/Buffer.h"
 #include "buffer/SRecordFile.h"
+#include "buffer/Buffer.h"
 #include "tests/buffer/BufferTestSupport.h"
 #include "tests/support/ScriptedUser.h"
 
@@ -204,7 +204,8 @@ TEST(SRecordLoad, DataBeyondTheBufferAreLeftOutAndTheirFirstAddressGiven)
     };
     const Case cases[] = {
         {"straddling 2000h", Lines({SRec(1, 0x1FF0, Bytes(32, 0x11)), End}), 0x2000},
-        {"lowest of several", Lines({SRec(3, 0x12345678, {1}), SRec(1, 0x4000, {2}), SRec(2, 0x3000, {3}), End}), 0x3000},
+        {"lowest of several", Lines({SRec(3, 0x12345678, {1}), SRec(1, 0x4000, {2}), SRec(2, 0x3000, {3}), End}),
+         0x3000},
         {"at the very top", Lines({SRec(3, 0xFFFFFFF0, Bytes(16, 9)), End}), 0xFFFFFFF0},
         {"last byte of all", Lines({SRec(3, 0xFFFFFFFF, {9}), End}), 0xFFFFFFFF},
         {"empty data record at 2000h", Lines({SRec(1, 0x2000), End}), std::nullopt},

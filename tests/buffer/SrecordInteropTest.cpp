@@ -16,7 +16,10 @@
 namespace {
 
 // Runs a program with arguments (no shell); its exit code, or -1.
-int RunProgram(const std::vector<std::string>& args) { return testsupport::RunToEnd(args); }
+int RunProgram(const std::vector<std::string>& args)
+{
+    return testsupport::RunToEnd(args);
+}
 
 bool HaveSrecCat()
 {
@@ -62,7 +65,8 @@ TEST_F(SrecordInteropTest, SrecCatReadsWhatWeSave)
         std::string hex = Path("OUT.HEX"), bin = Path("OUT.BIN");
         ASSERT_TRUE(SaveHex(hex, r.first, r.last, TheBuffer(), User()));
         ASSERT_EQ(RunProgram({"srec_cat", hex, "-intel", "-offset", "-" + Hex(r.first), "-o", bin, "-binary"}), 0);
-        EXPECT_EQ(ReadWholeFile(bin), image.substr(static_cast<size_t>(r.first), static_cast<size_t>(r.last - r.first + 1)))
+        EXPECT_EQ(ReadWholeFile(bin),
+                  image.substr(static_cast<size_t>(r.first), static_cast<size_t>(r.last - r.first + 1)))
             << Hex(r.first) << "-" << Hex(r.last);
     }
 }
@@ -116,7 +120,7 @@ TEST_F(SrecordInteropTest, DataBeyondTheBufferFromSrecCatIsReportedAndDropped)
     std::string data = RandomBytes(0x200, 7);
     WriteWholeFile(Path("top.bin"), data);
     ASSERT_EQ(RunProgram({"srec_cat", Path("top.bin"), "-binary", "-offset", "0x1F00", "-o", Path("TOP.HEX"), "-intel",
-                   "-address-length=2", "-output_block_size=32"}),
+                          "-address-length=2", "-output_block_size=32"}),
               0);
     EXPECT_TRUE(LoadHex(Path("TOP.HEX"), TheBuffer(), User()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{user.Text(13062)});
@@ -161,7 +165,7 @@ TEST_F(SrecordInteropTest, WeWriteWhatSrecCatWrites)
     for (SaveRange r : ranges) {
         WriteWholeFile(Path("in.bin"), Part(image, r.first, r.last));
         ASSERT_EQ(RunProgram({"srec_cat", Path("in.bin"), "-binary", "-offset", Hex(r.first), "-header", "VEL52",
-                      "-execution-start-address=0", "-o", Path("REF.S19"), "-motorola"}),
+                              "-execution-start-address=0", "-o", Path("REF.S19"), "-motorola"}),
                   0);
         EXPECT_EQ(SRecordText(buffer, r.first, r.last), ReadWholeFile(Path("REF.S19")))
             << Hex(r.first) << "-" << Hex(r.last);
@@ -222,9 +226,9 @@ TEST_F(SrecordInteropTest, SRecordDataBeyondTheBufferFromSrecCatAreReported)
 {
     std::string data = RandomBytes(0x200, 8);
     WriteWholeFile(Path("top.bin"), data);
-    ASSERT_EQ(RunProgram({"srec_cat", Path("top.bin"), "-binary", "-offset", "0x1F00", "-o", Path("TOP.S19"),
-                  "-motorola"}),
-              0);
+    ASSERT_EQ(
+        RunProgram({"srec_cat", Path("top.bin"), "-binary", "-offset", "0x1F00", "-o", Path("TOP.S19"), "-motorola"}),
+        0);
     BufferImage image;
     image.fill(0xFF);
     std::optional<uint32_t> beyond;

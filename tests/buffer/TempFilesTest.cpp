@@ -1,8 +1,8 @@
 // Deleting the program's temporary files by mask at exit, and the work files
 // written under fixed names.
+#include "buffer/TempFiles.h"
 #include "buffer/DifferenceList.h"
 #include "buffer/DumpFile.h"
-#include "buffer/TempFiles.h"
 #include "platform/WorkFile.h"
 #include "tests/app/OrdinaryUser.h"
 #include "tests/buffer/BufferTestSupport.h"
@@ -25,16 +25,26 @@ TEST(MatchesMaskTest, WildcardsAndCase)
         bool match;
     };
     const Case cases[] = {
-        {"BUFFER.TMP", "BUFFER.TMP", true},  {"buffer.tmp", "BUFFER.TMP", true},
-        {"Buffer.Tmp", "buffer.TMP", true},  {"BUFFER.TM", "BUFFER.TMP", false},
-        {"BUFFER.TMPX", "BUFFER.TMP", false}, {"XBUFFER.TMP", "BUFFER.TMP", false},
-        {"A.TMP", "*.TMP", true},            {".TMP", "*.TMP", true},
-        {"A.B.TMP", "*.TMP", true},          {"A.TMP.BAK", "*.TMP", false},
-        {"READ.TMP", "????.TMP", true},      {"COMP1.TMP", "????.TMP", false},
-        {"NODOT", "*.*", true},              {"x.y", "*", true},
-        {"abc", "a*c", true},                {"ac", "a*c", true},
-        {"abcbc", "a*bc", true},             {"abcb", "a*bc", false},
-        {"", "*", true},                     {"a", "", false},
+        {"BUFFER.TMP", "BUFFER.TMP", true},
+        {"buffer.tmp", "BUFFER.TMP", true},
+        {"Buffer.Tmp", "buffer.TMP", true},
+        {"BUFFER.TM", "BUFFER.TMP", false},
+        {"BUFFER.TMPX", "BUFFER.TMP", false},
+        {"XBUFFER.TMP", "BUFFER.TMP", false},
+        {"A.TMP", "*.TMP", true},
+        {".TMP", "*.TMP", true},
+        {"A.B.TMP", "*.TMP", true},
+        {"A.TMP.BAK", "*.TMP", false},
+        {"READ.TMP", "????.TMP", true},
+        {"COMP1.TMP", "????.TMP", false},
+        {"NODOT", "*.*", true},
+        {"x.y", "*", true},
+        {"abc", "a*c", true},
+        {"ac", "a*c", true},
+        {"abcbc", "a*bc", true},
+        {"abcb", "a*bc", false},
+        {"", "*", true},
+        {"a", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
@@ -54,7 +64,8 @@ TEST_F(DeleteMatchingTest, DeletesMatchingRegularFilesOnly)
     std::filesystem::create_symlink("target", "LINK.TMP");
 
     EXPECT_EQ(DeleteMatching("BUFFER.TMP"), 2);
-    EXPECT_EQ(Names(), (std::vector<std::string>{".BUFFER.TMP", "BUFFER.TMP.d", "DIR.TMP", "LINK.TMP", "READ.TMP", "target"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{".BUFFER.TMP", "BUFFER.TMP.d", "DIR.TMP", "LINK.TMP", "READ.TMP", "target"}));
     EXPECT_EQ(DeleteMatching("*.TMP"), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{".BUFFER.TMP", "BUFFER.TMP.d", "DIR.TMP", "LINK.TMP", "target"}));
     EXPECT_EQ(DeleteMatching("COMP.TMP"), 0);
@@ -106,7 +117,8 @@ TEST_F(WorkFileTest, APlantedLinkOrFifoIsReplacedNotWrittenThrough)
     EXPECT_EQ(Contents(BufferDumpName).substr(0, DumpLineLength), DumpLine(image.data(), 0));
     EXPECT_EQ(Contents(DifferenceListName), list.Text());
     EXPECT_EQ(std::filesystem::status(BufferDumpName).permissions() & std::filesystem::perms::others_all,
-        std::filesystem::perms::none) << "the dump of the buffer is the user's alone";
+              std::filesystem::perms::none)
+        << "the dump of the buffer is the user's alone";
     EXPECT_EQ(Names(), (std::vector<std::string>{"BUFFER.TMP", "COMP.TMP", "READ.TMP", "victim.txt"}))
         << "no temporary file left behind";
 }

@@ -2,12 +2,12 @@
 // programmer simulator on a pseudo-terminal.
 #include "tests/cli/CliFixture.h"
 
-#include "tests/cli/DrippingPeer.h"
-#include "tests/support/ChildProcess.h"
+#include "buffer/HexFile.h"
 #include "cli/ImageChecksum.h"
 #include "config/Config.h"
-#include "buffer/HexFile.h"
 #include "link/Protocol.h"
+#include "tests/cli/DrippingPeer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +18,15 @@ namespace {
 
 using CliEndToEnd = CliTest;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
-std::string Blank(size_t size) { return std::string(size, '\xFF'); }
+std::string Blank(size_t size)
+{
+    return std::string(size, '\xFF');
+}
 
 // The percent lines of a log, in order.
 std::vector<std::string> PercentLines(const std::string& err)
@@ -40,7 +46,10 @@ std::string SumText(const std::string& image)
     return ImageChecksum::Of({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, 4096).Text();
 }
 
-bool HaveSrecCat() { return testsupport::FindOnPath("srec_cat").has_value(); }
+bool HaveSrecCat()
+{
+    return testsupport::FindOnPath("srec_cat").has_value();
+}
 
 } // namespace
 
@@ -48,7 +57,7 @@ TEST_F(CliEndToEnd, IdentifyShowsTheProgrammersVersionAndTheChipsSignature)
 {
     simArgs = "--vpp 5";
     for (const std::vector<std::string>& arguments :
-        {std::vector<std::string>{"-c", "AT89C2051", "-P", "sim", "-i"}, {"-c", "at89c2051", "-P", "sim"}}) {
+         {std::vector<std::string>{"-c", "AT89C2051", "-P", "sim", "-i"}, {"-c", "at89c2051", "-P", "sim"}}) {
         CliRun run = Run(arguments);
         EXPECT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out, "Programmer: IOVEL10\nSignature:  1E 21 05 (AT89C2051, programmed at 5 V)\n");
@@ -65,7 +74,8 @@ TEST_F(CliEndToEnd, WriteErasesProgramsAndVerifiesWithPercentLines)
     ASSERT_EQ(run.Status, 0) << run.Err;
     // Erase first, then 64 blocks programmed, 64 compared, 64 read.
     std::vector<std::string> commands = Commands();
-    auto firstWrite = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    auto firstWrite =
+        std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
     auto erase = std::find(commands.begin(), commands.end(), FrameCommand("OZ03"));
     ASSERT_NE(erase, commands.end());
     EXPECT_LT(erase, firstWrite);
@@ -79,7 +89,8 @@ TEST_F(CliEndToEnd, WriteErasesProgramsAndVerifiesWithPercentLines)
         expected.insert(expected.end(), Decades.begin(), Decades.end());
     EXPECT_EQ(PercentLines(run.Err), expected);
     std::string sum = SumText(Pattern(3000));
-    EXPECT_EQ(run.Out, "Checksum:   " + sum + " (prog.bin, 4096 bytes)\nChecksum:   " + sum + " (the chip, 4096 bytes)\n");
+    EXPECT_EQ(run.Out,
+              "Checksum:   " + sum + " (prog.bin, 4096 bytes)\nChecksum:   " + sum + " (the chip, 4096 bytes)\n");
     EXPECT_FALSE(Exists("VEL52.CFG")) << "the configuration is only read";
     EXPECT_FALSE(Exists("COMP.TMP")) << "the comparison runs in a directory of its own";
     EXPECT_TRUE(std::filesystem::is_empty(Path("tmp"))) << "and that directory is gone";
@@ -101,9 +112,10 @@ TEST_F(CliEndToEnd, WritesAnIntelHexFileMadeBySrecCat)
     WriteFile("main.bin", code);
     // sdcc-like: 32-byte records, LF line ends, the data at 0100h.
     using testsupport::ChildStream;
-    ASSERT_EQ(testsupport::RunToEnd({"srec_cat", "main.bin", "-binary", "-offset", "0x100", "-o", "main.ihx", "-intel",
-                                     "-address-length=2", "-output_block_size=32"},
-                                    testsupport::ChildOptions().Directory(dir).Out(ChildStream::Null()).Err(ChildStream::Null())),
+    ASSERT_EQ(testsupport::RunToEnd(
+                  {"srec_cat", "main.bin", "-binary", "-offset", "0x100", "-o", "main.ihx", "-intel",
+                   "-address-length=2", "-output_block_size=32"},
+                  testsupport::ChildOptions().Directory(dir).Out(ChildStream::Null()).Err(ChildStream::Null())),
               0);
     CliRun run = Run({"-c", "AT89C52", "-P", "sim", "-w", "main.ihx", "-r", "back.bin"});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -144,11 +156,15 @@ TEST_F(CliEndToEnd, VerifyListsEveryDifferenceAndEndsWithFive)
         const char* digits = "0123456789ABCDEF";
         return std::string{digits[(c >> 4) & 0xF], digits[c & 0xF]};
     };
-    EXPECT_EQ(run.Out, "Checksum:   " + SumText(file) + " (prog.bin, 4096 bytes)\n"
-                       "ADDRESS : BUFFER :   µC :\n"
-                       "─────────────────────────\n"
-                       "0010      " + hex(file[0x10]) + "        " + hex(chip[0x10]) + "\n"
-                       "0FFF      " + hex(file[0xFFF]) + "        " + hex(chip[0xFFF]) + "\n");
+    EXPECT_EQ(run.Out, "Checksum:   " + SumText(file) +
+                           " (prog.bin, 4096 bytes)\n"
+                           "ADDRESS : BUFFER :   µC :\n"
+                           "─────────────────────────\n"
+                           "0010      " +
+                           hex(file[0x10]) + "        " + hex(chip[0x10]) +
+                           "\n"
+                           "0FFF      " +
+                           hex(file[0xFFF]) + "        " + hex(chip[0xFFF]) + "\n");
     EXPECT_TRUE(Contains(run.Err, "Error: the chip differs from prog.bin in 2 bytes")) << run.Err;
     EXPECT_FALSE(Exists("COMP.TMP"));
     EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
@@ -188,8 +204,10 @@ TEST_F(CliEndToEnd, EraseLeavesABlankChipAndAWriteAfterItDoesNotEraseAgain)
     // The fixed order: erase, blank check, write, whatever the order given.
     std::vector<std::string> commands = Commands();
     auto erase = std::find(commands.begin(), commands.end(), FrameCommand("OZ03"));
-    auto firstRead = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OR", 0) == 0; });
-    auto firstWrite = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    auto firstRead =
+        std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OR", 0) == 0; });
+    auto firstWrite =
+        std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
     EXPECT_LT(erase, firstRead);
     EXPECT_LT(firstRead, firstWrite);
     EXPECT_TRUE(Contains(run.Err, "Processor erased.\n"));
@@ -215,7 +233,7 @@ TEST_F(CliEndToEnd, LockAfterAVerifySendsItsSteps)
     EXPECT_EQ(run.Status, 0) << run.Err;
     commands = Commands();
     EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
-        (std::vector<std::string>{FrameCommand("OL0301"), FrameCommand("OL0302"), FrameCommand("OL0303")}));
+              (std::vector<std::string>{FrameCommand("OL0301"), FrameCommand("OL0302"), FrameCommand("OL0303")}));
 }
 
 TEST_F(CliEndToEnd, LockWithoutAVerifyIsRefusedBeforeTheProgrammerIsAsked)
@@ -241,8 +259,9 @@ TEST_F(CliEndToEnd, ASignatureOtherThanTheChipNamedStopsUnlessYes)
     simArgs = "--chip AT89LV51"; // the same size, another device code
     CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-r", "out.bin"});
     EXPECT_EQ(run.Status, 4) << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "The chip's signature is 1E 61 05 (AT89LV51, programmed at 5 V); the AT89C51's is 1E 51.\n"
-                                  "Cannot verify processor type.\nContinue anyway ? No (--yes goes on anyway)\n"))
+    EXPECT_TRUE(Contains(run.Err,
+                         "The chip's signature is 1E 61 05 (AT89LV51, programmed at 5 V); the AT89C51's is 1E 51.\n"
+                         "Cannot verify processor type.\nContinue anyway ? No (--yes goes on anyway)\n"))
         << run.Err;
     EXPECT_EQ(CountCommands("OR"), 0);
     EXPECT_FALSE(Exists("out.bin"));
@@ -268,10 +287,12 @@ TEST_F(CliEndToEnd, ASilentProgrammerEndsWithThreeWithoutWaitingForAnAnswer)
     simArgs = "--silent-after 1"; // the version answered, the signature not
     CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-e"});
     EXPECT_EQ(run.Status, 3) << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "Error: No communication.\n       Try again ? No (no answer on the programmer simulator)\n"))
+    EXPECT_TRUE(
+        Contains(run.Err, "Error: No communication.\n       Try again ? No (no answer on the programmer simulator)\n"))
         << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "check that the programmer is powered, that its cable is plugged in at both ends, and "
-                                  "that this is its port (vel52-cli --list-ports"))
+    EXPECT_TRUE(Contains(run.Err,
+                         "check that the programmer is powered, that its cable is plugged in at both ends, and "
+                         "that this is its port (vel52-cli --list-ports"))
         << run.Err;
     EXPECT_EQ(CountCommands("OS"), 1) << "asked once, refused at once";
     EXPECT_EQ(CountCommands("OZ"), 0);
@@ -303,7 +324,8 @@ TEST_F(CliEndToEnd, APortThatCannotBeOpenedSaysWhy)
     ::close(held);
     ::close(master);
     EXPECT_EQ(run.Status, 3);
-    EXPECT_TRUE(Contains(run.Err, "Error: cannot open " + slave + ": device busy (used by another program)")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Error: cannot open " + slave + ": device busy (used by another program)"))
+        << run.Err;
     EXPECT_TRUE(Contains(run.Err, "Another program is using the port")) << run.Err;
 
     env["VEL52_SIM"] = Path("no-simulator");
@@ -343,9 +365,11 @@ TEST_F(CliEndToEnd, FilesAreCheckedBeforeTheProgrammerIsAsked)
         {{"-w", "adir"}, "Error: adir: Cannot find and/or read file. (a directory)\n"},
         {{"-w", "bad.hex"}, "Error: bad.hex: not valid Intel HEX: line 1: checksum F3, expected F2\n"},
         {{"-w", "lower.hex"}, "Error: lower.hex: not valid Intel HEX: line 1: lower-case hex digit\n"},
-        {{"-w", "big.bin"}, "Error: big.bin: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 0800h\n"},
+        {{"-w", "big.bin"},
+         "Error: big.bin: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 0800h\n"},
         {{"-v", "prog.bin", "-a", "07FF"}, nullptr},
-        {{"-w", "far.hex"}, "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 9000h\n"},
+        {{"-w", "far.hex"},
+         "Error: far.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 9000h\n"},
         {{"-r", "nodir/out.hex"}, "Error: nodir/out.hex: Cannot write to file. (create: No such file or directory)\n"},
     };
     WriteFile("prog.bin", "\x01\x02");
@@ -366,9 +390,10 @@ TEST_F(CliEndToEnd, FilesAreCheckedBeforeTheProgrammerIsAsked)
 
 TEST_F(CliEndToEnd, UsageErrorsEndWithOneAndTouchNothing)
 {
-    for (const std::vector<std::string>& arguments :
-        {std::vector<std::string>{"-P", "sim", "-i"}, {"-c", "AT89C99", "-P", "sim"}, {"-c", "AT89C51", "-P", "sim", "prog.hex"},
-            {"-c", "AT89C51", "-P", "sim", "--lock", "9", "-v", "x.bin"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-P", "sim", "-i"},
+                                                      {"-c", "AT89C99", "-P", "sim"},
+                                                      {"-c", "AT89C51", "-P", "sim", "prog.hex"},
+                                                      {"-c", "AT89C51", "-P", "sim", "--lock", "9", "-v", "x.bin"}}) {
         CliRun run = Run(arguments);
         EXPECT_EQ(run.Status, 1) << arguments[1];
         EXPECT_TRUE(Contains(run.Err, "Try 'vel52-cli --help'.")) << run.Err;
@@ -541,8 +566,8 @@ TEST_F(CliEndToEnd, AStopOnADrippingLineEndsTheRunWithinTwoSeconds)
         EXPECT_TRUE(locked) << "the run held the port's lock";
         EXPECT_TRUE(std::filesystem::is_empty(Path("lock"))) << "the lock is left";
         std::vector<std::string> commands = peer.Commands();
-        auto read = std::find_if(
-            commands.begin(), commands.end(), [](const std::string& command) { return command.rfind("OR", 0) == 0; });
+        auto read = std::find_if(commands.begin(), commands.end(),
+                                 [](const std::string& command) { return command.rfind("OR", 0) == 0; });
         ASSERT_NE(read, commands.end());
         EXPECT_NE(std::find(read, commands.end(), FrameCommand("OT")), commands.end()) << "the closing exchange";
     }
@@ -582,7 +607,8 @@ TEST_F(CliEndToEnd, AnEmptySocketIsRefusedAlsoWithYes)
     ASSERT_FALSE(device.empty());
     Control(fifo, "remove");
     WriteFile("prog.bin", Pattern(256));
-    for (const std::vector<std::string>& operation : {std::vector<std::string>{"-b"}, {"-r", "out.bin"}, {"-w", "prog.bin"}}) {
+    for (const std::vector<std::string>& operation :
+         {std::vector<std::string>{"-b"}, {"-r", "out.bin"}, {"-w", "prog.bin"}}) {
         SCOPED_TRACE(operation[0]);
         std::vector<std::string> arguments{"-c", "AT89C51", "-P", device, "-y"};
         arguments.insert(arguments.end(), operation.begin(), operation.end());
@@ -684,18 +710,27 @@ TEST_F(CliEndToEnd, WhatIsNoImageIsRefusedAtOnce)
     const std::string cannot = "Cannot find and/or read file.";
     const std::string beyond = "the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at ";
     const Case cases[] = {
-        {{"-w", "blink.c"}, "Error: blink.c: plain text, not an image: assemble or convert it into Intel HEX, S-records or a binary image first\n"},
+        {{"-w", "blink.c"},
+         "Error: blink.c: plain text, not an image: assemble or convert it into Intel HEX, S-records or a binary image "
+         "first\n"},
         {{"-v", "blank.txt"}, "Error: blank.txt: plain text, not an image"},
         {{"-w", "bad.hex"}, "Error: bad.hex: not valid Intel HEX: line 1: no ':' at the start\n"},
         {{"-w", "empty.bin"}, "Error: empty.bin: Cannot find and/or read file. (empty)\n"},
         {{"-w", "fifo"}, "Error: fifo: Cannot find and/or read file. (empty)\n"},
         {{"-w", "/dev/zero"}, "Error: /dev/zero: Cannot find and/or read file. (neither a regular file nor a pipe)\n"},
-        {{"-w", "huge.bin"}, "Error: huge.bin: Cannot find and/or read file. (more than 16 MB, larger than any image)\n"},
-        {{"-w", "seg.hex"}, "Error: seg.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
-        {{"-w", "lin.hex"}, "Error: lin.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
-        {{"-w", "top.hex"}, "Error: top.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at FFFFFFFFh\n"},
+        {{"-w", "huge.bin"},
+         "Error: huge.bin: Cannot find and/or read file. (more than 16 MB, larger than any image)\n"},
+        {{"-w", "seg.hex"},
+         "Error: seg.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
+        {{"-w", "lin.hex"},
+         "Error: lin.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at 10000h\n"},
+        {{"-w", "top.hex"},
+         "Error: top.hex: the file holds data beyond the 2048 bytes of the AT89C2051 (0000-07FF), at FFFFFFFFh\n"},
         {{"-w", "-"}, "Error: standard input: Cannot find and/or read file. (empty)\n", ""},
-        {{"-w", "-"}, "Error: standard input: neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its format\n", FourBytes},
+        {{"-w", "-"},
+         "Error: standard input: neither Intel HEX nor S-records by its content; -f bin, -f hex or -f srec tells its "
+         "format\n",
+         FourBytes},
         {{"-v", "-"}, "Error: standard input: plain text, not an image", "main() {}\n"},
         {{"-w", "-"}, "Error: standard input: the file holds data beyond", ":020000040001F9\r\n" + FourBytesHex},
     };
@@ -739,8 +774,7 @@ TEST_F(CliEndToEnd, TheContentTellsTheFormatOverTheName)
 
 TEST_F(CliEndToEnd, StandardStreamsThatCannotWorkAreUsageErrors)
 {
-    for (const std::vector<std::string>& arguments :
-        {std::vector<std::string>{"-w", "-", "-v", "-"}, {"-r", "-"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-w", "-", "-v", "-"}, {"-r", "-"}}) {
         std::vector<std::string> line{"-c", "AT89C2051", "-P", "sim"};
         line.insert(line.end(), arguments.begin(), arguments.end());
         input = FourBytesHex;

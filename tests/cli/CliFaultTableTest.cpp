@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,7 +38,10 @@ constexpr int RunBoundMs = 20000;
 // where a byte fault falls.
 constexpr int Ot = 9, Os = 10, Or = 140, Ow = 8, Oz = 4, Ol = 4;
 
-std::vector<int> Blocks(int length) { return std::vector<int>(ChipSize / 64, length); }
+std::vector<int> Blocks(int length)
+{
+    return std::vector<int>(ChipSize / 64, length);
+}
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
 {
@@ -53,8 +56,8 @@ enum class Result { ReadFile, ChipMatches, ChipWritten, ChipBlank, None };
 struct Operation {
     const char* Name;
     std::vector<std::string> Arguments;
-    bool ChipHoldsImage;       // the simulator starts with the image, else blank
-    std::vector<int> Replies;  // reply lengths in order
+    bool ChipHoldsImage;      // the simulator starts with the image, else blank
+    std::vector<int> Replies; // reply lengths in order
     Result Check;
 };
 
@@ -62,22 +65,34 @@ const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> operations = {
         {"read", {"-r", "out.bin"}, true, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ReadFile},
-        {"program", {"-w", "image.bin"}, false,
-            Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}, {Ot, Os}, Blocks(Or), {Ot}}), Result::ChipMatches},
+        {"program",
+         {"-w", "image.bin"},
+         false,
+         Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}, {Ot, Os}, Blocks(Or), {Ot}}),
+         Result::ChipMatches},
         // Without a verify only the acknowledgements tell that the chip took the image.
-        {"program-unverified", {"-w", "image.bin", "--no-verify"}, false,
-            Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}}), Result::ChipWritten},
+        {"program-unverified",
+         {"-w", "image.bin", "--no-verify"},
+         false,
+         Join({{Ot, Os, Oz}, {Ot, Os}, Blocks(Ow), {Ot}}),
+         Result::ChipWritten},
         {"verify", {"-v", "image.bin"}, true, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ChipMatches},
         {"blank", {"-b"}, false, Join({{Ot, Os}, Blocks(Or), {Ot}}), Result::ChipBlank},
         {"erase", {"-e"}, true, {Ot, Os, Oz}, Result::None},
-        {"lock", {"-v", "image.bin", "--lock", "all"}, true, Join({{Ot, Os}, Blocks(Or), {Ot}, {Ot, Os, Ol, Ol}}),
-            Result::None},
+        {"lock",
+         {"-v", "image.bin", "--lock", "all"},
+         true,
+         Join({{Ot, Os}, Blocks(Or), {Ot}, {Ot, Os, Ol, Ol}}),
+         Result::None},
     };
     return operations;
 }
 
 enum class Where { First, Middle, Last };
-const char* Name(Where where) { return where == Where::First ? "first" : where == Where::Middle ? "middle" : "last"; }
+const char* Name(Where where)
+{
+    return where == Where::First ? "first" : where == Where::Middle ? "middle" : "last";
+}
 
 // The command (1-based) a fault hits, and the byte (1-based, over every reply) in
 // its reply: the middle of it.
@@ -103,13 +118,16 @@ struct Fault {
 const std::vector<Fault>& Faults()
 {
     static const std::vector<Fault> faults = {
-        {"silence", [](const Operation& op, Where w) { return "--silent-after " + std::to_string(CommandAt(op, w) - 1); }},
+        {"silence",
+         [](const Operation& op, Where w) { return "--silent-after " + std::to_string(CommandAt(op, w) - 1); }},
         {"drop", [](const Operation& op, Where w) { return "--drop-byte " + std::to_string(ByteAt(op, w)); }},
         {"flip", [](const Operation& op, Where w) { return "--flip-byte " + std::to_string(ByteAt(op, w)); }},
         {"short", [](const Operation& op, Where w) { return "--short-reply " + std::to_string(CommandAt(op, w)); }},
         {"damage", [](const Operation& op, Where w) { return "--damage-reply " + std::to_string(CommandAt(op, w)); }},
-        {"damage-resum", [](const Operation& op, Where w) { return "--damage-reply-resum " + std::to_string(CommandAt(op, w)); }},
-        {"disconnect", [](const Operation& op, Where w) { return "--disconnect-after-bytes " + std::to_string(ByteAt(op, w)); }},
+        {"damage-resum",
+         [](const Operation& op, Where w) { return "--damage-reply-resum " + std::to_string(CommandAt(op, w)); }},
+        {"disconnect",
+         [](const Operation& op, Where w) { return "--disconnect-after-bytes " + std::to_string(ByteAt(op, w)); }},
         {"flood", [](const Operation& op, Where w) { return "--flood-after " + std::to_string(CommandAt(op, w) - 1); }},
     };
     return faults;
@@ -152,13 +170,13 @@ struct Cell {
         std::string sim = "--fast --chip AT89C1051 --log " + (Dir / "sim.log").string() + " " + SimOption;
         if (Op->ChipHoldsImage)
             sim += " --image " + (Dir / "image.bin").string();
-        const std::vector<std::string> variables = testsupport::EnvironmentWith(
-            {{"VEL52_SIM", SimPath},
-             {"VEL52_SIM_ARGS", sim},
-             {"TEMP", (Dir / "tmp").string()},
-             {"TMPDIR", (Dir / "tmp").string()},
-             {"VEL52_LOCK_DIR", (Dir / "lock").string()}},
-            {"VEL52_"});
+        const std::vector<std::string> variables =
+            testsupport::EnvironmentWith({{"VEL52_SIM", SimPath},
+                                          {"VEL52_SIM_ARGS", sim},
+                                          {"TEMP", (Dir / "tmp").string()},
+                                          {"TMPDIR", (Dir / "tmp").string()},
+                                          {"VEL52_LOCK_DIR", (Dir / "lock").string()}},
+                                         {"VEL52_"});
         using testsupport::ChildStream;
         Run = testsupport::ChildProcess(words, testsupport::ChildOptions()
                                                    .Directory(Dir)
@@ -205,7 +223,8 @@ void ExpectSound(const Cell& cell)
     ASSERT_NE(cell.Status, -1) << "did not end within " << RunBoundMs << " ms";
     // 0, or a code the usage text documents for a failure of the line or the chip.
     EXPECT_TRUE(cell.Status == 0 || cell.Status == 3 || cell.Status == 4 || cell.Status == 6)
-        << "exit " << cell.Status << "\n" << err;
+        << "exit " << cell.Status << "\n"
+        << err;
     if (cell.Status != 0) { // quiet: standard error holds nothing but the reasons
         EXPECT_FALSE(err.empty()) << "no reason given";
     }

@@ -123,7 +123,8 @@ protected:
         for (std::string word; split >> word;)
             words.push_back(word);
         ownSimulator = testsupport::ChildProcess(
-            words, testsupport::ChildOptions().In(testsupport::ChildStream::Null()).Out(testsupport::ChildStream::Pipe()));
+            words,
+            testsupport::ChildOptions().In(testsupport::ChildStream::Null()).Out(testsupport::ChildStream::Pipe()));
         return ownSimulator.ReadLine(std::chrono::seconds(30));
     }
 

@@ -10,9 +10,15 @@ namespace {
 
 using CliImageFiles = CliTest;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
-bool HaveSrecCat() { return testsupport::FindOnPath("srec_cat").has_value(); }
+bool HaveSrecCat()
+{
+    return testsupport::FindOnPath("srec_cat").has_value();
+}
 
 void PutLittle(std::string& bytes, uint32_t value, int width)
 {
@@ -25,21 +31,23 @@ void PutLittle(std::string& bytes, uint32_t value, int width)
 // bytes go in the chip's memory.
 std::string Elf32(uint32_t physical, const std::string& data)
 {
-    std::string elf("\x7F" "ELF\x01\x01\x01", 7);
+    std::string elf("\x7F"
+                    "ELF\x01\x01\x01",
+                    7);
     elf.resize(16, '\0');
-    PutLittle(elf, 2, 2);    // executable
-    PutLittle(elf, 0, 2);    // machine
-    PutLittle(elf, 1, 4);    // version
-    PutLittle(elf, 0, 4);    // entry
-    PutLittle(elf, 52, 4);   // program headers
-    PutLittle(elf, 0, 4);    // section headers
-    PutLittle(elf, 0, 4);    // flags
-    PutLittle(elf, 52, 2);   // header size
-    PutLittle(elf, 32, 2);   // program header size
-    PutLittle(elf, 1, 2);    // one of them
-    PutLittle(elf, 0, 6);    // no sections
-    PutLittle(elf, 1, 4);    // PT_LOAD
-    PutLittle(elf, 84, 4);   // offset of the data
+    PutLittle(elf, 2, 2);  // executable
+    PutLittle(elf, 0, 2);  // machine
+    PutLittle(elf, 1, 4);  // version
+    PutLittle(elf, 0, 4);  // entry
+    PutLittle(elf, 52, 4); // program headers
+    PutLittle(elf, 0, 4);  // section headers
+    PutLittle(elf, 0, 4);  // flags
+    PutLittle(elf, 52, 2); // header size
+    PutLittle(elf, 32, 2); // program header size
+    PutLittle(elf, 1, 2);  // one of them
+    PutLittle(elf, 0, 6);  // no sections
+    PutLittle(elf, 1, 4);  // PT_LOAD
+    PutLittle(elf, 84, 4); // offset of the data
     PutLittle(elf, 0x8000 + physical, 4);
     PutLittle(elf, physical, 4);
     PutLittle(elf, static_cast<uint32_t>(data.size()), 4);
@@ -64,8 +72,11 @@ std::string Omf51Record(uint8_t type, const std::string& content)
 // What `sdcc --debug` and a linker leave: a module header and a content record.
 std::string Omf51Module()
 {
-    return Omf51Record(0x02, std::string("\x05" "BLINK\xFD", 7) + std::string(1, '\0')) +
-        Omf51Record(0x06, std::string("\x00\x00\x00\x02\x09\x00", 6)) + Omf51Record(0x04, std::string(5, '\0'));
+    return Omf51Record(0x02, std::string("\x05"
+                                         "BLINK\xFD",
+                                         7) +
+                                 std::string(1, '\0')) +
+           Omf51Record(0x06, std::string("\x00\x00\x00\x02\x09\x00", 6)) + Omf51Record(0x04, std::string(5, '\0'));
 }
 
 const std::string FourBytesHex = ":0400000001020304F2\r\n";
@@ -82,32 +93,82 @@ TEST_F(CliImageFiles, WhatAFileHoldsDecidesWhatTheChipGets)
         std::string file, bytes;
         std::vector<std::string> options;
         int status;
-        std::string message;    // in standard error
-        std::string chipStart;  // the chip's first bytes after a write (from `at`)
+        std::string message;   // in standard error
+        std::string chipStart; // the chip's first bytes after a write (from `at`)
         size_t at = 0;
     };
     const std::string archive = std::string("!<arch>\n/               0           0     0     0       4         `\n") +
-        std::string("\x02\x00\x30\x00", 4);
+                                std::string("\x02\x00\x30\x00", 4);
     const Case cases[] = {
-        {"an ELF file by its physical addresses", "blink.elf", Elf32(0x100, "\x12\x34\x56\x78"), {}, 0, "", "\x12\x34\x56\x78", 0x100},
-        {"an ELF file under -f bin", "blink.elf", Elf32(0x100, "\x12\x34"), {"-f", "bin"}, 2,
-            "an ELF file, not a binary image: without -f bin its loadable segments are programmed", ""},
-        {"an OMF-51 object file", "blink.omf", Omf51Module(), {}, 2, "blink.omf: an OMF-51 object file, not an image: make one", ""},
-        {"an OMF-51 file under -f bin", "blink", Omf51Module(), {"-f", "bin"}, 2, "an OMF-51 object file, not an image", ""},
+        {"an ELF file by its physical addresses",
+         "blink.elf",
+         Elf32(0x100, "\x12\x34\x56\x78"),
+         {},
+         0,
+         "",
+         "\x12\x34\x56\x78",
+         0x100},
+        {"an ELF file under -f bin",
+         "blink.elf",
+         Elf32(0x100, "\x12\x34"),
+         {"-f", "bin"},
+         2,
+         "an ELF file, not a binary image: without -f bin its loadable segments are programmed",
+         ""},
+        {"an OMF-51 object file",
+         "blink.omf",
+         Omf51Module(),
+         {},
+         2,
+         "blink.omf: an OMF-51 object file, not an image: make one",
+         ""},
+        {"an OMF-51 file under -f bin",
+         "blink",
+         Omf51Module(),
+         {"-f", "bin"},
+         2,
+         "an OMF-51 object file, not an image",
+         ""},
         {"an archive", "libfoo.lib", archive, {}, 2, "an ar archive (a .lib or .a library), not an image", ""},
         {"an archive's bytes wanted", "libfoo.lib", archive, {"--force-binary"}, 0, "", archive},
-        {"HEX with a byte order mark and another name", "prog.txt", "\xEF\xBB\xBF" + FourBytesHex + EndRecord, {}, 0, "",
-            "\x01\x02\x03\x04"},
-        {"HEX cut short", "cut.hex", FourBytesHex, {}, 2,
-            "cut.hex: not valid Intel HEX: line 2: no end record: the file stops early (--no-eof-ok takes it as it is)", ""},
+        {"HEX with a byte order mark and another name",
+         "prog.txt",
+         "\xEF\xBB\xBF" + FourBytesHex + EndRecord,
+         {},
+         0,
+         "",
+         "\x01\x02\x03\x04"},
+        {"HEX cut short",
+         "cut.hex",
+         FourBytesHex,
+         {},
+         2,
+         "cut.hex: not valid Intel HEX: line 2: no end record: the file stops early (--no-eof-ok takes it as it is)",
+         ""},
         {"HEX cut short, taken as it is", "cut.hex", FourBytesHex, {"--no-eof-ok"}, 0, "", "\x01\x02\x03\x04"},
-        {"records that contradict each other", "twice.hex", FourBytesHex + ":0100010055A9\r\n" + EndRecord, {}, 2,
-            "twice.hex: not valid Intel HEX: line 2: writes 0001h over line 1 with other data", ""},
+        {"records that contradict each other",
+         "twice.hex",
+         FourBytesHex + ":0100010055A9\r\n" + EndRecord,
+         {},
+         2,
+         "twice.hex: not valid Intel HEX: line 2: writes 0001h over line 1 with other data",
+         ""},
         {"the same data twice", "same.hex", FourBytesHex + FourBytesHex + EndRecord, {}, 0, "", "\x01\x02\x03\x04"},
-        {"a record type Intel HEX does not have", "six.hex", ":0100000606F3\r\n" + FourBytesHex + EndRecord, {}, 2,
-            "six.hex: not valid Intel HEX: line 1: unknown record type 06", ""},
+        {"a record type Intel HEX does not have",
+         "six.hex",
+         ":0100000606F3\r\n" + FourBytesHex + EndRecord,
+         {},
+         2,
+         "six.hex: not valid Intel HEX: line 1: unknown record type 06",
+         ""},
         {"S-records by their content", "prog.mot", "S107000001020304EE\nS9030000FC\n", {}, 0, "", "\x01\x02\x03\x04"},
-        {"S-records with a wrong sum", "bad.s19", "S107000001020304EF\nS9030000FC\n", {}, 2, "bad.s19: not valid S-records: line 1: checksum", ""},
+        {"S-records with a wrong sum",
+         "bad.s19",
+         "S107000001020304EF\nS9030000FC\n",
+         {},
+         2,
+         "bad.s19: not valid S-records: line 1: checksum",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +231,8 @@ TEST_F(CliImageFiles, AHexImageCutShortInAPipeIsRefused)
             data += "A5";
             sum += 0xA5;
         }
-        std::snprintf(record, sizeof record, ":10%04X00%s%02X\r\n", i * 16, data.c_str(), (0x100 - (sum & 0xFF)) & 0xFF);
+        std::snprintf(record, sizeof record, ":10%04X00%s%02X\r\n", i * 16, data.c_str(),
+                      (0x100 - (sum & 0xFF)) & 0xFF);
         text += record;
     }
     input = text; // no end record: the rest never came

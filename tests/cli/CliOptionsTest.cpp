@@ -109,7 +109,7 @@ TEST(CliOptions, UsageErrorsAreRefusedWithTheirReason)
         {{"-c", "AT89C51", "--verify=image", "-r", "a"}, "--verify=image shapes the verify"},
         {{"-c", "AT89C51", "--verify=image,blank-rest", "-w", "a", "--no-verify"}, "--verify=image,blank-rest shapes"},
         {{"-c", "AT89C51", "-w", "a", "--serial", "100:65535", "--serial-format", "le16"},
-            "65535 would be written FFFFh in le16, as a chip never numbered reads"},
+         "65535 would be written FFFFh in le16, as a chip never numbered reads"},
         {{"-c", "AT89C51", "-w", "a", "--serial", "100:4294967295"}, "would be written FFFFFFFFh in le32"},
         {{"-c", "AT89C51", "-w", "a", "--serial", "100:100000000", "--serial-format", "bcd8"}, "does not fit bcd8"},
     };
@@ -136,13 +136,16 @@ TEST(CliOptions, DatabaseAndReportSwitchesGoWithWhatTheyShape)
         const char* reason;
     };
     const Case refused[] = {
-        {with({"--serial-db", "dbname=line password=Tulip-Secret-42"}), "--serial-db: the connection string holds a password"},
-        {with({"--log-db", "postgresql://bench:Tulip-Secret-42@db1/line"}), "--log-db: the connection string holds a password"},
+        {with({"--serial-db", "dbname=line password=Tulip-Secret-42"}),
+         "--serial-db: the connection string holds a password"},
+        {with({"--log-db", "postgresql://bench:Tulip-Secret-42@db1/line"}),
+         "--log-db: the connection string holds a password"},
         {{"--report", "host=db1 password=Tulip-Secret-42"}, "--report: the connection string holds a password"},
         {with({"--serial-db", "dbname=a", "--serial-file", "s.txt"}), "two sources of serial numbers"},
         {with({"--serial-name", "lamp"}), "--serial-name names the sequence of --serial-db"},
         {{"-c", "AT89C52", "-w", "a.hex", "--serial-db", "dbname=a"}, "--serial-db goes with --serial"},
-        {{"-c", "AT89C52", "-w", "-", "-f", "hex", "--serial", "100:1", "--serial-db", "dbname=a"}, "(--serial-name NAME)"},
+        {{"-c", "AT89C52", "-w", "-", "-f", "hex", "--serial", "100:1", "--serial-db", "dbname=a"},
+         "(--serial-name NAME)"},
         {with({"--log-db", "dbname=a", "--log-db", "dbname=b"}), "--log-db is given twice"},
         {with({"--html", "report.html"}), "--html goes with --report"},
         {{"--report", "log.jsonl", "-c", "AT89C52"}, "only --html FILE goes with it"},
@@ -167,7 +170,8 @@ TEST(CliOptions, DatabaseAndReportSwitchesGoWithWhatTheyShape)
 
 TEST(CliOptions, AReportSourceIsADatabaseByItsForm)
 {
-    for (const char* database : {"postgresql://db1/line", "postgres://bench@db1/line", "dbname=line", "host=/run/x dbname=l"})
+    for (const char* database :
+         {"postgresql://db1/line", "postgres://bench@db1/line", "dbname=line", "host=/run/x dbname=l"})
         EXPECT_TRUE(IsConnectionString(database)) << database;
     for (const char* file : {"log.jsonl", "./a=b.jsonl", "/var/log/x=y", "-"})
         EXPECT_FALSE(IsConnectionString(file)) << file;
@@ -227,8 +231,8 @@ TEST(CliOptions, FormatByExtensionIgnoresCaseAndDirectories)
         FileFormat format;
     };
     const Case cases[] = {
-        {"prog.hex", FileFormat::Hex},   {"PROG.HEX", FileFormat::Hex},   {"build/main.ihx", FileFormat::Hex},
-        {"a.IHex", FileFormat::Hex},     {"prog.bin", FileFormat::Binary}, {"prog", FileFormat::Binary},
+        {"prog.hex", FileFormat::Hex},       {"PROG.HEX", FileFormat::Hex},         {"build/main.ihx", FileFormat::Hex},
+        {"a.IHex", FileFormat::Hex},         {"prog.bin", FileFormat::Binary},      {"prog", FileFormat::Binary},
         {"out.hex.bak", FileFormat::Binary}, {"dir.hex/image", FileFormat::Binary},
     };
     for (const Case& c : cases)
@@ -253,11 +257,15 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
             named.insert(help.substr(at, end - at));
         at = end - 2;
     }
-    const std::set<std::string> known = {"--chip", "--port", "--identify", "--erase", "--blank-check", "--write",
-        "--verify", "--read", "--lock", "--no-erase", "--no-verify", "--address", "--format", "--yes", "--quiet",
-        "--list-ports", "--help", "--trace", "--verbose", "--version", "--checksum", "--repeat", "--count",
-        "--auto-detect", "--serial", "--serial-format", "--serial-file", "--serial-overwrite", "--log", "--force-binary",
-        "--no-eof-ok", "--serial-db", "--serial-name", "--log-db", "--report", "--html"};
+    const std::set<std::string> known = {"--chip",        "--port",          "--identify",    "--erase",
+                                         "--blank-check", "--write",         "--verify",      "--read",
+                                         "--lock",        "--no-erase",      "--no-verify",   "--address",
+                                         "--format",      "--yes",           "--quiet",       "--list-ports",
+                                         "--help",        "--trace",         "--verbose",     "--version",
+                                         "--checksum",    "--repeat",        "--count",       "--auto-detect",
+                                         "--serial",      "--serial-format", "--serial-file", "--serial-overwrite",
+                                         "--log",         "--force-binary",  "--no-eof-ok",   "--serial-db",
+                                         "--serial-name", "--log-db",        "--report",      "--html"};
     EXPECT_EQ(named, known);
     for (const std::string& option : named) {
         CliOptions options;
@@ -266,7 +274,7 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
         EXPECT_EQ(error.find("unknown option"), std::string::npos) << option;
     }
     for (const char* shortForm : {"-c, --chip", "-P, --port", "-i, --identify", "-e, --erase", "-b, --blank-check",
-             "-w, --write", "-v, --verify", "-r, --read", "-l, --lock", "-a, --address", "-f, --format", "-y, --yes",
-             "-q, --quiet", "-h, --help"})
+                                  "-w, --write", "-v, --verify", "-r, --read", "-l, --lock", "-a, --address",
+                                  "-f, --format", "-y, --yes", "-q, --quiet", "-h, --help"})
         EXPECT_NE(help.find(shortForm), std::string::npos) << shortForm;
 }

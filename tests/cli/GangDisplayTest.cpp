@@ -122,7 +122,8 @@ TEST(GangDisplay, DrawsOneLinePerPortAndRewritesOnlyTheLineThatChanged)
     EXPECT_EQ(out.str(), "") << "an unchanged line is not drawn again";
     display.Progress(2, "Verifying", 100);
     display.ChipDone(2, "passed, serial 7, 1.5 s");
-    EXPECT_EQ(Screen("sim#1    ...\nsim#2    ...\nttyUSB0  ...\n" + out.str()),
+    EXPECT_EQ(
+        Screen("sim#1    ...\nsim#2    ...\nttyUSB0  ...\n" + out.str()),
         (Rows{"sim#1    ...", "sim#2    ...", "ttyUSB0  Verifying   100%  1 chip, last: passed, serial 7, 1.5 s"}));
 }
 
@@ -139,8 +140,9 @@ TEST(GangDisplay, MessagesAndResultsScrollAboveTheRegion)
         display.Finish(0, "FAILED (no communication, exit code 3)");
         display.Message("Summary a: FAILED");
     }
-    EXPECT_EQ(Screen(out.str()), (Rows{"[a] Error: No answer from programmer.", "[b] CRC-32 0x12345678", "Summary a: FAILED",
-                                     "a  FAILED (no communication, exit code 3)", "b  Reading       7%"}));
+    EXPECT_EQ(Screen(out.str()),
+              (Rows{"[a] Error: No answer from programmer.", "[b] CRC-32 0x12345678", "Summary a: FAILED",
+                    "a  FAILED (no communication, exit code 3)", "b  Reading       7%"}));
 }
 
 TEST(GangDisplay, AMessageOfSeveralLinesLeavesNothingOfTheRegionBehind)
@@ -150,7 +152,8 @@ TEST(GangDisplay, AMessageOfSeveralLinesLeavesNothingOfTheRegionBehind)
     display.Progress(0, "Erasing", 10);
     display.Progress(1, "Erasing", 20);
     display.Message("line one\nline two\nline three");
-    EXPECT_EQ(Screen(out.str()), (Rows{"line one", "line two", "line three", "a  Erasing      10%", "b  Erasing      20%"}));
+    EXPECT_EQ(Screen(out.str()),
+              (Rows{"line one", "line two", "line three", "a  Erasing      10%", "b  Erasing      20%"}));
 }
 
 TEST(GangDisplay, LinesAreClippedToTheTerminalWidth)

@@ -10,7 +10,10 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 // The values come from python3: zlib.crc32(data) and sum(data) & 0xFFFF.
 TEST(ImageChecksum, MatchesTheUsualCrc32AndByteSum)
@@ -30,9 +33,9 @@ TEST(ImageChecksum, MatchesTheUsualCrc32AndByteSum)
         uint32_t crc;
         uint16_t sum;
     } cases[] = {
-        {{}, 8192, 0xB4293435, 0xE000},            // an empty image: an erased AT89C52
+        {{}, 8192, 0xB4293435, 0xE000}, // an empty image: an erased AT89C52
         {{}, 4096, 0xF154670A, 0xF000},
-        {program, 8192, 0x9ADFC66C, 0xDC3C},       // FF-padded to the chip
+        {program, 8192, 0x9ADFC66C, 0xDC3C}, // FF-padded to the chip
         {counting, 2048, 0x906F6E8A, 0xFA00},
     };
     for (const Case& c : cases) {

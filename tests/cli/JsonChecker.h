@@ -36,7 +36,8 @@ private:
 
     void Blanks()
     {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     bool Take(char c)
@@ -116,8 +117,8 @@ private:
         if (at_ < text_.size() && text_[at_] == '-')
             ++at_;
         size_t digits = at_;
-        while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '.'
-                                         || text_[at_] == 'e' || text_[at_] == 'E' || text_[at_] == '+' || text_[at_] == '-'))
+        while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '.' ||
+                                      text_[at_] == 'e' || text_[at_] == 'E' || text_[at_] == '+' || text_[at_] == '-'))
             ++at_;
         if (at_ == digits)
             return false;
@@ -153,9 +154,9 @@ private:
         for (int i = 0; i < 4; ++i) {
             char c = text_[at_++];
             int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f')                             ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F')                             ? c - 'A' + 10
-                                                                     : -1;
+                        : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                    : -1;
             if (digit < 0)
                 return false;
             code = code * 16 + static_cast<uint32_t>(digit);

@@ -91,10 +91,12 @@ TEST_F(PortListTest, TheListingNamesTheDevicesAndHowComAndSimMap)
     fs::current_path(previous);
     ::unsetenv("VEL52_COM1");
     EXPECT_EQ(listing, "/dev/ttyUSB0\n"
-                       "    " + (root / "by-id" / "usb-FTDI_FT232R-if00-port0").string() + "\n"
-                       "COM1 = /dev/ttyUSB0\n"
-                       "COM2 = /dev/ttyS1\n"
-                       "sim = the programmer simulator\n");
+                       "    " +
+                           (root / "by-id" / "usb-FTDI_FT232R-if00-port0").string() +
+                           "\n"
+                           "COM1 = /dev/ttyUSB0\n"
+                           "COM2 = /dev/ttyS1\n"
+                           "sim = the programmer simulator\n");
 }
 
 TEST_F(PortListTest, NoDevicesIsSaidSo)

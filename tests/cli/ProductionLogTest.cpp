@@ -108,14 +108,18 @@ TEST(ProductionLog, QuotesAnyBytesAsAValidJsonString)
         {"plain.hex", "\"plain.hex\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"tab\there\nnew\rcr", "\"tab\\there\\nnew\\rcr\""},
-        {std::string("nul\0bell\x07" "esc\x1b" "del\x7f", 17), "\"nul\\u0000bell\\u0007esc\\u001bdel\\u007f\""},
+        {std::string("nul\0bell\x07"
+                     "esc\x1b"
+                     "del\x7f",
+                     17),
+         "\"nul\\u0000bell\\u0007esc\\u001bdel\\u007f\""},
         {"\xc4\x8d\xe2\x82\xac\xf0\x9f\x94\xa5", "\"\xc4\x8d\xe2\x82\xac\xf0\x9f\x94\xa5\""}, // č € and a 4-byte sign
-        {"\xff", "\"\\u00ff\""},                                          // never valid
-        {"\xc3", "\"\\u00c3\""},                                          // cut short at the end
-        {"\xc3(", "\"\\u00c3(\""},                                        // cut short inside
-        {"\xc0\x80", "\"\\u00c0\\u0080\""},                               // overlong NUL
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                    // a surrogate
-        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},         // past U+10FFFF
+        {"\xff", "\"\\u00ff\""},                                                              // never valid
+        {"\xc3", "\"\\u00c3\""},                                                              // cut short at the end
+        {"\xc3(", "\"\\u00c3(\""},                                                            // cut short inside
+        {"\xc0\x80", "\"\\u00c0\\u0080\""},                                                   // overlong NUL
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                                        // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},                             // past U+10FFFF
     };
     for (const Case& c : cases) {
         std::string quoted = ProductionLog::Quote(c.text);

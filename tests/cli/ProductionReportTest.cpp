@@ -1,8 +1,8 @@
 // The production report from a small log: tallies per day and port, failure
 // reasons, serial ranges, lines that are no records; the page's tables and
 // charts without anything fetched from a network; the JSON reader under it.
-#include "cli/JsonValue.h"
 #include "cli/ProductionReport.h"
+#include "cli/JsonValue.h"
 #include "cli/ReportPage.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,19 @@
 namespace {
 
 std::string Record(const std::string& time, const std::string& port, const std::string& serial, int exitCode,
-    const std::string& operations)
+                   const std::string& operations)
 {
-    return R"({"time":")" + time + R"(","port":")" + port + R"(","chip":"AT89C52","signature":"1E52FF","image":"b.hex",)"
-        R"("image_crc32":"0A1B2C3D","serial":)" + serial + R"(,"serial_bytes":null,"operations":[)" + operations
-        + R"(],"differences":null,"exit_code":)" + std::to_string(exitCode) + "}";
+    return R"({"time":")" + time + R"(","port":")" + port +
+           R"(","chip":"AT89C52","signature":"1E52FF","image":"b.hex",)"
+           R"("image_crc32":"0A1B2C3D","serial":)" +
+           serial + R"(,"serial_bytes":null,"operations":[)" + operations + R"(],"differences":null,"exit_code":)" +
+           std::to_string(exitCode) + "}";
 }
 
-const std::string Ok = R"({"name":"erase","result":"ok","seconds":0.250},{"name":"write","result":"ok","seconds":1.750})";
-const std::string Differ = R"({"name":"write","result":"ok","seconds":1.000},{"name":"verify","result":"differences","seconds":1.000})";
+const std::string Ok =
+    R"({"name":"erase","result":"ok","seconds":0.250},{"name":"write","result":"ok","seconds":1.750})";
+const std::string Differ =
+    R"({"name":"write","result":"ok","seconds":1.000},{"name":"verify","result":"differences","seconds":1.000})";
 
 // Two days, two ports of a gang sharing one sequence (1, 3, 5 and 2, 4), one
 // chip failed in its verify, one whose record the log could not take.
@@ -58,7 +62,8 @@ TEST(ProductionReport, TalliesEachDayAndPortWithReasonsYieldAndSerials)
     EXPECT_EQ(skipped, 1);
     EXPECT_EQ(report.Chips(), 7);
     const std::string text = report.Text("log.jsonl");
-    EXPECT_EQ(text,
+    EXPECT_EQ(
+        text,
         "Production report of log.jsonl: 7 chips, 4 passed, 3 failed, yield 57.1%\n"
         "\n2027-01-02\n"
         "  port           chips  passed  failed   yield  s/chip  serials               failed by reason\n"
@@ -93,8 +98,9 @@ TEST(ProductionReport, SerialRangesFollowTheStepTheyShow)
 
 TEST(ProductionReport, RecordsThatAreNoChipRecordsAreRefused)
 {
-    for (const char* line : {"", "[]", "{\"time\":\"2027-01-02T09:10:00+0100\"}", "{\"exit_code\":0}",
-             "{\"time\":\"2027\",\"exit_code\":0}", "{\"time\":\"2027-01-02T09:10:00+0100\",\"exit_code\":\"0\"}"}) {
+    for (const char* line :
+         {"", "[]", "{\"time\":\"2027-01-02T09:10:00+0100\"}", "{\"exit_code\":0}",
+          "{\"time\":\"2027\",\"exit_code\":0}", "{\"time\":\"2027-01-02T09:10:00+0100\",\"exit_code\":\"0\"}"}) {
         ProductionReport report;
         std::string error;
         EXPECT_FALSE(report.Add(line, error)) << line;
@@ -117,8 +123,8 @@ TEST(ReportPage, IsOnePageWithTablesAndChartsAndNothingToFetch)
         ++charts;
     EXPECT_EQ(charts, 3u);
     for (const char* shown : {"Chips per hour", "Failures by reason", "Chips per port", "<h2>2027-01-02</h2>",
-             "<td>sim#1</td><td>3</td><td>1</td><td>2</td><td>33.3%</td><td>2.00</td>",
-             "&lt;b&gt;&amp;&quot;port&quot;", "log &lt;1&gt;.jsonl", "differences: 1 failed"})
+                              "<td>sim#1</td><td>3</td><td>1</td><td>2</td><td>33.3%</td><td>2.00</td>",
+                              "&lt;b&gt;&amp;&quot;port&quot;", "log &lt;1&gt;.jsonl", "differences: 1 failed"})
         EXPECT_NE(html.find(shown), std::string::npos) << shown;
     EXPECT_EQ(html.find("<b>&"), std::string::npos);
 }
@@ -145,16 +151,29 @@ TEST(JsonValue, ReadsWhatTheLogWritesAndRefusesWhatIsNoJson)
 {
     JsonValue value;
     std::string error;
-    ASSERT_TRUE(JsonValue::Parse(R"( {"a": [1, -2.5e3, true, null], "s": "\u00e9\"\\\n\ud83d\ude00", "n": 18446744073709551615} )",
-        value, error)) << error;
+    ASSERT_TRUE(JsonValue::Parse(
+        R"( {"a": [1, -2.5e3, true, null], "s": "\u00e9\"\\\n\ud83d\ude00", "n": 18446744073709551615} )", value,
+        error))
+        << error;
     EXPECT_EQ(value["a"].Items().size(), 4u);
     EXPECT_DOUBLE_EQ(value["a"].Items()[1].Number(), -2500);
     EXPECT_EQ(value["s"].Text(), "\xc3\xa9\"\\\n\xf0\x9f\x98\x80");
     EXPECT_EQ(value["n"].Unsigned(), 18446744073709551615u);
     EXPECT_FALSE(value["a"].Items()[1].Unsigned());
     EXPECT_TRUE(value["missing"].IsNull());
-    const std::vector<std::string> bad{"", "{", "{\"a\":}", "[1,]", "01", "1.", "\"a", "\"\\x\"", "\"\\ud800\"",
-        "{\"a\":1} x", "nul", "\"tab\there\"", std::string(100, '[')};
+    const std::vector<std::string> bad{"",
+                                       "{",
+                                       "{\"a\":}",
+                                       "[1,]",
+                                       "01",
+                                       "1.",
+                                       "\"a",
+                                       "\"\\x\"",
+                                       "\"\\ud800\"",
+                                       "{\"a\":1} x",
+                                       "nul",
+                                       "\"tab\there\"",
+                                       std::string(100, '[')};
     for (const std::string& text : bad)
         EXPECT_FALSE(JsonValue::Parse(text, value, error)) << text;
 }

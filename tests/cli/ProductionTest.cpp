@@ -15,7 +15,10 @@ namespace {
 
 using Production = CliTest;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 bool Valid(const std::string& line)
 {
@@ -38,7 +41,10 @@ long long NumberField(const std::string& line, const std::string& name)
     return value.Type == clitest::JsonValue::Kind::Number ? static_cast<long long>(value.Number) : -1;
 }
 
-std::string StringField(const std::string& line, const std::string& name) { return Field(line, name).Text; }
+std::string StringField(const std::string& line, const std::string& name)
+{
+    return Field(line, name).Text;
+}
 
 } // namespace
 
@@ -51,7 +57,8 @@ TEST_F(Production, OnlyTheBlocksTheImageHoldsAreWrittenAfterAnErase)
     EXPECT_EQ(CountCommands("OW"), 3);
     EXPECT_EQ(CountCommands("OR"), 128);
     std::vector<std::string> commands = Commands();
-    auto lastWrite = std::find_if(commands.rbegin(), commands.rend(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
+    auto lastWrite =
+        std::find_if(commands.rbegin(), commands.rend(), [](const auto& c) { return c.rfind("OW", 0) == 0; });
     ASSERT_NE(lastWrite, commands.rend());
     EXPECT_EQ(lastWrite->substr(4, 4), "0080") << "the last write is the block at 0080h";
 
@@ -86,23 +93,20 @@ TEST_F(Production, SerialNumbersAreWrittenInEachFormat)
         const char* Bytes;
     };
     const Case cases[] = {
-        {"le16", 0x1234, "3412"},
-        {"be16", 0x1234, "1234"},
-        {"le32", 0x01020304, "04030201"},
-        {"be32", 0x01020304, "01020304"},
-        {"bcd8", 12345678, "12345678"},
-        {"ascii:6", 4711, "303034373131"},
+        {"le16", 0x1234, "3412"},         {"be16", 0x1234, "1234"},       {"le32", 0x01020304, "04030201"},
+        {"be32", 0x01020304, "01020304"}, {"bcd8", 12345678, "12345678"}, {"ascii:6", 4711, "303034373131"},
     };
     WriteFile("small.bin", Pattern(100));
     for (const Case& c : cases) {
         std::filesystem::remove(Path("log.jsonl"));
-        CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:" + std::to_string(c.Number),
-            "--serial-format", c.Format, "--log", "log.jsonl"});
+        CliRun run = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial",
+                          "200:" + std::to_string(c.Number), "--serial-format", c.Format, "--log", "log.jsonl"});
         ASSERT_EQ(run.Status, 0) << c.Format << run.Err;
         // Block 8 (200h) holds the number: written, and the tail after it left out.
         EXPECT_EQ(CountCommands("OW"), 9) << c.Format;
         std::vector<std::string> commands = Commands();
-        auto block = std::find_if(commands.begin(), commands.end(), [](const auto& s) { return s.rfind("OW", 0) == 0 && s.substr(4, 4) == "0200"; });
+        auto block = std::find_if(commands.begin(), commands.end(),
+                                  [](const auto& s) { return s.rfind("OW", 0) == 0 && s.substr(4, 4) == "0200"; });
         ASSERT_NE(block, commands.end()) << c.Format;
         EXPECT_EQ(block->substr(8, std::strlen(c.Bytes)), c.Bytes) << c.Format;
         std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
@@ -127,8 +131,9 @@ TEST_F(Production, SerialNumbersAreWrittenInEachFormat)
 TEST_F(Production, SerialNumbersEndBeforeTheNumberThatReadsAsErased)
 {
     WriteFile("small.bin", Pattern(100));
-    const std::vector<std::string> arguments{"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:65534",
-        "--serial-format", "le16", "--count", "3", "--log", "log.jsonl"};
+    const std::vector<std::string> arguments{"-c",   "AT89C2051", "-P",       "sim",       "-q",
+                                             "-w",   "small.bin", "--serial", "200:65534", "--serial-format",
+                                             "le16", "--count",   "3",        "--log",     "log.jsonl"};
     struct Case {
         const char* name;
         std::vector<std::string> more;
@@ -165,7 +170,7 @@ TEST_F(Production, SerialNumbersEndBeforeTheNumberThatReadsAsErased)
     // A later run on the same file has no number to give either.
     std::filesystem::remove(Path("log.jsonl"));
     CliRun again = Run({"-c", "AT89C2051", "-P", "sim", "-q", "-w", "small.bin", "--serial", "200:1", "--serial-format",
-        "le16", "--serial-file", "serial.txt", "--log", "log.jsonl"});
+                        "le16", "--serial-file", "serial.txt", "--log", "log.jsonl"});
     EXPECT_EQ(again.Status, 2) << again.Err;
     std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
     ASSERT_EQ(lines.size(), 1u);
@@ -184,7 +189,7 @@ TEST_F(Production, VerifyImagePassesOldCodeBehindTheImageAndBlankRestFindsIt)
     struct Case {
         const char* scope;
         int status;
-        int reads; // blocks read
+        int reads;              // blocks read
         const char* blankCheck; // the result logged for the rest; empty: none ran
         const char* message;
     } cases[] = {
@@ -252,7 +257,8 @@ TEST_F(Production, ANamedPipeAsLogOrSerialFileIsRefusedBeforeAnyChip)
 TEST_F(Production, TheLogHasALinePerChipWithItsOperations)
 {
     WriteFile("small.bin", Pattern(300));
-    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--count", "3", "--log", "log.jsonl", "--serial", "F00:7:2"});
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--count", "3", "--log", "log.jsonl",
+                      "--serial", "F00:7:2"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
     ASSERT_EQ(lines.size(), 3u);
@@ -276,8 +282,9 @@ TEST_F(Production, TheLogHasALinePerChipWithItsOperations)
 TEST_F(Production, SerialNumbersSurviveAKilledRunWithoutAnyUsedTwice)
 {
     WriteFile("small.bin", Pattern(64));
-    std::vector<std::string> arguments{"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--serial", "100:1000",
-        "--serial-file", "serial.txt", "--log", "log.jsonl", "--count", "10000"};
+    std::vector<std::string> arguments{"-c",         "AT89C51",   "-P",        "sim",      "-q",
+                                       "-w",         "small.bin", "--serial",  "100:1000", "--serial-file",
+                                       "serial.txt", "--log",     "log.jsonl", "--count",  "10000"};
     pid_t pid = Start(arguments);
     ASSERT_GT(pid, 0);
     // Killed in the middle of some chip, when a few have been done.
@@ -298,7 +305,8 @@ TEST_F(Production, SerialNumbersSurviveAKilledRunWithoutAnyUsedTwice)
     std::set<long long> seen;
     for (const std::string& line : all)
         EXPECT_TRUE(seen.insert(NumberField(line, "serial")).second) << "used twice: " << line;
-    EXPECT_GE(NumberField(all[first.size()], "serial"), std::stoll(next)) << "the second run starts where the file says";
+    EXPECT_GE(NumberField(all[first.size()], "serial"), std::stoll(next))
+        << "the second run starts where the file says";
     EXPECT_EQ(*seen.begin(), 1000);
 }
 
@@ -307,7 +315,8 @@ TEST_F(Production, TheLoopWaitsForTheChipToBeTakenOutAndTheNextPutIn)
     std::string fifo = Path("control");
     simArgs = "--control " + fifo;
     WriteFile("small.bin", Pattern(200));
-    pid_t pid = Start({"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin", "--auto-detect", "--count", "3", "--log", "log.jsonl"});
+    pid_t pid = Start(
+        {"-c", "AT89C52", "-P", "sim", "-q", "-w", "small.bin", "--auto-detect", "--count", "3", "--log", "log.jsonl"});
     ASSERT_GT(pid, 0);
     auto chipsLogged = [&] { return Lines(ReadFile(Path("log.jsonl"))).size(); };
     auto waitFor = [&](size_t chips) {
@@ -355,8 +364,8 @@ TEST_F(Production, TheLoopWaitsForTheChipToBeTakenOutAndTheNextPutIn)
 TEST_F(Production, OneBadPollIsNoNewChip)
 {
     WriteFile("small.bin", Pattern(64));
-    const std::vector<std::string> arguments{"-c", "AT89C51", "-P", "sim", "-q", "-w", "small.bin", "--auto-detect",
-        "--serial", "F00:100", "--log", "log.jsonl"};
+    const std::vector<std::string> arguments{"-c",        "AT89C51",       "-P",       "sim",     "-q",    "-w",
+                                             "small.bin", "--auto-detect", "--serial", "F00:100", "--log", "log.jsonl"};
     // A first chip alone: the replies before the loop's first poll after it.
     std::vector<std::string> once = arguments;
     once.insert(once.end(), {"--count", "1"});
@@ -438,8 +447,8 @@ TEST_F(Production, AGangOfFourFinishesOnTheThreeSoundPortsWhenOneFails)
 {
     WriteFile("prog.bin", Pattern(1000));
     env["VEL52_SIM_ARGS_3"] = "--silent-after 4";
-    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-P", "sim,sim", "-P", "sim", "-q", "-w", "prog.bin", "--count", "2",
-        "--serial", "FF0:1", "--log", "log.jsonl"});
+    CliRun run = Run({"-c", "AT89C51", "-P", "sim", "-P", "sim,sim", "-P", "sim", "-q", "-w", "prog.bin", "--count",
+                      "2", "--serial", "FF0:1", "--log", "log.jsonl"});
     EXPECT_EQ(run.Status, 3) << run.Err;
     std::vector<std::string> lines = Lines(ReadFile(Path("log.jsonl")));
     std::map<std::string, int> passed;
@@ -465,7 +474,7 @@ TEST_F(Production, AFloodingPortOfAGangFailsItsChipAndTheTraceTellsThePortsApart
     WriteFile("prog.bin", Pattern(1000));
     env["VEL52_SIM_ARGS_2"] = "--flood-after 8";
     CliRun run = Run({"-c", "AT89C51", "-P", "sim,sim,sim", "-q", "-w", "prog.bin", "--no-verify", "--serial", "FF0:1",
-        "--log", "log.jsonl", "--trace", Path("gang.trace")});
+                      "--log", "log.jsonl", "--trace", Path("gang.trace")});
     EXPECT_EQ(run.Status, 3) << run.Err;
     std::map<std::string, long long> exits;
     for (const std::string& line : Lines(ReadFile(Path("log.jsonl")))) {

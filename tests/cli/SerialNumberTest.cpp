@@ -4,16 +4,16 @@
 #include "cli/SerialFormat.h"
 #include "cli/SerialNumberFile.h"
 #include "cli/SerialNumbering.h"
-#include "tests/support/TestDirectory.h"
 #include "tests/support/RecordingSyncCalls.h"
+#include "tests/support/TestDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <cstring>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -80,7 +80,8 @@ TEST(SerialFormat, EachLayoutPutsTheBytesInItsOrder)
         {"bcd8", 907, {0x00, 0x00, 0x09, 0x07}},
         {"ascii:6", 4711, {'0', '0', '4', '7', '1', '1'}},
         {"ascii:1", 9, {'9'}},
-        {"ascii:20", UINT64_MAX, {'1', '8', '4', '4', '6', '7', '4', '4', '0', '7', '3', '7', '0', '9', '5', '5', '1', '6', '1', '5'}},
+        {"ascii:20", UINT64_MAX, {'1', '8', '4', '4', '6', '7', '4', '4', '0', '7',
+                                  '3', '7', '0', '9', '5', '5', '1', '6', '1', '5'}},
         {"le16", 65534, {0xFE, 0xFF}},
         {"be32", 4294967294, {0xFF, 0xFF, 0xFF, 0xFE}},
     };
@@ -103,7 +104,8 @@ TEST(SerialFormat, RefusesNumbersThatDoNotFitAndUnknownNames)
         EXPECT_FALSE(Format(name).Encode(number, bytes, error)) << name;
         EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
     }
-    for (const char* bad : {"", "le24", "LE16", "ascii", "ascii:", "ascii:0", "ascii:21", "ascii:x", "ascii:-1", "ascii:007"}) {
+    for (const char* bad :
+         {"", "le24", "LE16", "ascii", "ascii:", "ascii:0", "ascii:21", "ascii:x", "ascii:-1", "ascii:007"}) {
         std::string error;
         EXPECT_FALSE(SerialFormat::Parse(bad, error)) << bad;
         EXPECT_NE(error.find("--serial-format"), std::string::npos) << error;
@@ -166,8 +168,11 @@ TEST(SerialNumbering, ParsesAddressStartAndStep)
         const char* text;
         uint32_t address;
         uint64_t start, step;
-    } good[] = {{"1FF0:1", 0x1FF0, 1, 1}, {"0x7FC:100:10", 0x7FC, 100, 10}, {"7FCh:0", 0x7FC, 0, 1},
-        {"0:18446744073709551615", 0, UINT64_MAX, 1}, {"ffff:0x10:2", 0xFFFF, 16, 2}};
+    } good[] = {{"1FF0:1", 0x1FF0, 1, 1},
+                {"0x7FC:100:10", 0x7FC, 100, 10},
+                {"7FCh:0", 0x7FC, 0, 1},
+                {"0:18446744073709551615", 0, UINT64_MAX, 1},
+                {"ffff:0x10:2", 0xFFFF, 16, 2}};
     for (const Case& c : good) {
         SerialNumbering numbering;
         std::string error;
@@ -177,7 +182,7 @@ TEST(SerialNumbering, ParsesAddressStartAndStep)
         EXPECT_EQ(numbering.Step, c.step) << c.text;
     }
     for (const char* bad : {"", "1000", "1000:", ":5", "10000:1", "G0:1", "100:-1", "100:1:0", "100:1:2:3",
-             "100:18446744073709551616", "100: 1", "100:1x"}) {
+                            "100:18446744073709551616", "100: 1", "100:1x"}) {
         SerialNumbering numbering;
         std::string error;
         EXPECT_FALSE(SerialNumbering::Parse(bad, numbering, error)) << bad;
@@ -325,7 +330,8 @@ TEST(SerialNumberFile, TheNextNumberIsOnTheDiskBeforeANumberIsHandedOut)
     std::string error;
     ASSERT_TRUE(file.Reserve(UINT64_MAX, number, error)) << error;
     EXPECT_EQ(number, 1000u);
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"sync 5 bytes", "rename 5 bytes to " + path, "sync directory " + dir.Path()}));
+    EXPECT_EQ(calls.calls,
+              (std::vector<std::string>{"sync 5 bytes", "rename 5 bytes to " + path, "sync directory " + dir.Path()}));
 }
 
 // A step of the write that fails hands out no number. Before the rename the

@@ -40,7 +40,6 @@ const std::map<int, std::string> Texts = {
     {13106, "Programmer :\rCannot write at "},
 };
 
-
 class TerminalUi : public ::testing::Test {
 protected:
     TerminalIo Io(bool onTerminal = false, bool canAsk = false)
@@ -81,13 +80,12 @@ TEST_F(TerminalUi, MessagesBreakAtCrUnderTheirKindAndComeOutInUtf8)
     ui.MessageBox(Text(13106) + "0123.\r(Processor not blank)", MfErrorOK);
     ui.MessageBox("Processor not blank.\rFound byte 3C at address 0041", MfInformationOK);
     ui.MessageBox("Nelze zapsat \x87\xA1slo", MfWarningOK); // č í in Kamenický
-    EXPECT_EQ(out.str(),
-        "Error: Programmer :\n"
-        "       Cannot write at 0123.\n"
-        "       (Processor not blank)\n"
-        "Processor not blank.\n"
-        "Found byte 3C at address 0041\n"
-        "Warning: Nelze zapsat číslo\n");
+    EXPECT_EQ(out.str(), "Error: Programmer :\n"
+                         "       Cannot write at 0123.\n"
+                         "       (Processor not blank)\n"
+                         "Processor not blank.\n"
+                         "Found byte 3C at address 0041\n"
+                         "Warning: Nelze zapsat číslo\n");
 }
 
 TEST_F(TerminalUi, AStepsContextStandsBeforeItsMessages)
@@ -97,7 +95,8 @@ TEST_F(TerminalUi, AStepsContextStandsBeforeItsMessages)
     ui.MessageBox(Text(13060), MfErrorOK);
     ui.EndStep(false);
     ui.MessageBox(Text(13042), MfWarningOK);
-    EXPECT_EQ(out.str(), "Error: prog.hex: Invalid Intel HEX file\n       format.\nWarning: No answer from programmer.\n");
+    EXPECT_EQ(out.str(),
+              "Error: prog.hex: Invalid Intel HEX file\n       format.\nWarning: No answer from programmer.\n");
 }
 
 TEST_F(TerminalUi, QuestionsAreRefusedWithoutATerminalAndNeverWaitedFor)
@@ -108,11 +107,10 @@ TEST_F(TerminalUi, QuestionsAreRefusedWithoutATerminalAndNeverWaitedFor)
     EXPECT_EQ(ui.MessageBox(Text(13000), MfErrorYesNo), CmNo);
     EXPECT_EQ(ui.MessageBox(Text(13040), MfConfirmYesNo), CmNo);
     EXPECT_EQ(typed.size(), 1u);
-    EXPECT_EQ(out.str(),
-        "Error: No communication.\n"
-        "       Try again ? No\n"
-        "Cannot verify processor type.\n"
-        "Continue anyway ? No (--yes goes on anyway)\n");
+    EXPECT_EQ(out.str(), "Error: No communication.\n"
+                         "       Try again ? No\n"
+                         "Cannot verify processor type.\n"
+                         "Continue anyway ? No (--yes goes on anyway)\n");
 }
 
 TEST_F(TerminalUi, TheCommandLinesAnswersComeFirst)
@@ -277,10 +275,13 @@ TEST_F(TerminalUi, OnATerminalABarWithPercentAndElapsedTime)
     ui.CloseProgress();
     ui.EndStep(true);
     std::string bar40(40, '#');
-    EXPECT_EQ(out.str(),
-        "\rReading     [" + std::string(40, '-') + "]   0%  0:00\x1b[K"
-        "\rReading     [" + std::string(20, '#') + std::string(20, '-') + "]  50%  1:05\x1b[K"
-        "\rReading     [" + bar40 + "] 100%  1:05\x1b[K\n");
+    EXPECT_EQ(out.str(), "\rReading     [" + std::string(40, '-') +
+                             "]   0%  0:00\x1b[K"
+                             "\rReading     [" +
+                             std::string(20, '#') + std::string(20, '-') +
+                             "]  50%  1:05\x1b[K"
+                             "\rReading     [" +
+                             bar40 + "] 100%  1:05\x1b[K\n");
 }
 
 TEST_F(TerminalUi, AMessageMovesBelowTheBar)
@@ -300,7 +301,9 @@ TEST_F(TerminalUi, AGangPortsProgressAndChipResultsGoToItsDisplayLine)
 {
     TerminalIo io = Io(false);
     std::vector<std::string> shown;
-    io.Progress = [&shown](const std::string& operation, int percent) { shown.push_back(operation + " " + std::to_string(percent)); };
+    io.Progress = [&shown](const std::string& operation, int percent) {
+        shown.push_back(operation + " " + std::to_string(percent));
+    };
     io.ChipDone = [&shown](const std::string& outcome) { shown.push_back("done: " + outcome); };
     TerminalUserInterface ui(io, false);
     ui.BeginStep();
@@ -312,7 +315,8 @@ TEST_F(TerminalUi, AGangPortsProgressAndChipResultsGoToItsDisplayLine)
     EXPECT_EQ(out.str(), "") << "no \"NN%\" lines beside the display";
     ui.ChipResult(3, "passed, 1.2 s");
     EXPECT_EQ(out.str(), "Chip 3: passed, 1.2 s\n");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Reading 0", "Reading 50", "Reading 75", "Reading 100", "done: passed, 1.2 s"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading 0", "Reading 50", "Reading 75", "Reading 100",
+                                               "done: passed, 1.2 s"}));
 }
 
 TEST_F(TerminalUi, QuietShowsNoProgressButEveryMessage)

@@ -128,8 +128,12 @@ TEST_F(ConfigFile, FieldsOutOfRangeMakeTheFileDamaged)
         size_t offset;
         uint8_t value;
     } cases[] = {
-        {"port 0", 46, 0}, {"port 3", 46, 3}, {"port FF", 46, 0xFF},
-        {"name of 41", 5, 41}, {"binary mask of 21", 50, 21}, {"hex mask of 255", 71, 255},
+        {"port 0", 46, 0},
+        {"port 3", 46, 3},
+        {"port FF", 46, 0xFF},
+        {"name of 41", 5, 41},
+        {"binary mask of 21", 50, 21},
+        {"hex mask of 255", 71, 255},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> record = Record();
@@ -155,7 +159,9 @@ TEST_F(ConfigFile, EncodingAndDecodingKeepEveryField)
     record.KeepProcessor = true;
     record.ManufacturerCode = 0xABCD;
     record.DeviceCode = 0x1234;
-    record.ProcessorName = std::string("\x80" "esk\xA0 verze", 11); // Kamenický bytes
+    record.ProcessorName = std::string("\x80"
+                                       "esk\xA0 verze",
+                                       11); // Kamenický bytes
     record.ComPort = 1;
     record.BufferAlwaysShown = false;
     record.MenuOnAlt = true;
@@ -179,7 +185,8 @@ TEST_F(ConfigFile, AFailedSaveLeavesTheOldFileAndSaysSo)
     ASSERT_TRUE(LoadConfig());
     Config.ComPort = 2;
     // A file size limit below one record makes every write of the new file fail.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit saved{};

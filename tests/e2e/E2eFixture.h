@@ -15,9 +15,9 @@
 
 #include "app/Commands.h"
 #include "config/Config.h"
-#include "shell/DemoFile.h"
 #include "kit/Event.h"
 #include "link/Processor.h"
+#include "shell/DemoFile.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
 
 // The events of a replay, in the order the program will ask for them.
 class DemoScript {
@@ -217,7 +216,8 @@ protected:
         const auto signalled = std::chrono::steady_clock::now();
         const int code = Wait(program);
         if (signal != 0)
-            SignalToEnd = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+            SignalToEnd =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         // A sanitizer build of the program reports its findings there.
         const std::string errors = File("stderr.txt");
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
@@ -262,8 +262,8 @@ protected:
         if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0)
             return {0, 0};
         auto word = [&](size_t at) {
-            return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16)
-                | (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+            return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+                   (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
         };
         return {word(16), word(20)};
     }

@@ -14,15 +14,15 @@
 #include <vector>
 
 struct ProcessResult {
-    int ExitCode = -1;    // -1 when it did not end by itself
-    std::string Output;   // standard output and standard error
+    int ExitCode = -1;  // -1 when it did not end by itself
+    std::string Output; // standard output and standard error
     bool TimedOut = false;
 };
 
 struct ProcessOptions {
     std::string WorkingDirectory;
     std::vector<std::pair<std::string, std::string>> Environment; // set in the child
-    std::vector<std::string> Unset;                                // removed in the child
+    std::vector<std::string> Unset;                               // removed in the child
     bool Terminal = false;
     int LimitMs = 60000;
     std::string Input; // written to a terminal's input once the process runs
@@ -51,7 +51,8 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const Proc
         process.Write(options.Input);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.LimitMs);
     result.Output = process.ReadAll(std::chrono::milliseconds(options.LimitMs));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const std::optional<int> code = process.WaitFor(std::max(left, std::chrono::milliseconds(0)));
     result.TimedOut = !code;
     if (code && *code >= 0)

@@ -50,8 +50,9 @@ TEST_F(ProgramRun, TheFirstStartWritesTheDefaultsAndAsksForThePort)
 {
     Simulator(2);
     DemoScript script;
-    script.Ok()  // "New configuration file\rcreated with default values."
-        .Ok()    // the serial line dialog, COM 2 as proposed
+    script
+        .Ok() // "New configuration file\rcreated with default values."
+        .Ok() // the serial line dialog, COM 2 as proposed
         .Exit();
     EXPECT_EQ(Run(script), 0);
 
@@ -127,8 +128,12 @@ TEST_F(ProgramRun, ShowReadsTheProcessorWithoutTouchingTheBuffer)
 {
     Prepare("AT89C51");
     DemoScript script;
-    script.Command(CmReadWrite).Type("s").Ok().Cancel() // the read-out window
-        .Cancel().Exit();
+    script.Command(CmReadWrite)
+        .Type("s")
+        .Ok()
+        .Cancel() // the read-out window
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     const std::vector<std::string> commands = SimCommands();
     ASSERT_GE(commands.size(), 4u);
@@ -145,9 +150,13 @@ TEST_F(ProgramRun, ReadThenProgramWritesTheChipsContentsBack)
 {
     Prepare("AT89C51");
     DemoScript script;
-    script.Command(CmReadWrite).Type("r").Ok() // into the buffer
-        .Type("p").Ok()                         // and back into the chip
-        .Cancel().Exit();
+    script.Command(CmReadWrite)
+        .Type("r")
+        .Ok() // into the buffer
+        .Type("p")
+        .Ok() // and back into the chip
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     const std::vector<std::string> writes = Only("OW");
     ASSERT_EQ(writes.size(), 64u);
@@ -194,9 +203,12 @@ TEST_F(ProgramRun, VerifyOfAProcessorThatDiffersOpensTheDifferences)
 {
     Prepare("AT89C51");
     DemoScript script;
-    script.Command(CmReadWrite).Type("v").Ok()
+    script.Command(CmReadWrite)
+        .Type("v")
+        .Ok()
         .Cancel() // the differences window (the buffer is blank, the chip is not)
-        .Cancel().Exit();
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OR").size(), 64u);
     EXPECT_FALSE(Exists("COMP.TMP"));
@@ -206,9 +218,14 @@ TEST_F(ProgramRun, VerifyAfterReadFindsTheSameContents)
 {
     Prepare("AT89C1051");
     DemoScript script;
-    script.Command(CmReadWrite).Type("r").Ok()
-        .Type("v").Ok().Ok() // "Processor and buffer\rare the same contents."
-        .Cancel().Exit();
+    script.Command(CmReadWrite)
+        .Type("r")
+        .Ok()
+        .Type("v")
+        .Ok()
+        .Ok() // "Processor and buffer\rare the same contents."
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OR").size(), 2u * 16u);
 }
@@ -217,10 +234,14 @@ TEST_F(ProgramRun, LockBitsSendsTheChosenSteps)
 {
     Prepare("AT89C51");
     DemoScript script;
-    script.Command(CmReadWrite).Type("l").Ok()
-        .Type("a").Ok() // "~A~ll bits"
-        .Ok()           // "Lock bits set."
-        .Cancel().Exit();
+    script.Command(CmReadWrite)
+        .Type("l")
+        .Ok()
+        .Type("a")
+        .Ok() // "~A~ll bits"
+        .Ok() // "Lock bits set."
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OL"), (std::vector<std::string>{"OL0301", "OL0302", "OL0303"}));
 }
@@ -230,11 +251,18 @@ TEST_F(ProgramRun, EraseAsksAndTheBlankCheckThenFindsItBlank)
     Prepare("AT89C52");
     DemoScript script;
     script.Command(CmReadWrite)
-        .Type("b").Ok().Ok()   // not blank: the first byte is named
-        .Type("e").Ok().Yes()  // "Are you sure to erase ?"
-        .Ok()                  // "Processor erased."
-        .Type("b").Ok().Ok()   // "Processor is blank."
-        .Cancel().Exit();
+        .Type("b")
+        .Ok()
+        .Ok() // not blank: the first byte is named
+        .Type("e")
+        .Ok()
+        .Yes() // "Are you sure to erase ?"
+        .Ok()  // "Processor erased."
+        .Type("b")
+        .Ok()
+        .Ok() // "Processor is blank."
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OZ"), (std::vector<std::string>{"OZ03"}));
     EXPECT_EQ(Only("OR").size(), 1u + 128u) << "the first check stops at block 0";
@@ -244,11 +272,15 @@ TEST_F(ProgramRun, AutoErasesProgramsVerifiesAndLocksAsChosen)
 {
     Prepare("AT89C2051");
     DemoScript script;
-    script.Command(CmReadWrite).Type("a").Ok()
-        .Yes()          // "Are you sure to erase, write\r and verify ?"
-        .Type("a").Ok() // "~A~ll bits" of the 2051 group (parameter 02): steps 1 and 2
-        .No()           // "Repeat AUTO again ?"
-        .Cancel().Exit();
+    script.Command(CmReadWrite)
+        .Type("a")
+        .Ok()
+        .Yes() // "Are you sure to erase, write\r and verify ?"
+        .Type("a")
+        .Ok() // "~A~ll bits" of the 2051 group (parameter 02): steps 1 and 2
+        .No() // "Repeat AUTO again ?"
+        .Cancel()
+        .Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OZ").size(), 1u);
     EXPECT_EQ(Only("OW").size(), 32u);
@@ -347,10 +379,11 @@ TEST_F(ProgramRun, FileExitThroughTheMenuEndsWithExitCodeZero)
 {
     WriteConfig(Defaults());
     DemoScript script;
-    script.Key(KbF10).Command(CmMenu) // F10 posts the menu command
-        .Type("f")                    // the File pull-down
-        .Type("x")                    // "E~x~it "
-        .Command(CmQuit);             // posted by the menu
+    script.Key(KbF10)
+        .Command(CmMenu)  // F10 posts the menu command
+        .Type("f")        // the File pull-down
+        .Type("x")        // "E~x~it "
+        .Command(CmQuit); // posted by the menu
     EXPECT_EQ(Run(script), 0);
 }
 
@@ -360,9 +393,15 @@ TEST_F(ProgramRun, TheProgramsTemporaryFilesAreGoneAfterTheEnd)
     for (const char* foreign : {"buffer.tmp", "OTHER.TMP"})
         std::ofstream(Path(foreign)) << "not ours";
     DemoScript script;
-    script.Command(CmReadWrite).Type("s").Ok().Cancel() // READ.TMP
-        .Type("v").Ok().Cancel()                        // COMP.TMP
-        .Cancel().Exit();                               // BUFFER.TMP since the start
+    script.Command(CmReadWrite)
+        .Type("s")
+        .Ok()
+        .Cancel() // READ.TMP
+        .Type("v")
+        .Ok()
+        .Cancel() // COMP.TMP
+        .Cancel()
+        .Exit(); // BUFFER.TMP since the start
     EXPECT_EQ(Run(script), 0);
     for (const char* own : {"BUFFER.TMP", "READ.TMP", "COMP.TMP"})
         EXPECT_FALSE(Exists(own)) << own;
@@ -406,10 +445,16 @@ TEST_F(ProgramRun, SoakSessionCyclesReadProgramVerifyAndShow)
     DemoScript script;
     script.Command(CmReadWrite);
     for (int pass = 0; pass < std::atoi(passes); ++pass)
-        script.Type("r").Ok()        // into the buffer
-            .Type("p").Ok()          // back into the chip
-            .Type("v").Ok().Ok()     // "the same contents"
-            .Type("s").Ok().Cancel(); // the read-out window
+        script.Type("r")
+            .Ok() // into the buffer
+            .Type("p")
+            .Ok() // back into the chip
+            .Type("v")
+            .Ok()
+            .Ok() // "the same contents"
+            .Type("s")
+            .Ok()
+            .Cancel(); // the read-out window
     script.Cancel().Exit();
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OR").size(), static_cast<size_t>(std::atoi(passes)) * 3u * 128u);

@@ -40,7 +40,8 @@ TEST_P(ProgramSignalInState, EndsWithExitCodeOneAndCleansUp)
 }
 
 // The buffer window is shown at start (the default) and has the focus.
-INSTANTIATE_TEST_SUITE_P(States, ProgramSignalInState,
+INSTANTIATE_TEST_SUITE_P(
+    States, ProgramSignalInState,
     ::testing::Values(
         SignalCase{"AReplayOfIdleKeys", [](DemoScript& s) { s.Key(KbDown); }, SIGTERM, 1},
         SignalCase{"MovingAWindowFromTheKeyboard", [](DemoScript& s) { s.Key(KbCtrlF5).Key(KbRight); }, SIGTERM, 1},
@@ -114,7 +115,8 @@ private:
     void StartSimulatorTerminal(std::vector<std::string> words)
     {
         words.insert(words.begin(), VEL52_BINARY_DIR "/vel52-sim");
-        simulator_ = testsupport::ChildProcess(words, testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
+        simulator_ =
+            testsupport::ChildProcess(words, testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
         ASSERT_TRUE(simulator_.Started()) << std::strerror(simulator_.Error());
         const std::string path = simulator_.ReadLine(std::chrono::seconds(30));
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
@@ -163,20 +165,24 @@ const auto ReadChosen = [](DemoScript& s) { s.Type("r").Ok(); };
 const auto VerifyChosen = [](DemoScript& s) { s.Type("v").Ok(); };
 
 INSTANTIATE_TEST_SUITE_P(Operations, ProgramSignalInOperation,
-    ::testing::Values(
-        OperationSignalCase{"ProgramWithSigterm", ProgramChosen, "OW", 0, SIGTERM},
-        OperationSignalCase{"ProgramWithSigint", ProgramChosen, "OW", 0, SIGINT},
-        OperationSignalCase{"ProgramWithSighup", ProgramChosen, "OW", 0, SIGHUP},
-        OperationSignalCase{"AutoWithSigterm", AutoChosen, "OW", 1, SIGTERM},
-        OperationSignalCase{"AutoWithSigint", AutoChosen, "OW", 1, SIGINT},
-        OperationSignalCase{"AutoWithSighup", AutoChosen, "OW", 1, SIGHUP},
-        OperationSignalCase{"ReadWithSigterm", ReadChosen, "OR", 0, SIGTERM},
-        OperationSignalCase{"VerifyWithSigterm", VerifyChosen, "OR", 0, SIGTERM},
-        // OT, OS and two blocks are answered, the third block command is not: the
-        // signal cuts the wait for its reply short, "Try again ?" is answered No
-        // unseen, and the closing exchange, unanswered too, is as short.
-        OperationSignalCase{"ProgramToAProgrammerFallenSilent", ProgramChosen, "OW", 0, SIGTERM, {"--silent-after", "4"}}),
-    [](const ::testing::TestParamInfo<OperationSignalCase>& info) { return info.param.Name; });
+                         ::testing::Values(OperationSignalCase{"ProgramWithSigterm", ProgramChosen, "OW", 0, SIGTERM},
+                                           OperationSignalCase{"ProgramWithSigint", ProgramChosen, "OW", 0, SIGINT},
+                                           OperationSignalCase{"ProgramWithSighup", ProgramChosen, "OW", 0, SIGHUP},
+                                           OperationSignalCase{"AutoWithSigterm", AutoChosen, "OW", 1, SIGTERM},
+                                           OperationSignalCase{"AutoWithSigint", AutoChosen, "OW", 1, SIGINT},
+                                           OperationSignalCase{"AutoWithSighup", AutoChosen, "OW", 1, SIGHUP},
+                                           OperationSignalCase{"ReadWithSigterm", ReadChosen, "OR", 0, SIGTERM},
+                                           OperationSignalCase{"VerifyWithSigterm", VerifyChosen, "OR", 0, SIGTERM},
+                                           // OT, OS and two blocks are answered, the third block command is not: the
+                                           // signal cuts the wait for its reply short, "Try again ?" is answered No
+                                           // unseen, and the closing exchange, unanswered too, is as short.
+                                           OperationSignalCase{"ProgramToAProgrammerFallenSilent",
+                                                               ProgramChosen,
+                                                               "OW",
+                                                               0,
+                                                               SIGTERM,
+                                                               {"--silent-after", "4"}}),
+                         [](const ::testing::TestParamInfo<OperationSignalCase>& info) { return info.param.Name; });
 
 // SIGHUP (the terminal closed) ends the idle program as SIGTERM does.
 TEST_F(ProgramSignal, SighupEndsTheProgramWithExitCodeOneAndCleansUp)

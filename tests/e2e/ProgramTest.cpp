@@ -2,8 +2,8 @@
 // application build/vel52-kit), and the kit application's exit codes, a session
 // recorded in the kit application of this test replayed by build/vel52-kit to the
 // same screen pixel for pixel, and the command shell in a terminal.
-#include "tests/shell/ShellFixture.h"
 #include "tests/e2e/ProcessRunner.h"
+#include "tests/shell/ShellFixture.h"
 
 #include "shell/DemoFile.h"
 
@@ -115,11 +115,11 @@ TEST_F(ProgramTest, RecordedSessionReplaysToTheSameScreenPixelForPixel)
         app.Key(KbEnter); // Window opens
         app.Key(KbDown);
         app.Key(KbDown);
-        app.Key(KbEnter); // Next: nothing else to bring up
+        app.Key(KbEnter);  // Next: nothing else to bring up
         app.Click(40, 10); // Window on the bar
         app.Key(KbEsc);
-        app.Key(KbF1); // help again: raised
-        app.Click(200, 468); // help from the status line
+        app.Key(KbF1);             // help again: raised
+        app.Click(200, 468);       // help from the status line
         app.Key(KbAlt0, ShiftAlt); // one window: nothing
         app.Key(KbAltX, ShiftAlt);
     });

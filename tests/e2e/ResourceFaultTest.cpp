@@ -81,10 +81,9 @@ const std::vector<Tampering>& ContainerTamperings()
         {"an empty index", [](Bytes& b, const Container& c) { b[c.Index] = b[c.Index + 1] = 0; }},
         {"a mistyped Strings item",
          [](Bytes& b, const Container& c) { b[c.Items.at("Strings")] ^= 1; }}, // type 52 -> 53
-        {"a damaged driver table", // more rows claimed than stored
+        {"a damaged driver table",                                             // more rows claimed than stored
          [](Bytes& b, const Container& c) { b[c.Items.at("BGIdrivers") + 3] = 0x7F; }},
-        {"a damaged colour table item",
-         [](Bytes& b, const Container& c) { b[c.Items.at("Palettes")] ^= 1; }},
+        {"a damaged colour table item", [](Bytes& b, const Container& c) { b[c.Items.at("Palettes")] ^= 1; }},
     };
     return cases;
 }
@@ -167,9 +166,8 @@ TEST_F(ResourceFaultTest, ATamperedExecutableIsAResourceFault)
                      }});
     for (const Tampering& tampering : cases) {
         SCOPED_TRACE(tampering.What);
-        const std::string copy = CopyProgram(Opener, [&](Bytes& program) {
-            tampering.Apply(program, Parse(program, AppendedStart(program)));
-        });
+        const std::string copy = CopyProgram(
+            Opener, [&](Bytes& program) { tampering.Apply(program, Parse(program, AppendedStart(program))); });
         const ProcessResult result = Run(copy);
         EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(result.Output, ResourceFault);

@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 int Shell(const std::string& command, std::string* output = nullptr)
 {
     using testsupport::ChildStream;
-    testsupport::ChildProcess shell({"/bin/sh", "-c", command},
-                                   testsupport::ChildOptions().Out(ChildStream::Pipe()).Err(ChildStream::SameAsOutput()));
+    testsupport::ChildProcess shell(
+        {"/bin/sh", "-c", command},
+        testsupport::ChildOptions().Out(ChildStream::Pipe()).Err(ChildStream::SameAsOutput()));
     const std::string text = shell.ReadAll(std::chrono::minutes(10));
     if (output)
         *output = text;
@@ -31,10 +32,16 @@ int Shell(const std::string& command, std::string* output = nullptr)
     return code && *code >= 0 ? *code : -1;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 #define Quoted_BINARY "'" VEL52_BINARY_DIR "'"
 
-bool Have(const char* program) { return Shell(std::string("command -v ") + program + " >/dev/null") == 0; }
+bool Have(const char* program)
+{
+    return Shell(std::string("command -v ") + program + " >/dev/null") == 0;
+}
 
 std::string WithoutLineEnd(std::string text)
 {
@@ -71,12 +78,15 @@ Trees& TheTrees()
         made.Prefix = made.Scratch / "local/usr/local";
         made.PackageRoot = made.Scratch / "root";
         std::string out;
-        if (Shell(std::string("cmake --install ") + Quoted_BINARY + " --prefix " + Quoted(made.Prefix.string()), &out) != 0) {
+        if (Shell(std::string("cmake --install ") + Quoted_BINARY + " --prefix " + Quoted(made.Prefix.string()),
+                  &out) != 0) {
             made.Failure = "cmake --install failed:\n" + out;
             return made;
         }
         fs::path packages = made.Scratch / "package";
-        if (Shell("cpack --config " + Quoted(VEL52_BINARY_DIR "/CPackConfig.cmake") + " -G DEB -B " + Quoted(packages.string()), &out) != 0) {
+        if (Shell("cpack --config " + Quoted(VEL52_BINARY_DIR "/CPackConfig.cmake") + " -G DEB -B " +
+                      Quoted(packages.string()),
+                  &out) != 0) {
             made.Failure = "cpack failed:\n" + out;
             return made;
         }
@@ -96,7 +106,7 @@ std::string Dpkg(const Trees& trees)
     // The scratch root has no libraries registered: their dependencies are
     // checked on the package itself instead.
     return "dpkg --root=" + Quoted(trees.PackageRoot.string()) +
-        " --force-depends --force-not-root --force-script-chrootless --log=/dev/null ";
+           " --force-depends --force-not-root --force-script-chrootless --log=/dev/null ";
 }
 
 class Installed : public EndToEnd {
@@ -127,11 +137,20 @@ protected:
 
 TEST_F(Installed, EveryTreeHoldsTheProgramsHelpManualPagesDesktopEntryIconsCompletionAndDocuments)
 {
-    const char* files[] = {"bin/vel52", "bin/vel52-cli", "bin/vel52-sim", "share/vel52/vel52.HLP",
-        "share/man/man1/vel52.1.gz", "share/man/man1/vel52-cli.1.gz", "share/man/man1/vel52-sim.1.gz",
-        "share/applications/vel52.desktop", "share/icons/hicolor/48x48/apps/vel52.png",
-        "share/icons/hicolor/256x256/apps/vel52.png", "share/bash-completion/completions/vel52-cli",
-        "share/doc/vel52/README.md", "share/doc/vel52/copyright", "share/doc/vel52/changelog.gz"};
+    const char* files[] = {"bin/vel52",
+                           "bin/vel52-cli",
+                           "bin/vel52-sim",
+                           "share/vel52/vel52.HLP",
+                           "share/man/man1/vel52.1.gz",
+                           "share/man/man1/vel52-cli.1.gz",
+                           "share/man/man1/vel52-sim.1.gz",
+                           "share/applications/vel52.desktop",
+                           "share/icons/hicolor/48x48/apps/vel52.png",
+                           "share/icons/hicolor/256x256/apps/vel52.png",
+                           "share/bash-completion/completions/vel52-cli",
+                           "share/doc/vel52/README.md",
+                           "share/doc/vel52/copyright",
+                           "share/doc/vel52/changelog.gz"};
     for (const fs::path& prefix : Prefixes())
         for (const char* file : files)
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << prefix / file;
@@ -175,9 +194,11 @@ TEST_F(Installed, TheCommandLineProgrammerWritesAChipThroughTheInstalledSimulato
     for (const fs::path& prefix : Prefixes()) {
         std::string out;
         // Only the system's directories on PATH: nothing of the build is found.
-        std::string command = "cd " + Quoted(Dir.string()) + " && env -u VEL52_SIM -u VEL52_COM1 -u VEL52_COM2 "
-            "VEL52_SIM_ARGS=--fast PATH=/usr/bin:/bin " + Quoted((prefix / "bin/vel52-cli").string()) +
-            " -c AT89C52 -P sim -q -w prog.bin --trace line.trace";
+        std::string command = "cd " + Quoted(Dir.string()) +
+                              " && env -u VEL52_SIM -u VEL52_COM1 -u VEL52_COM2 "
+                              "VEL52_SIM_ARGS=--fast PATH=/usr/bin:/bin " +
+                              Quoted((prefix / "bin/vel52-cli").string()) +
+                              " -c AT89C52 -P sim -q -w prog.bin --trace line.trace";
         EXPECT_EQ(Shell(command, &out), 0) << prefix << "\n" << out;
         EXPECT_NE(File("line.trace").find(" <- IOVEL10\n"), std::string::npos) << File("line.trace");
     }
@@ -223,9 +244,10 @@ TEST_F(Installed, LintianFindsNothingInThePackage)
     const fs::path temporary = TheTrees().Scratch / "lintian-tmp";
     fs::create_directories(temporary);
     std::string out;
-    int status = Shell("TMPDIR=" + Quoted(temporary.string()) + " lintian --pedantic --fail-on error,warning,pedantic " +
-            Quoted(TheTrees().Package.string()),
-        &out);
+    int status =
+        Shell("TMPDIR=" + Quoted(temporary.string()) + " lintian --pedantic --fail-on error,warning,pedantic " +
+                  Quoted(TheTrees().Package.string()),
+              &out);
     // Its tags, one a line ("W: vel52: ..."); as root it also says that it should
     // not run as root, which is no finding about the package.
     std::string tags;
@@ -243,7 +265,9 @@ TEST_F(Installed, TheDesktopEntryIsValid)
         GTEST_SKIP() << "desktop-file-validate is not installed (scripts/deps.sh installs desktop-file-utils)";
     for (const fs::path& prefix : Prefixes()) {
         std::string out;
-        EXPECT_EQ(Shell("desktop-file-validate " + Quoted((prefix / "share/applications/vel52.desktop").string()), &out), 0) << out;
+        EXPECT_EQ(
+            Shell("desktop-file-validate " + Quoted((prefix / "share/applications/vel52.desktop").string()), &out), 0)
+            << out;
         EXPECT_EQ(out, "") << prefix;
     }
 }
@@ -254,9 +278,11 @@ TEST_F(Installed, TheCopyrightFileIsMachineReadableAndCarriesTheLicence)
     ASSERT_NE(licence.find("Permission is hereby granted"), std::string::npos) << "LICENSE is not the MIT licence";
     for (const fs::path& prefix : Prefixes()) {
         const std::string copyright = FileText(prefix / "share/doc/vel52/copyright");
-        EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+        EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+                  0u)
             << copyright;
-        EXPECT_TRUE(std::regex_search(copyright, std::regex("\nFiles: \\*\nCopyright: [0-9]{4}(-[0-9]{4})? \\S.*\nLicense: MIT\n")))
+        EXPECT_TRUE(std::regex_search(
+            copyright, std::regex("\nFiles: \\*\nCopyright: [0-9]{4}(-[0-9]{4})? \\S.*\nLicense: MIT\n")))
             << copyright;
         // The licence's text in full: every line of LICENSE from its grant on, as
         // a continuation line (a blank line of it is " .").
@@ -267,7 +293,7 @@ TEST_F(Installed, TheCopyrightFileIsMachineReadableAndCarriesTheLicence)
         for (std::string line; std::getline(lines, line);)
             expected += line.empty() ? " .\n" : " " + line + "\n";
         EXPECT_EQ(WithoutLineEnd(copyright.substr(text + std::string("\nLicense: MIT\n").size())),
-            WithoutLineEnd(expected));
+                  WithoutLineEnd(expected));
     }
 }
 
@@ -329,7 +355,8 @@ TEST_F(Installed, TheProgramsAreStripped)
         ASSERT_NE(elf.Sections.find(" .text "), std::string::npos) << elf.Where << elf.Sections;
         // No symbol table, no debug information, no .comment or .note.
         for (const char* section : {" .symtab ", " .debug_info ", " .comment ", " .note "})
-            EXPECT_TRUE(elf.Sections.find(section) == std::string::npos) << elf.Where << " holds the section" << section;
+            EXPECT_TRUE(elf.Sections.find(section) == std::string::npos)
+                << elf.Where << " holds the section" << section;
     }
 }
 

@@ -35,10 +35,7 @@ private:
 class DialogControlsTest : public KitDesktopTest {
 protected:
     // A dialog of 300 x 120 that the tests fill and run.
-    Dialog* NewDialog(const std::string& title = "Controls")
-    {
-        return new Dialog(Rect(0, 0, 300, 120), title);
-    }
+    Dialog* NewDialog(const std::string& title = "Controls") { return new Dialog(Rect(0, 0, 300, 120), title); }
 };
 
 // --- buttons ----------------------------------------------------------------------------
@@ -51,11 +48,7 @@ TEST(ButtonCaption, TitleIsFramedInAngleBracketsWithTheHotLetterFollowing)
         int hot;
     };
     const Case cases[] = {
-        {"O~K~", "<OK>", 3},
-        {"~Y~es", "<Yes>", 2},
-        {"Esc", "<Esc>", 0},
-        {"  Help ", "  <Help> ", 0},
-        {"", "  ", 0},
+        {"O~K~", "<OK>", 3}, {"~Y~es", "<Yes>", 2}, {"Esc", "<Esc>", 0}, {"  Help ", "  <Help> ", 0}, {"", "  ", 0},
     };
     for (const Case& c : cases) {
         uint8_t hot = 0;

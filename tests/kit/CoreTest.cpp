@@ -14,8 +14,8 @@ TEST(Rect, RightAndBottomEdgesAreOutside)
         Point P;
         bool Inside;
     } cases[] = {
-        {{10, 20}, true},  {{29, 39}, true},  {{30, 20}, false}, {{10, 40}, false},
-        {{30, 40}, false}, {{9, 25}, false},  {{15, 19}, false}, {{29, 20}, true},
+        {{10, 20}, true},  {{29, 39}, true}, {{30, 20}, false}, {{10, 40}, false},
+        {{30, 40}, false}, {{9, 25}, false}, {{15, 19}, false}, {{29, 20}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.Contains(c.P), c.Inside) << c.P.X << "," << c.P.Y;
@@ -31,7 +31,7 @@ TEST(Rect, TheInclusiveHitTestCountsTheRightAndBottomEdges)
         Point P;
         bool Inside;
     } cases[] = {
-        {{10, 20}, true}, {{30, 40}, true},  {{30, 20}, true},  {{10, 40}, true},
+        {{10, 20}, true},  {{30, 40}, true},  {{30, 20}, true}, {{10, 40}, true},
         {{31, 40}, false}, {{30, 41}, false}, {{9, 20}, false}, {{10, 19}, false},
     };
     for (const Case& c : cases)
@@ -91,7 +91,7 @@ TEST(HotLetters, TildesAreRemovedAndThePositionKept)
         const char* Clean;
         int Hot;
     } cases[] = {
-        {"O~K~", "OK", 2}, {"~Y~es", "Yes", 1}, {"Cancel", "Cancel", 0}, {"1. a ~2~. bit", "1. a 2. bit", 6},
+        {"O~K~", "OK", 2},  {"~Y~es", "Yes", 1}, {"Cancel", "Cancel", 0}, {"1. a ~2~. bit", "1. a 2. bit", 6},
         {"end~", "end", 0},
     };
     for (const Case& c : cases) {

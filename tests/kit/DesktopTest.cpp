@@ -461,12 +461,8 @@ TEST_F(DesktopTest, RestackingInAnyOrderPutsBackEveryPixel)
     for (int step = 0; step < 30; ++step) {
         const int index = static_cast<int>(random() % Desk->WindowCount());
         switch (random() % 4) {
-        case 0:
-            Desk->BringToFront(index);
-            break;
-        case 1:
-            Desk->NextWindow();
-            break;
+        case 0: Desk->BringToFront(index); break;
+        case 1: Desk->NextWindow(); break;
         case 2:
             if (Desk->WindowCount() > 3)
                 Desk->CloseWindowByTitle(Desk->Windows[index]->Title);
@@ -519,8 +515,8 @@ TEST_F(DesktopTest, ModalRunsDeselectTheTopWindowAndRestoreItAfter)
     EXPECT_FALSE(dialog->TopSelectedDuringRun);
     EXPECT_EQ(dialog->ColoursDuringRun, &DialogColours);
     EXPECT_EQ(dialog->Bounds.A(), (Point{1 + (637 - 200) / 2, 21 + (437 - 100) / 2}));
-    EXPECT_EQ(Log, (Strings{"title Below", "load Dialog", "show Dialog", "hide Dialog", "store 10 Dialog",
-                            "title Below"}));
+    EXPECT_EQ(Log,
+              (Strings{"title Below", "load Dialog", "show Dialog", "hide Dialog", "store 10 Dialog", "title Below"}));
     EXPECT_EQ(dialog->Owner, nullptr);
     EXPECT_EQ(Desk->ModalDepth, 0);
     EXPECT_TRUE(OnlyTopSelected());
@@ -579,9 +575,9 @@ TEST_F(DesktopTest, AModalRunInsideAnotherTakesTheOuterWindowsMarkForItsDuration
     EXPECT_EQ(outer.Inner->DepthDuringRun, 2);
     // The outer window's title loses its mark before the inner one shows and gets it
     // back after; the window below is marked again only when both have ended.
-    EXPECT_EQ(Log, (Strings{"title Below", "load Outer", "show Outer", "title Outer", "load Inner", "show Inner",
-                            "hide Inner", "store 10 Inner", "title Outer", "hide Outer", "store 10 Outer",
-                            "title Below"}));
+    EXPECT_EQ(Log,
+              (Strings{"title Below", "load Outer", "show Outer", "title Outer", "load Inner", "show Inner",
+                       "hide Inner", "store 10 Inner", "title Outer", "hide Outer", "store 10 Outer", "title Below"}));
     EXPECT_TRUE(OnlyTopSelected());
     EXPECT_EQ(Desk->ModalDepth, 0);
 }

@@ -446,8 +446,8 @@ TEST_F(GroupTest, ViewStoreWritesFifteenBytesWithoutRunFlags)
     std::vector<uint8_t> bytes;
     view.Store(bytes);
     ASSERT_EQ(bytes.size(), 15u);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFE, 0xFF, 3, 0, 0x90, 0x01, 0x34, 0x12, 0x05, 0x09, 0x80, 0x01,
-                                           0x00, 0x84, 0x4E}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFE, 0xFF, 3, 0, 0x90, 0x01, 0x34, 0x12, 0x05, 0x09, 0x80, 0x01, 0x00, 0x84,
+                                           0x4E}));
     View copy(Rect(0, 0, 1, 1));
     ASSERT_TRUE(copy.Load(bytes));
     EXPECT_EQ(copy.Bounds, view.Bounds);

@@ -159,9 +159,9 @@ TEST_F(InputLineTest, EditingKeysChangeTheTextAtTheCursor)
     Line->SetData("ABCD");
     Root.Key(KbHome);
     Root.Key(KbRight);
-    Root.Key(KbDel);   // A|CD
-    Type("x");         // Ax|CD
-    Root.Key(KbBack);  // A|CD
+    Root.Key(KbDel);  // A|CD
+    Type("x");        // Ax|CD
+    Root.Key(KbBack); // A|CD
     Root.Key(KbEnd);
     Root.Key(KbRight); // stays after the last character
     Type("e");

@@ -48,7 +48,8 @@ protected:
         zoomed.Resize(part.Width() * scale, part.Height() * scale);
         for (int y = 0; y < zoomed.Height; ++y)
             for (int x = 0; x < zoomed.Width; ++x)
-                zoomed.Pixels[static_cast<size_t>(y) * zoomed.Width + x] = Pixel(part.AX + x / scale, part.AY + y / scale);
+                zoomed.Pixels[static_cast<size_t>(y) * zoomed.Width + x] =
+                    Pixel(part.AX + x / scale, part.AY + y / scale);
         WritePng(zoomed, "controls-" + name + ".png");
     }
 

@@ -147,8 +147,8 @@ TEST_F(ListViewerTest, KeysMoveTheFocusAndPageThroughAShortList)
     Walk({
         {KbDown, {1, 0, 1}},
         {KbDown, {2, 0, 2}},
-        {KbPgDn, {4, 0, 4}},  // down to the last visible row
-        {KbPgDn, {8, 4, 4}},  // from the last row: a page of Rows - 1
+        {KbPgDn, {4, 0, 4}}, // down to the last visible row
+        {KbPgDn, {8, 4, 4}}, // from the last row: a page of Rows - 1
         {KbDown, {9, 5, 4}},
         {KbUp, {8, 5, 3}},
         {KbPgUp, {5, 5, 0}},  // up to the first visible row

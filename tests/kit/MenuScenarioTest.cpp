@@ -29,7 +29,8 @@ void ShotEnlarged(const std::string& name, const Rect& area, int scale)
     out.Resize(area.Width() * scale, area.Height() * scale);
     for (int y = 0; y < out.Height; ++y)
         for (int x = 0; x < out.Width; ++x)
-            out.Pixels[static_cast<size_t>(y) * out.Width + x] = Gfx().Screen().At(area.AX + x / scale, area.AY + y / scale);
+            out.Pixels[static_cast<size_t>(y) * out.Width + x] =
+                Gfx().Screen().At(area.AX + x / scale, area.AY + y / scale);
     WritePng(out, "menus-" + name + ".png");
 }
 
@@ -102,7 +103,8 @@ TEST_F(MenuScenarioTest, MenusOverAWindowWithAListAndItsScrollBar)
     EXPECT_EQ(list->Focused, 9);
     EXPECT_EQ(list->TopItem, 1);
     MenuShot("scenario-2-list");
-    ShotEnlarged("scenario-2-scroll-bar", Rect(bar->Bounds.AX - 12, bar->Bounds.AY - 4, bar->Bounds.BX + 12, bar->Bounds.BY + 4), 6);
+    ShotEnlarged("scenario-2-scroll-bar",
+                 Rect(bar->Bounds.AX - 12, bar->Bounds.AY - 4, bar->Bounds.BX + 12, bar->Bounds.BY + 4), 6);
     ShotEnlarged("scenario-2-status-line", Rect(0, 454, 160, 480), 6);
     const auto scrolled = ScreenPixels();
 

@@ -98,7 +98,8 @@ TEST_F(MenusTest, ItemRectanglesFollowTheBarAndBoxGeometry)
     Bar->ItemRect(-1, r);
     EXPECT_TRUE(r.IsEmpty());
     FileBox->ItemRect(3, r);
-    EXPECT_EQ(r, Rect(FileBox->Bounds.AX + 1, FileBox->Bounds.AY + 50, FileBox->Bounds.BX - 1, FileBox->Bounds.AY + 64));
+    EXPECT_EQ(r,
+              Rect(FileBox->Bounds.AX + 1, FileBox->Bounds.AY + 50, FileBox->Bounds.BX - 1, FileBox->Bounds.AY + 64));
 }
 
 TEST_F(MenusTest, HotKeysMatchByLetterEvenWhenDisabledButByAltCodeOnlyWhenEnabled)
@@ -117,14 +118,11 @@ TEST_F(MenusTest, HotKeysMatchByLetterEvenWhenDisabledButByAltCodeOnlyWhenEnable
         bool byAlt;
     };
     const Case cases[] = {
-        {'c', true, 0, false},        // plain letter, upper-cased, disabled or not
-        {'C', true, 0, false},
-        {AltKey('C'), true, 2, true}, // Alt code skips the disabled item
-        {'p', true, 1, false},
-        {AltKey('P'), true, 1, true},
-        {'n', false, -1, false},      // an item without a hot letter never matches
-        {AltKey('Z'), false, -1, false},
-        {KbDown, false, -1, false},
+        {'c', true, 0, false},                                         // plain letter, upper-cased, disabled or not
+        {'C', true, 0, false},           {AltKey('C'), true, 2, true}, // Alt code skips the disabled item
+        {'p', true, 1, false},           {AltKey('P'), true, 1, true},
+        {'n', false, -1, false}, // an item without a hot letter never matches
+        {AltKey('Z'), false, -1, false}, {KbDown, false, -1, false},
     };
     for (const Case& c : cases) {
         bool byAlt = false;
@@ -145,7 +143,7 @@ TEST_F(MenusTest, DisableCommandReachesEverySubmenuButNeverAnItemThatOpensOne)
 {
     BuildAppMenus();
     ProcessorBox->AddItem("~I~nformation", CmInformation, nullptr); // the same command twice
-    FileBox->Items[0].Command = CmOpenBinary; // an item that opens a box, with a command
+    FileBox->Items[0].Command = CmOpenBinary;                       // an item that opens a box, with a command
 
     Bar->DisableCommand(CmInformation);
     Bar->DisableCommand(CmOpenBinary);
@@ -227,9 +225,7 @@ TEST_F(MenusTest, EscClosesANestedBoxAloneAndAFirstLevelBoxTogetherWithMenuMode)
     const auto before = ScreenPixels();
     std::vector<MenuState> states;
     std::vector<uint8_t> withFile;
-    const auto note = [&] {
-        states.push_back({Bar->Active, FileBox->Active, OpenBox->Active, FileBox->HasFocus});
-    };
+    const auto note = [&] { states.push_back({Bar->Active, FileBox->Active, OpenBox->Active, FileBox->HasFocus}); };
     Root.Post(Event::ForCommand(CmMenu));
     Root.Key(KbEnter); // File
     Record([&] { withFile = ScreenPixels(); });
@@ -403,7 +399,7 @@ TEST_F(MenusTest, DraggingFromTheBarIntoItsBoxAndReleasingOnAnItemChoosesIt)
     BuildAppMenus();
     const auto before = ScreenPixels();
     Rect info;
-    Root.Press(20, 10); // " File " opens under the pointer
+    Root.Press(20, 10);     // " File " opens under the pointer
     Root.MoveMouse(20, 40); // into the box: it takes the button over
     Root.Step([&] {
         FileBox->ItemRect(3, info);
@@ -462,8 +458,8 @@ TEST_F(MenusTest, DraggingFromABoxBackIntoTheBarHandsThePointerToTheBar)
 {
     BuildAppMenus();
     bool bufferOpen = false;
-    Root.Click(20, 10);    // File open
-    Root.Press(20, 30);    // on Open, held
+    Root.Click(20, 10);     // File open
+    Root.Press(20, 30);     // on Open, held
     Root.MoveMouse(70, 10); // up into the bar over " Buffer"
     Root.Release(70, 10);
     Record([&] { bufferOpen = Bar->Active && Bar->Current == 1 && BufferBox->Active && !FileBox->Active; });
@@ -570,7 +566,12 @@ TEST_F(PopUpTest, ExecuteReturnsTheChosenCommandOrCancelAndPostsNothing)
     };
     const Case cases[] = {
         {"Enter on the highlighted item", [this](MenuBox&) { Root.Key(KbEnter); }, 'B'},
-        {"Down, Enter", [this](MenuBox&) { Root.Key(KbDown); Root.Key(KbEnter); }, 'C'},
+        {"Down, Enter",
+         [this](MenuBox&) {
+             Root.Key(KbDown);
+             Root.Key(KbEnter);
+         },
+         'C'},
         {"hot letter", [this](MenuBox&) { Root.Key('a'); }, 'A'},
         {"Esc", [this](MenuBox&) { Root.Key(KbEsc); }, CmCancel},
         {"click outside", [this](MenuBox&) { Root.Click(100, 100); }, CmCancel},

@@ -59,7 +59,7 @@ protected:
         SaveBox->AddItem("~H~exadecimal", CmSaveHex, nullptr);
         FileBox = new MenuBox(Rect(0, 0, 0, 0));
         FileBox->AddItem("~O~pen      ", 0, std::unique_ptr<MenuBox>(OpenBox)); // the menu owns it
-        FileBox->AddItem("~S~ave   ", 0, std::unique_ptr<MenuBox>(SaveBox)); // the menu owns it
+        FileBox->AddItem("~S~ave   ", 0, std::unique_ptr<MenuBox>(SaveBox));    // the menu owns it
         FileBox->AddSeparator();
         FileBox->AddItem("~I~nformation", CmInformation, nullptr);
         FileBox->AddItem("~D~OS shell", CmDosShell, nullptr);
@@ -72,8 +72,8 @@ protected:
         ProcessorBox->AddItem("~T~ype ", CmProcessorType, nullptr);
         ProcessorBox->AddItem("~R~ead & Write", CmReadWrite, nullptr);
         Bar = new MenuBar(Rect(3, 3, 470, 19));
-        Bar->AddItem(" ~F~ile ", 0, std::unique_ptr<MenuBox>(FileBox)); // the menu owns it
-        Bar->AddItem(" ~B~uffer", 0, std::unique_ptr<MenuBox>(BufferBox)); // the menu owns it
+        Bar->AddItem(" ~F~ile ", 0, std::unique_ptr<MenuBox>(FileBox));           // the menu owns it
+        Bar->AddItem(" ~B~uffer", 0, std::unique_ptr<MenuBox>(BufferBox));        // the menu owns it
         Bar->AddItem(" ~P~rocessor ", 0, std::unique_ptr<MenuBox>(ProcessorBox)); // the menu owns it
         Root.Insert(Own(Bar));
         Bar->DrawParts(View::DmAll);

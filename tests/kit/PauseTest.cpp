@@ -2,9 +2,9 @@
 // before it on the screen for its whole length (the close icon pressed by Esc, a
 // button pressed by its hot letter) and leaves the input queued, and a blinking
 // cursor asks for its first wake when it is painted, not at the user's first input.
+#include "tests/kit/KitDesktopFixture.h"
 #include "tests/kit/RecordingDisplay.h"
 #include "tests/support/Own.h"
-#include "tests/kit/KitDesktopFixture.h"
 
 #include "kit/Button.h"
 #include "kit/InputLine.h"

@@ -16,7 +16,8 @@ void ShotEnlarged(const std::string& name, const Rect& area, int scale)
     out.Resize(area.Width() * scale, area.Height() * scale);
     for (int y = 0; y < out.Height; ++y)
         for (int x = 0; x < out.Width; ++x)
-            out.Pixels[static_cast<size_t>(y) * out.Width + x] = Gfx().Screen().At(area.AX + x / scale, area.AY + y / scale);
+            out.Pixels[static_cast<size_t>(y) * out.Width + x] =
+                Gfx().Screen().At(area.AX + x / scale, area.AY + y / scale);
     WritePng(out, "kit-" + name + ".png");
 }
 
@@ -49,9 +50,9 @@ TEST_F(ScenarioTest, ThreeWindowsMovedZoomedTiledAndCascaded)
             EXPECT_EQ(buffer->SizeState, Group::SizeNormal);
         } else if (name == "4-zoomed") {
             EXPECT_EQ(buffer->Bounds, desk->Bounds.Grown(-1, -1));
-            ShotEnlarged("scenario-4-zoomed-icons",
-                         Rect(buffer->Bounds.BX - 40, buffer->Bounds.AY - 2, buffer->Bounds.BX + 2, buffer->Bounds.AY + 18),
-                         10);
+            ShotEnlarged(
+                "scenario-4-zoomed-icons",
+                Rect(buffer->Bounds.BX - 40, buffer->Bounds.AY - 2, buffer->Bounds.BX + 2, buffer->Bounds.AY + 18), 10);
         } else if (name == "5-cascaded") {
             EXPECT_EQ(buffer->SizeState, Group::SizeNormal) << "F5 gave the normal size back";
             // Bottom up after the raise: processor, notes, buffer.

@@ -55,7 +55,7 @@ protected:
     // Column of character k (1-based) of the text.
     int CharX(int k) const { return Line->Bounds.AX + 10 + CharWidth * k; }
 
-    HintLine* Line = nullptr;   // owned by the root
+    HintLine* Line = nullptr;    // owned by the root
     Focusable* Target = nullptr; // owned by the root
 };
 

@@ -354,7 +354,7 @@ TEST_F(WindowTest, HidingPutsBackEveryStripWhetherInMemoryOrInAFile)
     };
     const Case cases[] = {
         {Rect(0, 0, 639, 479), -1, Window::BackgroundInMemory, 12},
-        {Rect(0, 0, 639, 479), 200000, Window::BackgroundInFile, 12}, // 161 KB of strips
+        {Rect(0, 0, 639, 479), 200000, Window::BackgroundInFile, 12},    // 161 KB of strips
         {Rect(-30, 150, 670, 530), 200000, Window::BackgroundInFile, 9}, // over three edges
         {Rect(100, 100, 300, 200), 140000, Window::BackgroundInFile, 1},
     };
@@ -641,9 +641,9 @@ TEST_F(WindowTest, DraggingTheTitleStopsShortOfTheOwnersEdges)
     Window* w = Open(Rect(100, 100, 300, 250), "Drag");
     // Left: the left edge may not reach the owner's left edge (0).
     Root.Press(150, 105);
-    Root.MoveMouse(50, 105);  // AX would be 0: refused
-    Root.MoveMouse(51, 105);  // AX 1
-    Root.MoveMouse(20, 105);  // refused
+    Root.MoveMouse(50, 105); // AX would be 0: refused
+    Root.MoveMouse(51, 105); // AX 1
+    Root.MoveMouse(20, 105); // refused
     Root.Release(20, 105);
     Root.Run();
     EXPECT_EQ(w->Bounds, Rect(1, 100, 201, 250));
@@ -651,8 +651,8 @@ TEST_F(WindowTest, DraggingTheTitleStopsShortOfTheOwnersEdges)
 
     // Right and down: BX stays below 639, BY + 1 below 479.
     Root.Press(50, 105);
-    Root.MoveMouse(50 + 437, 105); // BX 638
-    Root.MoveMouse(50 + 438, 105); // BX 639: refused
+    Root.MoveMouse(50 + 437, 105);       // BX 638
+    Root.MoveMouse(50 + 438, 105);       // BX 639: refused
     Root.MoveMouse(50 + 437, 105 + 227); // BY 477
     Root.MoveMouse(50 + 437, 105 + 228); // BY + 1 = 479: refused
     Root.Release(50 + 437, 105 + 228);
@@ -676,10 +676,10 @@ TEST_F(WindowTest, ADragThatWouldCrossAnEdgeStopsAtTheEdge)
 {
     Window* w = Open(Rect(100, 100, 300, 250), "Edge");
     const std::vector<std::pair<Point, Rect>> moves = {
-        {Point{-400, 0}, Rect(1, 100, 201, 250)},      // left: AX 1
-        {Point{900, 0}, Rect(438, 100, 638, 250)},     // right: BX 638
-        {Point{0, -400}, Rect(438, 2, 638, 152)},      // up: AY 2
-        {Point{0, 900}, Rect(438, 327, 638, 477)},     // down: BY 477
+        {Point{-400, 0}, Rect(1, 100, 201, 250)},  // left: AX 1
+        {Point{900, 0}, Rect(438, 100, 638, 250)}, // right: BX 638
+        {Point{0, -400}, Rect(438, 2, 638, 152)},  // up: AY 2
+        {Point{0, 900}, Rect(438, 327, 638, 477)}, // down: BY 477
     };
     for (const auto& [by, expected] : moves) {
         const Point grip{w->Bounds.AX + 50, w->Bounds.AY + 5};
@@ -710,7 +710,7 @@ TEST_F(WindowTest, ResizingRefusesLessThanTheMinimumWhileMovingIgnoresIt)
     Window* w = Open(Rect(300, 200, 600, 350), "Resize"); // 300 x 150
     auto* child = new Counter(Rect(250, 100, 290, 140));
     child->GrowMode = View::GrowAll;
-    w->Insert(Own(child)); // at (550, 300)
+    w->Insert(Own(child));    // at (550, 300)
     Root.Press(595, 345);     // in the grip
     Root.MoveMouse(395, 345); // width 100 < 150: refused
     Root.MoveMouse(445, 345); // width 150: accepted
@@ -740,7 +740,7 @@ TEST_F(WindowTest, KeyboardDragMovesByThreePixelsUntilEnter)
     Root.Key(KbRight);
     Root.MoveMouse(400, 400); // the mouse does not take part
     Root.Key(KbDown);
-    Root.Key(KbEsc); // does not cancel
+    Root.Key(KbEsc);             // does not cancel
     Root.Key(KbLeft, ShiftLeft); // Shift resizes
     Root.Key(KbUp, ShiftRight);
     Root.Key(KbEnter);
@@ -792,8 +792,8 @@ TEST_F(WindowTest, FocusBracketsAreThickStrokesWithInwardTicks)
     v.DrawMask = View::DmFocus;
     v.DrawFocus();
     const int on = ViewColours[2];
-    for (Point p : {Point{101, 115}, Point{102, 102}, Point{103, 128}, Point{198, 115}, Point{106, 102},
-                    Point{194, 128}})
+    for (Point p :
+         {Point{101, 115}, Point{102, 102}, Point{103, 128}, Point{198, 115}, Point{106, 102}, Point{194, 128}})
         EXPECT_EQ(Pixel(p.X, p.Y), on) << p.X << "," << p.Y;
     EXPECT_NE(Pixel(108, 115), on);
     v.State &= ~View::Selected;
@@ -837,8 +837,8 @@ TEST_F(WindowTest, ScaledTextThickensAndGoesBackToOneToOne)
 TEST_F(WindowTest, BevelIsRaisedOrSunkenOnTheEdgesExactly)
 {
     ColourTable colours = ViewColours;
-    colours.Entries[9 - 1] = 14;  // light
-    colours.Entries[10 - 1] = 5;  // dark
+    colours.Entries[9 - 1] = 14; // light
+    colours.Entries[10 - 1] = 5; // dark
     View v(Rect(0, 0, 1, 1));
     v.Colours = &colours;
     DrawBevel(v, Rect(10, 10, 30, 20), true);

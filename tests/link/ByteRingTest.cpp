@@ -16,7 +16,10 @@ std::string Drain(ByteRing& ring)
     return out;
 }
 
-const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+const uint8_t* Bytes(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
 
 TEST(ByteRing, ARunIsStoredAcrossTheWrapInOrder)
 {

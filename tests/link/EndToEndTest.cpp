@@ -143,7 +143,9 @@ TEST_F(LinkEndToEnd, ProgramThenVerifyFindsTheSameContents)
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Processor and buffer\rare the same contents."});
     std::vector<std::string> commands = Commands();
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OW03", 0) == 0; }), 128);
+    EXPECT_EQ(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OW03", 0) == 0; }),
+        128);
 }
 
 TEST_F(LinkEndToEnd, VerifyListsTheTwoDifferencesInCompTmp)
@@ -181,7 +183,8 @@ TEST_F(LinkEndToEnd, EraseLeavesABlankChip)
     user.answers = {CmYes};
     EXPECT_TRUE(EraseProcessor(link, true));
     EXPECT_TRUE(BlankCheck(link, true));
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Processor erased.", "Processor is blank."}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Are you sure to erase ?", "Processor erased.", "Processor is blank."}));
 }
 
 TEST_F(LinkEndToEnd, AllLockBitsOfAnAT89C51AndTheirEffectOnReading)
@@ -211,7 +214,7 @@ TEST_F(LinkEndToEnd, BothLockBitsOfAnAT89C2051)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Lock bits set."});
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end()),
-        (std::vector<std::string>{FrameCommand("OL0201"), FrameCommand("OL0202")}));
+              (std::vector<std::string>{FrameCommand("OL0201"), FrameCommand("OL0202")}));
 }
 
 TEST_F(LinkEndToEnd, AutoWithNoneProgramsAndVerifiesWithoutLocking)
@@ -221,11 +224,15 @@ TEST_F(LinkEndToEnd, AutoWithNoneProgramsAndVerifiesWithoutLocking)
     user.answers = {CmYes, CmNo};
     user.lockChoices = {3};
     AutoSequence(link);
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
     std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), FrameCommand("OZ03")), 1);
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OL", 0) == 0; }), 0);
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }), 64);
+    EXPECT_EQ(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OL", 0) == 0; }), 0);
+    EXPECT_EQ(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }),
+        64);
 }
 
 TEST_F(LinkEndToEnd, EscDuringBlockFiveOfAReading)
@@ -259,7 +266,8 @@ TEST_F(LinkEndToEnd, ASilentProgrammerIsAskedAgainWithTheSameCommand)
     StartSimulator("--silent-after 4"); // OT, OS, blocks 0 and 1 answered
     user.answers = {CmYes, CmNo};
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
     std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(log[4], "OR03008001CC -> (silent)");
@@ -285,7 +293,8 @@ TEST_F(LinkEndToEnd, ADisconnectDuringAReadEndsInTheQuestionAndTryAgainReopens)
     };
     uint64_t start = clock.NowMs();
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"No communication.\rTry again ?", "No communication.\rTry again ?"}));
     EXPECT_LT(TicksFromMs(askedAt) - TicksFromMs(start), 90u) << "a hung-up line is not waited for";
     EXPECT_NE(link.Line.Port().LineErrors() & LineBreak, 0) << "the hang-up is a line error";
     std::vector<std::string> again = Commands(); // the log of the simulator the reopen started
@@ -334,7 +343,8 @@ TEST_F(LinkEndToEnd, AWrongSignatureCanBeReadAnyway)
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Cannot verify processor type.\rContinue anyway ?"});
     std::vector<std::string> commands = Commands();
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }), 64)
+    EXPECT_EQ(
+        std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("OR", 0) == 0; }), 64)
         << "the selected type's size";
 }
 
@@ -345,7 +355,8 @@ TEST_F(LinkEndToEnd, ProgrammingOverANonBlankCellNamesIt)
     StartSimulator("--image " + WriteImage(image));
     TheBuffer().fill(0x12);
     EXPECT_FALSE(ProgramProcessor(link));
-    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
+    EXPECT_EQ(user.MessageTexts(),
+              std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
     EXPECT_EQ(Commands().back(), "OT00A3");
 }
 

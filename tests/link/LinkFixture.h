@@ -7,8 +7,8 @@
 #include "link/LinkContext.h"
 #include "link/Processor.h"
 #include "link/Protocol.h"
-#include "link/SerialPort.h"
 #include "link/SerialLine.h"
+#include "link/SerialPort.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "tests/link/FakeSerialDevice.h"
@@ -37,7 +37,8 @@ inline void UseLinkTexts(ScriptedUser& user)
         {13004, "Processor is blank."},
         {13005, "Are you sure to erase, write\r and verify ?"},
         {13006, "Repeat AUTO again ?"},
-        {13009, "ADDRESS : BUFFER :   \xE6" "C :"},
+        {13009, "ADDRESS : BUFFER :   \xE6"
+                "C :"},
         {13010, "Wrong software version in\rprogrammer."},
         {13020, "No communication.\rTry again ?"},
         {13022, "Programming interrupted !"},
@@ -90,7 +91,8 @@ public:
     // The simulator's model answers every command line on the fake line. A
     // tamper hook sees (1-based command number, command, reply) and may change
     // the reply, or return nullopt to leave the command unanswered.
-    using Tamper = std::function<std::optional<std::string>(int number, const std::string& command, const std::string& reply)>;
+    using Tamper =
+        std::function<std::optional<std::string>(int number, const std::string& command, const std::string& reply)>;
 
 protected:
     void SetUp() override

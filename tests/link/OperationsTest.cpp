@@ -57,7 +57,10 @@ LinkOperations::Tamper ReplaceReply(int number, std::optional<std::string> repla
 
 // The commands of an operation on an AT89C51: OT, OS, then the blocks; command
 // 3 + i is block i.
-constexpr int BlockCommand(int block) { return 3 + block; }
+constexpr int BlockCommand(int block)
+{
+    return 3 + block;
+}
 
 TEST_F(LinkOperations, ReadingAT89C2051TakesThirtyTwoBlocksIntoTheFirst2048Bytes)
 {
@@ -124,15 +127,34 @@ TEST_P(LinkReadReplyFault, StopsWithItsMessageAndClosesTheExchange)
     EXPECT_EQ(target[0xC0], 0x55);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LinkReadReplyFault,
-    ::testing::Values(
-        BadReplyCase{"WrongAddress", [](std::string r) { r[5] = '1'; return r; }, "Invalid block address."},
-        BadReplyCase{"NonHexAddress", [](std::string r) { r.replace(2, 4, "0G00"); return r; }, "Invalid block address."},
-        BadReplyCase{"WrongAddressAndLength", [](std::string r) { r[5] = '1'; return r + "X"; }, "Invalid block address."},
-        BadReplyCase{"TooShortForAnAddress", [](std::string) { return std::string("IR00"); }, "Invalid block address."},
-        BadReplyCase{"OneCharacterShort", [](std::string r) { return r.substr(0, 137); }, "Communication failed.\rBlock length mismatched."},
-        BadReplyCase{"OneCharacterLong", [](std::string r) { return r + "0"; }, "Communication failed.\rBlock length mismatched."},
-        BadReplyCase{"ErrorReply", [](std::string) { return std::string("I#05"); }, "Programmer :\rInvalid address succession."}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkReadReplyFault,
+    ::testing::Values(BadReplyCase{"WrongAddress",
+                                   [](std::string r) {
+                                       r[5] = '1';
+                                       return r;
+                                   },
+                                   "Invalid block address."},
+                      BadReplyCase{"NonHexAddress",
+                                   [](std::string r) {
+                                       r.replace(2, 4, "0G00");
+                                       return r;
+                                   },
+                                   "Invalid block address."},
+                      BadReplyCase{"WrongAddressAndLength",
+                                   [](std::string r) {
+                                       r[5] = '1';
+                                       return r + "X";
+                                   },
+                                   "Invalid block address."},
+                      BadReplyCase{"TooShortForAnAddress", [](std::string) { return std::string("IR00"); },
+                                   "Invalid block address."},
+                      BadReplyCase{"OneCharacterShort", [](std::string r) { return r.substr(0, 137); },
+                                   "Communication failed.\rBlock length mismatched."},
+                      BadReplyCase{"OneCharacterLong", [](std::string r) { return r + "0"; },
+                                   "Communication failed.\rBlock length mismatched."},
+                      BadReplyCase{"ErrorReply", [](std::string) { return std::string("I#05"); },
+                                   "Programmer :\rInvalid address succession."}),
     [](const ::testing::TestParamInfo<BadReplyCase>& info) { return info.param.name; });
 
 TEST_F(LinkOperations, EscDuringBlockFiveStoresItThenStops)
@@ -206,7 +228,8 @@ TEST_F(LinkOperations, ProgrammingANonBlankCellStopsWithItsAddress)
     chip.Memory()[0x123] = 0x00;
     TheBuffer()[0x123] = 0x5A;
     EXPECT_FALSE(ProgramProcessor(link));
-    EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
+    EXPECT_EQ(user.MessageTexts(),
+              std::vector<std::string>{"Programmer :\rCannot write at 0123.\r(Processor not blank)"});
     EXPECT_EQ(BlockAddresses("OW").back(), 0x100);
     EXPECT_EQ(CommandTexts().back(), "OT");
 }
@@ -251,12 +274,13 @@ TEST_F(LinkOperations, APartReplyOrAFloodIsNoAcknowledgementOfAWrite)
         line->commands.clear();
         commandNumber = 0;
         link.Line.FlushInput();
-        UseSimulator("AT89C51", [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
-            if (n < BlockCommand(4))
-                return reply;
-            line->Deliver(answer, 1);
-            return std::nullopt;
-        });
+        UseSimulator("AT89C51",
+                     [this, answer](int n, const std::string&, const std::string& reply) -> std::optional<std::string> {
+                         if (n < BlockCommand(4))
+                             return reply;
+                         line->Deliver(answer, 1);
+                         return std::nullopt;
+                     });
         EXPECT_FALSE(ProgramProcessor(link));
         EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
         EXPECT_EQ(BlockAddresses("OW").size(), 5u);
@@ -276,7 +300,8 @@ TEST_F(LinkOperations, VerifyListsEveryDifferenceInAddressOrder)
     EXPECT_EQ(mark, 0);
     std::vector<std::string> lines = DifferenceFileLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "ADDRESS : BUFFER :   \xE6" "C :");
+    EXPECT_EQ(lines[0], "ADDRESS : BUFFER :   \xE6"
+                        "C :");
     EXPECT_EQ(lines[1], std::string(25, '\xC4'));
     EXPECT_EQ(lines[2], "0010      3C        FF");
     EXPECT_EQ(lines[3], "0FFF      00        FF");
@@ -320,8 +345,8 @@ bool IsRead(const std::string& command, int address)
 // asked for again; the operations then see the chip as it is.
 struct DamageCase {
     const char* name;
-    int damagedRequests;                          // of block 1, one after another
-    std::function<void(std::string&)> damage;     // applied to each of them
+    int damagedRequests;                      // of block 1, one after another
+    std::function<void(std::string&)> damage; // applied to each of them
 };
 
 class LinkDamagedReplies : public LinkOperations, public ::testing::WithParamInterface<DamageCase> {
@@ -329,14 +354,15 @@ protected:
     // Block 1's replies, damaged as the case says; every other reply as the chip sends it.
     void DamageBlockOne()
     {
-        UseSimulator("AT89C51", [this](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-            std::string changed = reply;
-            if (IsRead(command, 0x40) && damaged_ < GetParam().damagedRequests) {
-                ++damaged_;
-                GetParam().damage(changed);
-            }
-            return changed;
-        });
+        UseSimulator("AT89C51",
+                     [this](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                         std::string changed = reply;
+                         if (IsRead(command, 0x40) && damaged_ < GetParam().damagedRequests) {
+                             ++damaged_;
+                             GetParam().damage(changed);
+                         }
+                         return changed;
+                     });
         FillPattern(sim->Memory());
     }
     int damaged_ = 0;
@@ -365,23 +391,24 @@ TEST_P(LinkDamagedReplies, VerifyAndBlankCheckFindNoDifferenceTheChipDoesNotHave
     EXPECT_TRUE(user.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LinkDamagedReplies,
-    ::testing::Values(
-        DamageCase{"DataDigitFlipped", 1, [](std::string& r) { r[10] = r[10] == '0' ? '1' : '0'; }},
-        DamageCase{"DataNotHex", 1, [](std::string& r) { r.replace(6 + 2 * 5, 2, "G1"); }},
-        DamageCase{"SumDigitFlipped", 1, [](std::string& r) { r[136] = r[136] == '0' ? '1' : '0'; }},
-        DamageCase{"SmallLetterData", 1, [](std::string& r) { r[7] = 'x'; }},
-        DamageCase{"TwiceInARow", 2, [](std::string& r) { r[20] = r[20] == 'A' ? 'B' : 'A'; }}),
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkDamagedReplies,
+    ::testing::Values(DamageCase{"DataDigitFlipped", 1, [](std::string& r) { r[10] = r[10] == '0' ? '1' : '0'; }},
+                      DamageCase{"DataNotHex", 1, [](std::string& r) { r.replace(6 + 2 * 5, 2, "G1"); }},
+                      DamageCase{"SumDigitFlipped", 1, [](std::string& r) { r[136] = r[136] == '0' ? '1' : '0'; }},
+                      DamageCase{"SmallLetterData", 1, [](std::string& r) { r[7] = 'x'; }},
+                      DamageCase{"TwiceInARow", 2, [](std::string& r) { r[20] = r[20] == 'A' ? 'B' : 'A'; }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST_F(LinkOperations, ThreeDamagedRepliesAskAndNoStopsWithTheBlocksBefore)
 {
-    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-        std::string changed = reply;
-        if (IsRead(command, 0x40))
-            changed[8] = 'Z';
-        return changed;
-    });
+    UseSimulator("AT89C51",
+                 [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                     std::string changed = reply;
+                     if (IsRead(command, 0x40))
+                         changed[8] = 'Z';
+                     return changed;
+                 });
     FillPattern(sim->Memory());
     std::vector<uint8_t> target(8192, 0x55);
     user.answers = {CmNo};
@@ -398,12 +425,13 @@ TEST_F(LinkOperations, ThreeDamagedRepliesAskAndNoStopsWithTheBlocksBefore)
 TEST_F(LinkOperations, YesAfterThreeDamagedRepliesAsksForTheBlockAgain)
 {
     int damaged = 0;
-    UseSimulator("AT89C51", [&damaged](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-        std::string changed = reply;
-        if (IsRead(command, 0x80) && damaged++ < 4)
-            changed[136] = 'G';
-        return changed;
-    });
+    UseSimulator("AT89C51",
+                 [&damaged](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                     std::string changed = reply;
+                     if (IsRead(command, 0x80) && damaged++ < 4)
+                         changed[136] = 'G';
+                     return changed;
+                 });
     user.answers = {CmYes};
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"No communication.\rTry again ?"});
@@ -414,12 +442,13 @@ TEST_F(LinkOperations, YesAfterThreeDamagedRepliesAsksForTheBlockAgain)
 // asked for twice, the sum is not looked at again in that run.
 TEST_F(LinkOperations, FirmwareWithoutSumsIsReadAtFullSpeedAfterTheFirstBlock)
 {
-    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-        std::string changed = reply;
-        if (command.rfind("OR", 0) == 0)
-            changed.replace(134, 4, "    ");
-        return changed;
-    });
+    UseSimulator("AT89C51",
+                 [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                     std::string changed = reply;
+                     if (command.rfind("OR", 0) == 0)
+                         changed.replace(134, 4, "    ");
+                     return changed;
+                 });
     FillPattern(sim->Memory());
     std::vector<uint8_t> target(8192, 0x55);
     EXPECT_TRUE(ReadProcessor(link, target));
@@ -435,12 +464,13 @@ TEST_F(LinkOperations, FirmwareWithoutSumsIsReadAtFullSpeedAfterTheFirstBlock)
 // Once a run has seen valid sums, a reply without one is damage, not firmware.
 TEST_F(LinkOperations, AfterValidSumsAReplyRepeatedWithoutItsSumIsStillRefused)
 {
-    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-        std::string changed = reply;
-        if (IsRead(command, 0x80))
-            changed.replace(134, 4, "0000");
-        return changed;
-    });
+    UseSimulator("AT89C51",
+                 [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                     std::string changed = reply;
+                     if (IsRead(command, 0x80))
+                         changed.replace(134, 4, "0000");
+                     return changed;
+                 });
     user.answers = {CmNo};
     EXPECT_FALSE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(BlockAddresses("OR").size(), 2u + 3u);
@@ -463,7 +493,10 @@ TEST_F(LinkOperations, EqualContentsAreAnnouncedOnlyWhenVerbose)
 TEST_F(LinkOperations, AComparisonThatNeverStartedLeavesOnlyTheHeader)
 {
     // An old list from an earlier comparison must not survive.
-    { std::ofstream old(DifferenceListName); old << "0000      00        11\r\n"; }
+    {
+        std::ofstream old(DifferenceListName);
+        old << "0000      00        11\r\n";
+    }
     line->responder = nullptr;
     user.answers = {CmNo};
     uint16_t mark = 0;
@@ -531,7 +564,8 @@ TEST_F(LinkOperations, EraseAsksFirstWhenVerbose)
     user.answers = {CmYes};
     EXPECT_TRUE(EraseProcessor(link, true));
     EXPECT_EQ(CommandTexts().back(), "OZ03") << "no closing exchange after an erase";
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase ?", "Are you sure to erase ?", "Processor erased."}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Are you sure to erase ?", "Are you sure to erase ?", "Processor erased."}));
     EXPECT_EQ(user.messages[0].flags, MfConfirmYesNo);
     EXPECT_EQ(user.messages[2].flags, MfInformationOK);
     EXPECT_TRUE(std::all_of(sim->Memory().begin(), sim->Memory().end(), [](uint8_t b) { return b == 0xFF; }));
@@ -629,7 +663,8 @@ TEST_F(LinkOperations, AutoWithNoneErasesProgramsAndVerifiesWithoutLocking)
     EXPECT_EQ(BlockAddresses("OW").size(), 64u);
     EXPECT_EQ(BlockAddresses("OR").size(), 64u);
     EXPECT_TRUE(std::all_of(sim->Memory().begin(), sim->Memory().end(), [](uint8_t b) { return b == 0x42; }));
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
 }
 
 TEST_F(LinkOperations, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
@@ -645,26 +680,30 @@ TEST_F(LinkOperations, AutoLocksAfterAGoodVerifyAndRepeatsOnYes)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "OZ02"), 2);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "OL0201"), 2);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "OL0202"), 2);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OT"), 2 * (3 + 2)) << "three identifications and two closing exchanges a pass";
-    EXPECT_EQ(user.messages.size(), 3u) << "the question and the repeat question twice; the lock result is not announced";
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OT"), 2 * (3 + 2))
+        << "three identifications and two closing exchanges a pass";
+    EXPECT_EQ(user.messages.size(), 3u)
+        << "the question and the repeat question twice; the lock result is not announced";
 }
 
 TEST_F(LinkOperations, AutoEndsThePassSilentlyWhenTheVerifyFindsDifferences)
 {
-    UseSimulator("AT89C51", [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
-        if (command.rfind("OR", 0) != 0 || reply.size() != 138)
-            return reply;
-        std::string changed = reply;
-        changed.replace(6, 2, "00"); // the first byte of every block reads wrong
-        return changed;
-    });
+    UseSimulator("AT89C51",
+                 [](int, const std::string& command, const std::string& reply) -> std::optional<std::string> {
+                     if (command.rfind("OR", 0) != 0 || reply.size() != 138)
+                         return reply;
+                     std::string changed = reply;
+                     changed.replace(6, 2, "00"); // the first byte of every block reads wrong
+                     return changed;
+                 });
     TheBuffer().fill(0x42);
     user.answers = {CmYes, CmNo};
     user.lockChoices = {0};
     AutoSequence(link);
     for (const std::string& text : CommandTexts())
         EXPECT_NE(text.substr(0, 2), "OL") << "differences skip the lock steps";
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Are you sure to erase, write\r and verify ?", "Repeat AUTO again ?"}));
     EXPECT_EQ(DifferenceFileLines().size(), 2u + 64u);
 }
 
@@ -709,7 +748,7 @@ TEST_F(LinkOperations, AnErrorReplyToALockStepIsShownThenNoAnswer)
     LockBitsCommand(link);
     EXPECT_EQ(CommandTexts().size(), 3u) << "OT, OS and the first lock step only";
     EXPECT_EQ(user.MessageTexts(),
-        (std::vector<std::string>{"Programmer :\rLock bits value out of range.", "No answer from programmer."}));
+              (std::vector<std::string>{"Programmer :\rLock bits value out of range.", "No answer from programmer."}));
     EXPECT_EQ(user.messages[0].flags, MfErrorOK);
     EXPECT_EQ(user.messages[1].flags, MfWarningOK);
 }
@@ -790,7 +829,8 @@ protected:
     size_t Sent(const std::string& kind) const
     {
         const std::vector<std::string> texts = CommandTexts();
-        return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(kind, 0) == 0; }));
+        return static_cast<size_t>(
+            std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(kind, 0) == 0; }));
     }
 
     StoppingUser stopping{false};
@@ -818,12 +858,11 @@ TEST_P(LinkStopRequest, NoStepFollowsAStopRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkStopRequest,
-    ::testing::Values(
-        AutoStopCase{"DuringTheErase", "OZ", 1, 0, 0, 0},
-        AutoStopCase{"DuringProgramming", "OW", 5, 5, 0, 0},
-        AutoStopCase{"DuringTheVerify", "OR", 5, 64, 5, 0},
-        AutoStopCase{"DuringTheFirstLockStep", "OL", 1, 64, 64, 1}),
-    [](const ::testing::TestParamInfo<AutoStopCase>& info) { return info.param.name; });
+                         ::testing::Values(AutoStopCase{"DuringTheErase", "OZ", 1, 0, 0, 0},
+                                           AutoStopCase{"DuringProgramming", "OW", 5, 5, 0, 0},
+                                           AutoStopCase{"DuringTheVerify", "OR", 5, 64, 5, 0},
+                                           AutoStopCase{"DuringTheFirstLockStep", "OL", 1, 64, 64, 1}),
+                         [](const ::testing::TestParamInfo<AutoStopCase>& info) { return info.param.name; });
 
 // A stop closes the block operation with its closing exchange, as any other end.
 TEST_F(LinkStopRequest, AStoppedProgrammingStillClosesTheExchange)
@@ -861,8 +900,8 @@ TEST_F(LinkOperations, TryAgainAfterAHangUpReopensThePortAndSaysWhyItCannot)
     };
     EXPECT_TRUE(ReadProcessor(link, TheBuffer()));
     EXPECT_EQ(user.MessageTexts(),
-        (std::vector<std::string>{"No communication.\rTry again ?",
-            "COM1: no adapter. Settings >\rSerial line > Device chooses it\rTry again ?"}));
+              (std::vector<std::string>{"No communication.\rTry again ?",
+                                        "COM1: no adapter. Settings >\rSerial line > Device chooses it\rTry again ?"}));
     EXPECT_EQ(opens, opensBefore + 1) << "the port opened anew";
     std::vector<int> addresses = BlockAddresses("OR");
     EXPECT_EQ(std::count(addresses.begin(), addresses.end(), 3 * 64), 2) << "block 3 asked for again";

@@ -98,8 +98,10 @@ TEST_F(PortSettingsTest, EachLineIsTakenOrIgnored)
         {"COM1=/dev/ttyUSB0\nCOM2=sim\n", "/dev/ttyUSB0", "sim", {}},
         {"  com2 = /dev/ttyACM0  \r\n# COM1=sim\n\n\t\n", "", "/dev/ttyACM0", {}},
         {"COM1=/dev/ttyUSB0\nCOM1=/dev/ttyUSB1", "/dev/ttyUSB1", "", {}}, // the later line wins, no final line end
-        {"COM1=ttyUSB0\nCOM3=/dev/ttyUSB0\nCOM2\nCOM2=\n=sim\nCOM1=/dev/tty\x01X\nCOM2==sim\n", "", "",
-            {1, 2, 3, 4, 5, 6, 7}},
+        {"COM1=ttyUSB0\nCOM3=/dev/ttyUSB0\nCOM2\nCOM2=\n=sim\nCOM1=/dev/tty\x01X\nCOM2==sim\n",
+         "",
+         "",
+         {1, 2, 3, 4, 5, 6, 7}},
         {"COM1=SIM\nPORT1=/dev/ttyS0\n", "", "", {1, 2}},
         {"", "", "", {}},
         {std::string("COM2=/dev/tty\0S0\n", 17), "", "", {1}},
@@ -220,8 +222,14 @@ TEST_F(PortSettingsTest, APortNameLeadsToItsDevice)
     Write("COM2=/dev/ttyUSB3\n");
     ::setenv("VEL52_COM1", "sim", 1);
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "sim"}, {"COM2", "/dev/ttyUSB3"}, {"COM3", "/dev/ttyS2"}, {"sim", "sim"},
-        {"/dev/ttyACM0", "/dev/ttyACM0"}, {"com2", "com2"}, {"COM", "COM"}, {"COM10", "COM10"},
+        {"COM1", "sim"},
+        {"COM2", "/dev/ttyUSB3"},
+        {"COM3", "/dev/ttyS2"},
+        {"sim", "sim"},
+        {"/dev/ttyACM0", "/dev/ttyACM0"},
+        {"com2", "com2"},
+        {"COM", "COM"},
+        {"COM10", "COM10"},
     };
     for (const auto& [name, device] : cases)
         EXPECT_EQ(PortDevice::DeviceOf(name), device) << name;

@@ -39,7 +39,9 @@ TEST_F(LinkProtocol, FramesCarryTheSixteenBitSumOfTheirCharacters)
     EXPECT_EQ(FrameCommand("OT"), "OT00A3");
     EXPECT_EQ(FrameCommand("OSFF"), "OSFF012E");
     EXPECT_EQ(FrameCommand("OS01"), "OS010103");
-    EXPECT_EQ(FrameCommand("OR01" "0040"), "OR01004001C6");
+    EXPECT_EQ(FrameCommand("OR01"
+                           "0040"),
+              "OR01004001C6");
     EXPECT_EQ(FrameCommand("OR031FC0"), "OR031FC001EE");
     EXPECT_EQ(FrameCommand("OL0101"), "OL0101015D");
     EXPECT_EQ(FrameCommand("OL0102"), "OL0102015E");
@@ -55,7 +57,7 @@ TEST_F(LinkProtocol, ProcessorParamCarriesGroupAndVoltage)
         const char* param;
         int flash;
     } cases[] = {
-        {"AT89C52", 2, "03", 8192}, {"AT89C51", 2, "03", 4096}, {"AT89LV51", 0, "01", 4096},
+        {"AT89C52", 2, "03", 8192},   {"AT89C51", 2, "03", 4096},   {"AT89LV51", 0, "01", 4096},
         {"AT89C2051", 0, "00", 2048}, {"AT89C1051", 2, "02", 1024}, {"AT89LV52", 2, "03", 8192},
     };
     for (const Case& c : cases) {
@@ -77,7 +79,7 @@ TEST_F(LinkProtocol, ProcessorParamCarriesGroupAndVoltage)
 TEST_F(LinkProtocol, ErrorRepliesShowTheirMessagesOnce)
 {
     const std::pair<const char*, int> cases[] = {{"I#00", 13100}, {"I#01", 13101}, {"I#02", 13102}, {"I#03", 13103},
-        {"I#04", 13104}, {"I#05", 13105}, {"I#07", 13107}, {"x#", 13100}};
+                                                 {"I#04", 13104}, {"I#05", 13105}, {"I#07", 13107}, {"x#", 13100}};
     for (const auto& [reply, string] : cases) {
         user.ClearRecord();
         EXPECT_TRUE(CheckReply(link, reply)) << reply;
@@ -94,7 +96,8 @@ TEST_F(LinkProtocol, CannotWriteNamesTheAddressOnItsOwnLine)
     EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at 012A.\r(Processor not blank)");
     user.ClearRecord();
     EXPECT_TRUE(CheckReply(link, "I#06"));
-    EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at .\r(Processor not blank)") << "a missing address is not invented";
+    EXPECT_EQ(user.messages[0].text, "Programmer :\rCannot write at .\r(Processor not blank)")
+        << "a missing address is not invented";
 }
 
 TEST_F(LinkProtocol, RepliesWithoutTheErrorMarkAreNotErrors)
@@ -117,7 +120,8 @@ TEST_F(LinkProtocol, UndefinedErrorCodesDoNotBorrowOtherTexts)
 
 TEST_F(LinkProtocol, IdentifyGivesTheSelectedTypesBlocks)
 {
-    const std::pair<const char*, int> cases[] = {{"AT89C51", 64}, {"AT89C52", 128}, {"AT89C1051", 16}, {"AT89C2051", 32}};
+    const std::pair<const char*, int> cases[] = {
+        {"AT89C51", 64}, {"AT89C52", 128}, {"AT89C1051", 16}, {"AT89C2051", 32}};
     for (const auto& [type, blocks] : cases) {
         SelectProcessor(type);
         UseSimulator(type);
@@ -184,7 +188,8 @@ TEST_F(LinkProtocol, AnErrorReplyToTheVersionIsShownBeforeTheQuestion)
     ASSERT_TRUE(OpenPort());
     user.answers = {CmOK, CmNo};
     EXPECT_EQ(Identify(link), 0);
-    EXPECT_EQ(user.MessageTexts(), (std::vector<std::string>{"Programmer :\rUnknown command.", "No communication.\rTry again ?"}));
+    EXPECT_EQ(user.MessageTexts(),
+              (std::vector<std::string>{"Programmer :\rUnknown command.", "No communication.\rTry again ?"}));
 }
 
 TEST_F(LinkProtocol, AnotherSignatureAsksAndYesGivesTheSelectedTypesSize)

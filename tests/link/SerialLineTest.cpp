@@ -7,7 +7,10 @@ namespace {
 class LinkSerialLine : public LinkTest {};
 
 // Ticks of the virtual clock since `startMs`.
-uint64_t TicksSince(uint64_t startMs) { return TicksFromMs(TheClock().NowMs()) - TicksFromMs(startMs); }
+uint64_t TicksSince(uint64_t startMs)
+{
+    return TicksFromMs(TheClock().NowMs()) - TicksFromMs(startMs);
+}
 
 TEST_F(LinkSerialLine, OpensThePortItIsNamedAt19200EightNOne)
 {
@@ -135,16 +138,16 @@ TEST_P(LinkLineFraming, YieldsTheSameTextWhenTheBytesComeOneByOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkLineFraming,
-    ::testing::Values(FramingCase{"CrLf", "ABC\r\n", true, "ABC"},
-        FramingCase{"LfCr", "ABC\n\r", true, "ABC"},
-        FramingCase{"LoneCrDroppedWithItsPartner", "AB\rXC\r\n", true, "ABC"},
-        FramingCase{"TwoCrsDroppedTogether", "AB\r\rC\n\r", true, "ABC"},
-        FramingCase{"EmptyLine", "\r\n", true, ""},
-        FramingCase{"NoLineEnd", "ABC", false, ""},
-        FramingCase{"LoneCrThenSilence", "AB\r", true, "AB"},
-        FramingCase{"LoneLfThenSilence", "AB\n", true, "AB"},
-        FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
-    [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
+                         ::testing::Values(FramingCase{"CrLf", "ABC\r\n", true, "ABC"},
+                                           FramingCase{"LfCr", "ABC\n\r", true, "ABC"},
+                                           FramingCase{"LoneCrDroppedWithItsPartner", "AB\rXC\r\n", true, "ABC"},
+                                           FramingCase{"TwoCrsDroppedTogether", "AB\r\rC\n\r", true, "ABC"},
+                                           FramingCase{"EmptyLine", "\r\n", true, ""},
+                                           FramingCase{"NoLineEnd", "ABC", false, ""},
+                                           FramingCase{"LoneCrThenSilence", "AB\r", true, "AB"},
+                                           FramingCase{"LoneLfThenSilence", "AB\n", true, "AB"},
+                                           FramingCase{"OnlyTheFirstLine", "ONE\r\nTWO\r\n", true, "ONE"}),
+                         [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
 // What follows a line's end waits for the next read, and a line longer than the
 // text holds keeps its last 255 characters, however the bytes are cut into runs.
@@ -431,7 +434,8 @@ namespace {
 // characters, the last of them "Try again ?": every reason fits in two.
 TEST_F(LinkSerialLine, EveryReasonAPortCannotBeOpenedFitsBesideTheQuestion)
 {
-    const SerialOpenError errors[] = {SerialOpenError::NoSuchDevice, SerialOpenError::PermissionDenied, SerialOpenError::Busy,
+    const SerialOpenError errors[] = {
+        SerialOpenError::NoSuchDevice, SerialOpenError::PermissionDenied, SerialOpenError::Busy,
         SerialOpenError::NotATerminal, SerialOpenError::SimulatorMissing, SerialOpenError::Failed};
     for (SerialOpenError error : errors) {
         openError = error;

@@ -97,7 +97,8 @@ TEST_F(LinkSerialTrace, LinesNameTheirPortAndWhyAReadWasCut)
     for (std::string l; std::getline(in, l);)
         lines.push_back(l.substr(l.find(' ') + 1));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "ttyUSB0 -- opened /dev/ttyUSB0: low latency on") << "whether the adapter runs at the line's pace";
+    EXPECT_EQ(lines[0], "ttyUSB0 -- opened /dev/ttyUSB0: low latency on")
+        << "whether the adapter runs at the line's pace";
     EXPECT_EQ(lines[1], "ttyUSB0 -> OT00A3\\r\\n");
     EXPECT_EQ(lines[2], "ttyUSB0 <- " + std::string(255, 'U') + " (cut: 277 characters without a line end)");
     EXPECT_EQ(lines[3], "ttyUSB0 <- IOV (cut: the rest did not follow within 0.5 s)");
@@ -123,7 +124,8 @@ TEST_F(LinkSerialTrace, TheLabelIsThePortTheLinkTalksOn)
     std::istringstream in(ReadWholeFile(tracePath));
     for (std::string l; std::getline(in, l);)
         lines.push_back(l.substr(l.find(' ') + 1));
-    EXPECT_EQ(lines, (std::vector<std::string>{"COM1 -> OT\\r\\n", "COM2 -> OT\\r\\n", "sim#2 -> OT\\r\\n", "COM2 -> OS\\r\\n"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"COM1 -> OT\\r\\n", "COM2 -> OT\\r\\n", "sim#2 -> OT\\r\\n",
+                                               "COM2 -> OS\\r\\n"}));
 }
 
 // Links on threads of their own write whole lines into one trace.

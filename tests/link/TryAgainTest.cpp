@@ -19,7 +19,10 @@ protected:
     }
 
     // How often the command line was sent, checksum and all.
-    long Sent(const std::string& command) const { return std::count(line->commands.begin(), line->commands.end(), command); }
+    long Sent(const std::string& command) const
+    {
+        return std::count(line->commands.begin(), line->commands.end(), command);
+    }
 };
 
 // The commands of an operation on an AT89C51: OT, OS, then the blocks.

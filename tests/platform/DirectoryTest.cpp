@@ -91,23 +91,23 @@ TEST(MaskTest, MatchesLikeDosWithoutCase)
         {"prog.bin", "*.BIN", true},
         {"Prog.Bin", "*.bIn", true},
         {"prog.hex", "*.bin", false},
-        {"my file.v2.bin", "*.bin", true},   // several dots and a space
+        {"my file.v2.bin", "*.bin", true}, // several dots and a space
         {"prog.bin.bak", "*.bin", false},
-        {"prog", "*.*", true},               // "*.*" is every name
+        {"prog", "*.*", true}, // "*.*" is every name
         {".profile", "*.*", true},
         {"a.b.c", "*.*", true},
-        {"prog", "prog.*", true},            // no extension is an empty one
+        {"prog", "prog.*", true}, // no extension is an empty one
         {"prog.x", "prog.*", true},
         {"program", "prog.*", false},
         {"prog", "*", true},
         {"a1.bin", "a?.bin", true},
         {"a.bin", "a?.bin", false},
         {"a12.bin", "a?.bin", false},
-        {"ář.bin", "??.bin", true},          // "?" is one character, not one byte
+        {"ář.bin", "??.bin", true}, // "?" is one character, not one byte
         {"ář.bin", "?.bin", false},
         {"test.bin", "t*t.bin", true},
         {"tt.bin", "t*t*.bin", true},
-        {"abcabd", "*abd", true},            // the star backs up
+        {"abcabd", "*abd", true}, // the star backs up
         {"prog.bin", "", false},
         {"", "*", true},
         {"PŘÍKLAD.BIN", "příklad.bin", false}, // only A-Z fold
@@ -155,17 +155,30 @@ TEST_F(DirectoryTest, DrivesAreRootThenRealMountPointsInTheirOrder)
     MakeDir("nas");
     MakeDir("shm");
     MakeFile("hosts");
-    const std::string mounts =
-        "proc /proc proc rw 0 0\n"
-        "/dev/vda / ext4 rw 0 0\n"
-        "/dev/sdb1 " + Base + "/usb vfat rw 0 0\n"
-        "tmpfs " + Base + "/shm tmpfs rw 0 0\n"                   // no device behind it
-        "/dev/sdc1 " + Base + "/my\\040disk ext4 rw 0 0\n"        // a space, escaped
-        "server:/export " + Base + "/nas nfs4 rw 0 0\n"           // network file system
-        "/dev/vda " + Base + "/hosts ext4 rw 0 0\n"               // a bound file
-        "/dev/sdb1 " + Base + "/usb vfat rw 0 0\n"                // mounted twice
-        "/dev/sdd1 " + Base + "/gone ext4 rw 0 0\n"               // not there any more
-        "garbage\n";
+    const std::string mounts = "proc /proc proc rw 0 0\n"
+                               "/dev/vda / ext4 rw 0 0\n"
+                               "/dev/sdb1 " +
+                               Base +
+                               "/usb vfat rw 0 0\n"
+                               "tmpfs " +
+                               Base +
+                               "/shm tmpfs rw 0 0\n" // no device behind it
+                               "/dev/sdc1 " +
+                               Base +
+                               "/my\\040disk ext4 rw 0 0\n" // a space, escaped
+                               "server:/export " +
+                               Base +
+                               "/nas nfs4 rw 0 0\n" // network file system
+                               "/dev/vda " +
+                               Base +
+                               "/hosts ext4 rw 0 0\n" // a bound file
+                               "/dev/sdb1 " +
+                               Base +
+                               "/usb vfat rw 0 0\n" // mounted twice
+                               "/dev/sdd1 " +
+                               Base +
+                               "/gone ext4 rw 0 0\n" // not there any more
+                               "garbage\n";
     const std::vector<std::string> roots = DriveRootsFrom(mounts);
     EXPECT_EQ(roots, (std::vector<std::string>{"/", Base + "/usb", Base + "/my disk", Base + "/nas"}));
 

@@ -37,8 +37,8 @@ std::vector<std::string> NeededLibraries(const std::string& path)
         if (dynamic.sh_type != SHT_DYNAMIC)
             continue;
         const Elf64_Shdr strings = section(dynamic.sh_link);
-        for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size &&
-                                             at + sizeof(Elf64_Dyn) <= file.size();
+        for (size_t at = dynamic.sh_offset;
+             at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size && at + sizeof(Elf64_Dyn) <= file.size();
              at += sizeof(Elf64_Dyn)) {
             Elf64_Dyn entry;
             std::memcpy(&entry, file.data() + at, sizeof entry);
@@ -52,8 +52,8 @@ std::vector<std::string> NeededLibraries(const std::string& path)
 
 TEST(ProgramLinks, TheCommandLineProgramsNeedNoDisplayLibrary)
 {
-    const char* displayLibraries[] = {"libSDL", "libX", "libxcb", "libwayland", "libasound",
-                                      "libpulse", "libpng", "libGL", "libEGL"};
+    const char* displayLibraries[] = {"libSDL",   "libX",   "libxcb", "libwayland", "libasound",
+                                      "libpulse", "libpng", "libGL",  "libEGL"};
     for (const char* program : {"vel52-cli", "vel52-sim"}) {
         const std::vector<std::string> needed = NeededLibraries(std::string(VEL52_BINARY_DIR "/") + program);
         ASSERT_FALSE(needed.empty()) << program << " is no dynamically linked program";

@@ -89,7 +89,8 @@ TEST(ScratchDirectory, RemovesWhatAProcessThatIsGoneLeftBehind)
     {
         ScratchDirectory scratch(prefix);
         made = scratch.Path();
-        EXPECT_EQ(fs::path(made).filename().string().rfind(prefix + "-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
+        EXPECT_EQ(fs::path(made).filename().string().rfind(prefix + "-" + std::to_string(::getpid()) + "-", 0), 0u)
+            << made;
     }
     if (tmpdir)
         ::setenv("TMPDIR", previous.c_str(), 1);
@@ -112,7 +113,9 @@ TEST(ScratchDirectory, InAGivenDirectoryOrWhyNot)
         ASSERT_TRUE(scratch.Valid());
         EXPECT_EQ(scratch.Error(), 0);
         EXPECT_EQ(fs::path(scratch.Path()).parent_path(), fs::path(parent.Path()));
-        EXPECT_EQ(fs::path(scratch.Path()).filename().string().rfind("vel52-given-" + std::to_string(::getpid()) + "-", 0), 0u);
+        EXPECT_EQ(
+            fs::path(scratch.Path()).filename().string().rfind("vel52-given-" + std::to_string(::getpid()) + "-", 0),
+            0u);
     }
     ScratchDirectory nowhere("vel52-given", parent.File("missing"));
     EXPECT_FALSE(nowhere.Valid());

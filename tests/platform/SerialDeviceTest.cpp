@@ -2,9 +2,9 @@
 // whatever link leads to it, and the driver is asked for low latency at the open
 // and given its setting back at the close. Pseudo-terminals stand in for the
 // ports; a fake driver stands in for a USB adapter that has the setting.
+#include "platform/SerialDevice.h"
 #include "platform/Clock.h"
 #include "platform/ScratchDirectory.h"
-#include "platform/SerialDevice.h"
 #include "platform/SerialInfoCalls.h"
 #include "platform/WholeFile.h"
 

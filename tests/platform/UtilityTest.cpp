@@ -1,9 +1,9 @@
 // The shared routines: hexadecimal text, tick marks, switches, file existence
 // and the tiling divisors.
+#include "platform/Utility.h"
 #include "platform/Clock.h"
 #include "platform/ScratchDirectory.h"
 #include "platform/TextCase.h"
-#include "platform/Utility.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,9 @@ TEST(NumberToHex, PadsToTheMinimumWidthInCapitals)
         const char* Text;
     };
     const Case cases[] = {
-        {255, 2, "FF"}, {5, 4, "0005"}, {4096, 2, "1000"}, {0, 0, "0"}, {65535, 2, "FFFF"},
-        {0xABCDEF12, 0, "ABCDEF12"}, {0, 8, "00000000"}, {1, 12, "00000001"}, {0x1A, 1, "1A"},
+        {255, 2, "FF"},     {5, 4, "0005"},      {4096, 2, "1000"},
+        {0, 0, "0"},        {65535, 2, "FFFF"},  {0xABCDEF12, 0, "ABCDEF12"},
+        {0, 8, "00000000"}, {1, 12, "00000001"}, {0x1A, 1, "1A"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NumberToHex(c.Value, c.Width), c.Text) << c.Value << " width " << c.Width;
@@ -162,7 +163,8 @@ TEST(FileExists, OnlyNonEmptyRegularFiles)
 
 TEST(IntSqrt, LargestRootNotAboveN)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {15, 3}, {16, 4}, {17, 4}, {32767, 181}, {65535, 255}};
+    const std::pair<int, int> cases[] = {{0, 0},  {1, 1},  {3, 1},       {4, 2},      {15, 3},
+                                         {16, 4}, {17, 4}, {32767, 181}, {65535, 255}};
     for (auto [n, root] : cases)
         EXPECT_EQ(IntSqrt(n), root) << n;
 }
@@ -175,9 +177,8 @@ TEST(TileDivisors, ColumnsAndRows)
         std::pair<int, int> Grid;
     };
     const Case cases[] = {
-        {7, true, {2, 3}}, {6, true, {2, 3}}, {4, true, {2, 2}}, {1, true, {1, 1}},
-        {7, false, {3, 2}}, {6, false, {3, 2}}, {2, true, {1, 2}}, {2, false, {2, 1}},
-        {12, true, {3, 4}}, {5, true, {2, 2}},
+        {7, true, {2, 3}},  {6, true, {2, 3}}, {4, true, {2, 2}},  {1, true, {1, 1}},  {7, false, {3, 2}},
+        {6, false, {3, 2}}, {2, true, {1, 2}}, {2, false, {2, 1}}, {12, true, {3, 4}}, {5, true, {2, 2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TileDivisors(c.N, c.FavourRows), c.Grid) << c.N << (c.FavourRows ? " rows" : " columns");

@@ -1,8 +1,8 @@
 // Whole-file reading: every size around the 64 KB read step comes back byte for
 // byte from a regular file and from a pipe, a longer file is refused or cut as
 // asked, and what is no regular file is refused unless pipes are taken.
-#include "platform/ScratchDirectory.h"
 #include "platform/WholeFile.h"
+#include "platform/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         if (!PostgresServer::Installed())
-            GTEST_SKIP() << "PostgreSQL 15 is not installed (" << recordtest::PostgresBin << "): scripts/deps.sh installs it";
+            GTEST_SKIP() << "PostgreSQL 15 is not installed (" << recordtest::PostgresBin
+                         << "): scripts/deps.sh installs it";
         CliTest::SetUp();
         server = std::make_unique<PostgresServer>(settings);
         ASSERT_TRUE(server->Running()) << server->Error();
@@ -77,8 +78,8 @@ TEST_F(CliRecords, TwoBenchesOfTwoPortsShareOneSequenceAndOneRecord)
 {
     std::vector<pid_t> benches;
     for (const char* log : {"bench1.jsonl", "bench2.jsonl"}) {
-        std::vector<std::string> arguments = Programming({"-P", "sim", "--count", "4", "--serial-db", conninfo,
-            "--log-db", conninfo, "--log", log});
+        std::vector<std::string> arguments =
+            Programming({"-P", "sim", "--count", "4", "--serial-db", conninfo, "--log-db", conninfo, "--log", log});
         pid_t pid = Start(arguments, -1, ::open("/dev/null", O_WRONLY | O_CLOEXEC));
         ASSERT_GT(pid, 0);
         benches.push_back(pid);
@@ -118,7 +119,8 @@ TEST_F(CliRecords, ANumberReservedBeforeTheRunWasKilledStaysSpent)
     simArgs = "--erase-ms 20000"; // the chip is erased after its number is reserved
     pid_t pid = Start(Programming({"--serial-db", conninfo, "--log-db", conninfo}));
     ASSERT_GT(pid, 0);
-    bool reserved = AwaitSql("SELECT next_number FROM vel52_serial_sequences", [](const std::string& next) { return next == "2"; });
+    bool reserved =
+        AwaitSql("SELECT next_number FROM vel52_serial_sequences", [](const std::string& next) { return next == "2"; });
     ::kill(pid, SIGKILL);
     Wait(pid);
     ASSERT_TRUE(reserved) << ReadFile(Path(".err"));
@@ -133,7 +135,8 @@ TEST_F(CliRecords, TheServerStoppedAndStartedMidRunFailsTheChipsThatNeededItAndT
     simArgs = "--erase-ms 400";
     pid_t pid = Start(Programming({"--count", "8", "--serial-db", conninfo, "--log-db", conninfo}));
     ASSERT_GT(pid, 0);
-    bool started = AwaitSql("SELECT count(*) >= 2 FROM vel52_chips", [](const std::string& rows) { return rows == "t"; });
+    bool started =
+        AwaitSql("SELECT count(*) >= 2 FROM vel52_chips", [](const std::string& rows) { return rows == "t"; });
     server->Stop();
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
@@ -165,7 +168,8 @@ TEST_F(CliRecords, TheServerStoppedAndStartedMidRunFailsTheChipsThatNeededItAndT
     EXPECT_EQ(chips, 8) << err;
     EXPECT_GE(failed, 1);
     EXPECT_GE(Sql("SELECT count(*) FROM vel52_chips WHERE done_at > (SELECT min(done_at) FROM vel52_chips) "
-                  "AND id > 2"), "1"); // rows after the restart
+                  "AND id > 2"),
+              "1"); // rows after the restart
     EXPECT_EQ(rows.size(), std::set<uint64_t>(rows.begin(), rows.end()).size());
 }
 
@@ -174,7 +178,8 @@ TEST_F(CliRecords, CtrlCEndsTheWaitForADatabaseThatWentAway)
     simArgs = "--erase-ms 200";
     pid_t pid = Start(Programming({"--count", "1000", "--serial-db", conninfo}));
     ASSERT_GT(pid, 0);
-    bool started = AwaitSql("SELECT next_number >= 3 FROM vel52_serial_sequences", [](const std::string& next) { return next == "t"; });
+    bool started = AwaitSql("SELECT next_number >= 3 FROM vel52_serial_sequences",
+                            [](const std::string& next) { return next == "t"; });
     server->Stop();
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
@@ -202,7 +207,8 @@ TEST_F(CliRecords, ADatabaseUnreachableOrOfANewerSchemaRefusesTheRunBeforeAnyChi
     };
     const std::string nowhere = "host=" + dir + " dbname=line";
     const Case cases[] = {
-        {{"--serial-db", nowhere}, "--serial-db: database dbname=line host=" + dir + ": connection to server on socket"},
+        {{"--serial-db", nowhere},
+         "--serial-db: database dbname=line host=" + dir + ": connection to server on socket"},
         {{"--log-db", nowhere}, "--log-db: database dbname=line host=" + dir},
         {{"--serial-db", conninfo}, "its tables are of schema version 7, newer than this vel52-cli knows (1)"},
         {{"--log-db", conninfo, "--serial-file", "serial.txt"}, "schema version 7"},
@@ -265,7 +271,7 @@ TEST_F(CliRecordsWithPassword, APasswordNeverAppearsInAnyOutput)
 
     env["PGPASSWORD"] = Secret;
     CliRun run = Run(Programming({"--serial-db", benchConninfo, "--log-db", benchConninfo, "--log", "log.jsonl",
-        "--trace", "trace.txt", "--verbose", "--count", "2"}));
+                                  "--trace", "trace.txt", "--verbose", "--count", "2"}));
     EXPECT_EQ(run.Status, 0) << run.Err;
     ExpectNoSecret(run, "a run");
     for (const char* file : {"log.jsonl", "trace.txt"})
@@ -281,7 +287,8 @@ TEST_F(CliRecordsWithPassword, AnInsertTheDatabaseRefusesFailsTheChipAndKeepsIts
     Sql("GRANT SELECT ON vel52_schema, vel52_chips TO bench");
     CliRun run = Run(Programming({"--log-db", benchConninfo, "--log", "log.jsonl", "--count", "3"}));
     EXPECT_EQ(run.Status, 2) << run.Err;
-    EXPECT_NE(run.Err.find("--log-db: the chip is not recorded (database dbname=" + database), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("--log-db: the chip is not recorded (database dbname=" + database), std::string::npos)
+        << run.Err;
     EXPECT_NE(run.Err.find("permission denied"), std::string::npos) << run.Err;
     const std::string line = ReadFile(Path("log.jsonl"));
     ASSERT_FALSE(line.empty());

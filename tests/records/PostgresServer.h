@@ -30,7 +30,7 @@ inline const std::string PostgresBin = "/usr/lib/postgresql/15/bin";
 class PostgresServer {
 public:
     struct Settings {
-        bool Durable = false;   // fsync on, as a bench's server runs; off makes tests quicker
+        bool Durable = false;      // fsync on, as a bench's server runs; off makes tests quicker
         bool PasswordRole = false; // the role "bench" logs in with a password (scram-sha-256)
     };
 
@@ -61,7 +61,7 @@ public:
             superuser_ = user ? user->pw_name : "postgres";
         }
         if (Command({PostgresBin + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-E", "UTF8", "--locale=C",
-                "--no-sync", "-U", superuser_}) != 0) {
+                     "--no-sync", "-U", superuser_}) != 0) {
             error_ = "initdb failed: " + Slurp(dir_ + "/command.log");
             return;
         }
@@ -100,8 +100,8 @@ public:
 
     bool Start()
     {
-        if (Command({PostgresBin + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t", "60", "start"})
-            != 0) {
+        if (Command({PostgresBin + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t", "60",
+                     "start"}) != 0) {
             error_ = "the server did not start: " + Slurp(dir_ + "/server.log");
             return false;
         }
@@ -127,7 +127,7 @@ public:
     std::string Sql(const std::string& database, const std::string& sql, int* status = nullptr)
     {
         int code = Command({PostgresBin + "/psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", dir_, "-U",
-            superuser_, "-d", database, "-c", sql});
+                            superuser_, "-d", database, "-c", sql});
         if (status)
             *status = code;
         std::string out = Slurp(dir_ + "/command.log");

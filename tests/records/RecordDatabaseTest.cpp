@@ -2,9 +2,9 @@
 // reservations from several processes and threads at once, the schema's
 // version, a connection that broke, the chip table; and the connection string
 // check, which needs no server.
+#include "records/RecordDatabase.h"
 #include "records/ChipTable.h"
 #include "records/ConnectionText.h"
-#include "records/RecordDatabase.h"
 #include "records/SerialSequence.h"
 #include "tests/records/PostgresServer.h"
 
@@ -38,7 +38,8 @@ TEST(ConnectionText, APasswordIsRefusedWithoutBeingRepeated)
         EXPECT_EQ(error.find(secret), std::string::npos) << error;
         EXPECT_EQ(ConnectionText::Shown(conninfo).find(secret), std::string::npos) << conninfo;
     }
-    for (const char* conninfo : {"host=/run/postgresql dbname=line user=bench", "postgresql://bench@db1:5433/line", "dbname=line"}) {
+    for (const char* conninfo :
+         {"host=/run/postgresql dbname=line user=bench", "postgresql://bench@db1:5433/line", "dbname=line"}) {
         std::string error;
         EXPECT_TRUE(ConnectionText::Check(conninfo, error)) << conninfo << ": " << error;
     }
@@ -50,7 +51,8 @@ protected:
     void SetUp() override
     {
         if (!PostgresServer::Installed())
-            GTEST_SKIP() << "PostgreSQL 15 is not installed (" << recordtest::PostgresBin << "): scripts/deps.sh installs it";
+            GTEST_SKIP() << "PostgreSQL 15 is not installed (" << recordtest::PostgresBin
+                         << "): scripts/deps.sh installs it";
         server = std::make_unique<PostgresServer>(PostgresServer::Settings{});
         ASSERT_TRUE(server->Running()) << server->Error();
         database = server->NewDatabase();
@@ -96,7 +98,8 @@ TEST_F(RecordServer, ProcessesAndThreadsReservingAtOnceGetEveryNumberOnce)
             bool started = ::read(start[0], &go, 1) == 0; // all start when the pipe closes
             RecordDatabase records(conninfo);
             std::string error;
-            std::vector<uint64_t> numbers = started && records.Open(error) ? ReserveMany(records, Each, error) : std::vector<uint64_t>{};
+            std::vector<uint64_t> numbers =
+                started && records.Open(error) ? ReserveMany(records, Each, error) : std::vector<uint64_t>{};
             std::string text;
             for (uint64_t number : numbers)
                 text += std::to_string(number) + "\n";
@@ -140,7 +143,7 @@ TEST_F(RecordServer, ProcessesAndThreadsReservingAtOnceGetEveryNumberOnce)
     for (size_t i = 0; i < all.size(); ++i)
         ASSERT_EQ(all[i], 1000 + 3 * i) << "a gap or a number given twice at " << i;
     EXPECT_EQ(server->Sql(database, "SELECT next_number FROM vel52_serial_sequences WHERE name = 'board-7'"),
-        std::to_string(1000 + 3 * all.size()));
+              std::to_string(1000 + 3 * all.size()));
     EXPECT_EQ(server->Sql(database, "SELECT count(*) FROM vel52_schema"), "1");
 }
 
@@ -226,7 +229,7 @@ TEST_F(RecordServer, AChipRowKeepsItsRecordAndColumnsAnyNameIncluded)
     ASSERT_TRUE(table.Insert(record, error)) << error;
     EXPECT_EQ(server->Sql(database, "SELECT port, image, serial, host, run_id, exit_code, differences IS NULL, "
                                     "done_at = '2027-01-02 12:03:59+00' FROM vel52_chips"),
-        "sim#2|v\xc3\xa9\"1\".hex|18446744073709551614|bench-3|00ff|0|t|t");
+              "sim#2|v\xc3\xa9\"1\".hex|18446744073709551614|bench-3|00ff|0|t|t");
     EXPECT_FALSE(table.Insert(R"({"time":"yesterday","exit_code":0})", error));
     std::vector<std::string> read;
     ASSERT_TRUE(table.ReadAll(read, error)) << error;

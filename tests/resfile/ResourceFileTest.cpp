@@ -34,14 +34,13 @@ std::vector<ResourceItem> SmallItems()
 TEST(ResourceFileLayout, HeaderItemsAndSortedIndexAreLaidOutExactly)
 {
     const std::vector<uint8_t> expected = {
-        'F', 'B', 'P', 'R', 0x32, 0, 0, 0, 0x15, 0, 0, 0, // signature, size 50, index at 21
-        0x34, 0x12,                                       // "Ab" at 12: type only
-        0x34, 0x00, 9,                                    // "a" at 14
-        0x07, 0x00, 1, 2,                                 // "b" at 17
-        3, 0, 8, 0, 8, 0,                                 // count 3, limit 8, delta 8
-        12, 0, 0, 0, 2, 0, 0, 0, 2, 'A', 'b',             // capitals sort first
-        14, 0, 0, 0, 3, 0, 0, 0, 1, 'a',
-        17, 0, 0, 0, 4, 0, 0, 0, 1, 'b',
+        'F',  'B',  'P', 'R', 0x32, 0, 0, 0, 0x15, 0,   0,   0, // signature, size 50, index at 21
+        0x34, 0x12,                                             // "Ab" at 12: type only
+        0x34, 0x00, 9,                                          // "a" at 14
+        0x07, 0x00, 1,   2,                                     // "b" at 17
+        3,    0,    8,   0,   8,    0,                          // count 3, limit 8, delta 8
+        12,   0,    0,   0,   2,    0, 0, 0, 2,    'A', 'b',    // capitals sort first
+        14,   0,    0,   0,   3,    0, 0, 0, 1,    'a', 17,  0, 0, 0, 4, 0, 0, 0, 1, 'b',
     };
     EXPECT_EQ(Compose(SmallItems()), expected);
 }

@@ -27,7 +27,10 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
 }
 
 // The build's resource file.
-inline std::filesystem::path BuiltResources() { return VEL52_BINARY_DIR "/VEL52.RES"; }
+inline std::filesystem::path BuiltResources()
+{
+    return VEL52_BINARY_DIR "/VEL52.RES";
+}
 
 // A fresh directory made current for the test's lifetime; the old current
 // directory comes back afterwards. Its path as a filesystem path.

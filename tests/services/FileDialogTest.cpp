@@ -174,8 +174,8 @@ TEST_F(FileDialogTest, ListsParentAndSubdirectoriesFirstThenMatchingFilesCaseBli
         EXPECT_NE(entry.Name, ".cache/") << "hidden directories are not listed";
 
     auto all = Open("*.*");
-    EXPECT_EQ(EntryNames(*all), (Names{"../", "Sub/", "another/", ".secret.bin", "My Prog.v1.bin", "PROG2.BIN",
-                                       "data.hex", "prog.bin"}));
+    EXPECT_EQ(EntryNames(*all),
+              (Names{"../", "Sub/", "another/", ".secret.bin", "My Prog.v1.bin", "PROG2.BIN", "data.hex", "prog.bin"}));
 }
 
 TEST_F(FileDialogTest, WalkingDownAndBackUpThroughTheList)
@@ -343,17 +343,12 @@ TEST_F(FileDialogTest, TheChosenPathTakesTheMasksExtensionWhenItHasNone)
         const char* path; // after the directory
     };
     const Case cases[] = {
-        {"prog", "*.bin", "prog.bin"},
-        {"Prog", "*.HEX", "Prog.HEX"},   // the extension as the mask has it
-        {"prog.", "*.bin", "prog"},      // a final dot asks for none
-        {"prog", "*.*", "prog"},
-        {"prog", "*", "prog"},
-        {"prog", "p*.b?n", "prog"},
-        {"prog", "x.bin", "prog"},       // only a mask that starts with "*"
-        {"prog", "  *.bin  ", "prog.bin"},
-        {"prog", "*.tar.gz", "prog.tar.gz"},
-        {"a.b", "*.bin", "a.b"},
-        {"Sub/prog", "*.bin", "Sub/prog.bin"},
+        {"prog", "*.bin", "prog.bin"},     {"Prog", "*.HEX", "Prog.HEX"}, // the extension as the mask has it
+        {"prog.", "*.bin", "prog"},                                       // a final dot asks for none
+        {"prog", "*.*", "prog"},           {"prog", "*", "prog"},
+        {"prog", "p*.b?n", "prog"},        {"prog", "x.bin", "prog"}, // only a mask that starts with "*"
+        {"prog", "  *.bin  ", "prog.bin"}, {"prog", "*.tar.gz", "prog.tar.gz"},
+        {"a.b", "*.bin", "a.b"},           {"Sub/prog", "*.bin", "Sub/prog.bin"},
     };
     auto dialog = Open("*.bin");
     for (const Case& c : cases) {
@@ -420,8 +415,8 @@ TEST_F(FileDialogTest, ADoubleClickOnAnEntryOpensIt)
 
 TEST_F(FileDialogTest, NamesTheCodePageCannotShowStillGiveTheirFile)
 {
-    MakeFile("日本.bin");      // no such letters in the code page: shown as "??.bin"
-    MakeFile("příklad.bin");   // Czech letters come back whole
+    MakeFile("日本.bin");    // no such letters in the code page: shown as "??.bin"
+    MakeFile("příklad.bin"); // Czech letters come back whole
     auto dialog = Open("*.bin");
     const Names names = EntryNames(*dialog);
     EXPECT_NE(std::find(names.begin(), names.end(), "??.bin"), names.end());

@@ -173,9 +173,7 @@ TEST_F(GuiUserInterfaceTest, WhileTheProgramEndsNoBoxOrDialogWaits)
     };
     const Case cases[] = {
         {MfErrorYesNo, CmNo}, // "No communication.\rTry again ?"
-        {MfConfirmYesNo, CmNo},
-        {MfConfirmation | MfYesNoCancel, CmCancel},
-        {MfConfirmation | MfOKCancel, CmCancel},
+        {MfConfirmYesNo, CmNo}, {MfConfirmation | MfYesNoCancel, CmCancel}, {MfConfirmation | MfOKCancel, CmCancel},
         {MfWarningOK, CmOK},
     };
     for (const Case& c : cases)

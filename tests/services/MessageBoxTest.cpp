@@ -33,8 +33,7 @@ protected:
             seen.Title = box->Title;
             seen.Bounds = box->Bounds;
             std::vector<Button*> buttons = ChildrenOf<Button>(*box);
-            std::sort(buttons.begin(), buttons.end(),
-                      [](Button* a, Button* b) { return a->Bounds.AX < b->Bounds.AX; });
+            std::sort(buttons.begin(), buttons.end(), [](Button* a, Button* b) { return a->Bounds.AX < b->Bounds.AX; });
             for (Button* b : buttons) {
                 seen.Captions.push_back(b->Caption);
                 seen.ButtonRects.push_back(Relative(*b));

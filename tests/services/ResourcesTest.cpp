@@ -1,10 +1,10 @@
 // The program's resources as it uses them: the search for the resource file, the
 // built VEL52.RES with its texts, colour tables, icons, adapter table and font,
 // the fault on a damaged file, and the companion paths.
+#include "services/Resources.h"
 #include "platform/Kamenicky.h"
 #include "platform/display/Graphics.h"
 #include "resfile/ResourceFile.h"
-#include "services/Resources.h"
 #include "tests/resfile/ResourceTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -35,8 +35,7 @@ std::vector<uint8_t> Container(std::vector<ResourceItem> items)
 // A container whose string 2102 is `text`.
 std::vector<uint8_t> MarkedContainer(const std::string& text)
 {
-    std::vector<uint8_t> list = {static_cast<uint8_t>(text.size() + 1), 0,
-                                 static_cast<uint8_t>(text.size())};
+    std::vector<uint8_t> list = {static_cast<uint8_t>(text.size() + 1), 0, static_cast<uint8_t>(text.size())};
     list.insert(list.end(), text.begin(), text.end());
     list.insert(list.end(), {1, 0, 0x36, 0x08, 1, 0, 0, 0}); // 2102, one, offset 0
     return Container({{"Strings", ObjectType::StringList, list}});
@@ -111,7 +110,8 @@ TEST_F(BuiltResources, StringsGiveTheirTextsAndGapsGiveNothing)
 {
     EXPECT_EQ(GetString(2102), "O~K~");
     EXPECT_EQ(GetString(2001), "");
-    EXPECT_EQ(GetString(13009), "ADDRESS : BUFFER :   \xE6" "C :");
+    EXPECT_EQ(GetString(13009), "ADDRESS : BUFFER :   \xE6"
+                                "C :");
     EXPECT_EQ(GetString(20500), "\r\x19 \x18 \x1B \x1A \xB3 (Ctrl+) Home, End \xB3 Enter, Esc - abandon editing");
     EXPECT_EQ(GetString(10010), "~O~pen      ");
     EXPECT_EQ(GetString(13108), "") << "programmer codes from 08 on have no text";
@@ -167,10 +167,8 @@ TEST_F(BuiltResources, ColourTablesAreTheRowsOfEachScheme)
 {
     const auto tables = GetResourceAs<ColourTables>("Palettes");
     ASSERT_TRUE(tables);
-    EXPECT_EQ(tables->Entry(1008, 1),
-              (ColourTableBytes{15, 8, 7, 0xF, 0, 0, 0, 0, 0, 0xF, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(tables->Entry(1005, 2),
-              (ColourTableBytes{15, 2, 0, 0xF, 2, 0xE, 0, 0, 0, 0xF, 0, 7, 8, 8, 0, 0}));
+    EXPECT_EQ(tables->Entry(1008, 1), (ColourTableBytes{15, 8, 7, 0xF, 0, 0, 0, 0, 0, 0xF, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tables->Entry(1005, 2), (ColourTableBytes{15, 2, 0, 0xF, 2, 0xE, 0, 0, 0, 0xF, 0, 7, 8, 8, 0, 0}));
     EXPECT_EQ(tables->Entry(1014, 0),
               (ColourTableBytes{15, 0, 0xF, 0xF, 0, 0xF, 0xF, 0, 0, 0xF, 0xF, 0xF, 0, 0, 0, 0}));
     EXPECT_EQ(tables->Entry(1018, 2), ColourTableBytes{});
@@ -188,9 +186,8 @@ TEST_F(BuiltResources, ColourTablesAreTheRowsOfEachScheme)
 
 TEST_F(BuiltResources, IconsHoldOnePictureForEachScheme)
 {
-    const char* keys[] = {"ic3D_7400", "ic7400_OP", "icCOM",   "icCONFIG", "icEDIT_BUF",
-                          "icFILL_BUF", "icFLAG1",  "icFLAG2", "icFLAG3",  "icHELP",
-                          "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF"};
+    const char* keys[] = {"ic3D_7400", "ic7400_OP", "icCOM",  "icCONFIG",   "icEDIT_BUF", "icFILL_BUF", "icFLAG1",
+                          "icFLAG2",   "icFLAG3",   "icHELP", "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF"};
     for (const char* key : keys) {
         const auto icon = GetResourceAs<IconImages>(key);
         ASSERT_TRUE(icon) << key;
@@ -216,8 +213,7 @@ TEST_F(BuiltResources, DriversOfTheDetectedAdapterAreRegistered)
         EXPECT_EQ(DetectAdapter(), Bgi::Vga);
         ASSERT_TRUE(RegisterDrivers());
         EXPECT_EQ(RegisteredDriver(),
-                  (std::vector<AdapterMode>{{9, 0, 640, 200, 0x0E}, {9, 1, 640, 350, 0x10},
-                                            {9, 2, 640, 480, 0x12}}));
+                  (std::vector<AdapterMode>{{9, 0, 640, 200, 0x0E}, {9, 1, 640, 350, 0x10}, {9, 2, 640, 480, 0x12}}));
         ReleaseDrivers();
         EXPECT_TRUE(RegisteredDriver().empty());
     }

@@ -84,8 +84,11 @@ TEST_F(ScenarioTest, DialogMessageBoxProgressAndNotice)
     Dialog* dialog = BuildDialog();
     ASSERT_TRUE(TheDesktop->InsertWindow(Own(dialog)));
     ShotAs("scenario-1-dialog");
-    ZoomShot("scenario-1-zoom-top", dialog->Bounds.Grown(1, 1).Moved(0, 0) = Rect(dialog->Bounds.AX - 1, dialog->Bounds.AY - 1, dialog->Bounds.AX + 260, dialog->Bounds.AY + 100));
-    ZoomShot("scenario-1-zoom-bottom", Rect(dialog->Bounds.AX + 10, dialog->Bounds.AY + 95, dialog->Bounds.BX + 2, dialog->Bounds.BY + 2));
+    ZoomShot("scenario-1-zoom-top",
+             dialog->Bounds.Grown(1, 1).Moved(0, 0) =
+                 Rect(dialog->Bounds.AX - 1, dialog->Bounds.AY - 1, dialog->Bounds.AX + 260, dialog->Bounds.AY + 100));
+    ZoomShot("scenario-1-zoom-bottom",
+             Rect(dialog->Bounds.AX + 10, dialog->Bounds.AY + 95, dialog->Bounds.BX + 2, dialog->Bounds.BY + 2));
     // The focused field shows its marked text in the selected colour and its brackets.
     EXPECT_EQ(Pixel(Name->Bounds.AX + 2, Name->Bounds.AY + 8), Name->GetColor(2));
 

@@ -27,12 +27,10 @@ TEST(CriticalErrorCode, ErrnoOfTheFailedCallGivesTheCode)
         int code;
     };
     const Case cases[] = {
-        {EROFS, FileAccess::Writing, 0},  {EROFS, FileAccess::Reading, 0},
-        {ENOMEDIUM, FileAccess::Reading, 2}, {ENXIO, FileAccess::Writing, 2},
-        {EIO, FileAccess::Reading, 11},   {EIO, FileAccess::Writing, 10},
-        {ENOSPC, FileAccess::Writing, 10}, {ENOSPC, FileAccess::Reading, -1},
-        {ENOENT, FileAccess::Reading, -1}, {EACCES, FileAccess::Writing, -1},
-        {EISDIR, FileAccess::Reading, -1},
+        {EROFS, FileAccess::Writing, 0},   {EROFS, FileAccess::Reading, 0},   {ENOMEDIUM, FileAccess::Reading, 2},
+        {ENXIO, FileAccess::Writing, 2},   {EIO, FileAccess::Reading, 11},    {EIO, FileAccess::Writing, 10},
+        {ENOSPC, FileAccess::Writing, 10}, {ENOSPC, FileAccess::Reading, -1}, {ENOENT, FileAccess::Reading, -1},
+        {EACCES, FileAccess::Writing, -1}, {EISDIR, FileAccess::Reading, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CriticalErrorCode(c.error, c.access), c.code) << std::strerror(c.error);
@@ -166,14 +164,10 @@ TEST(CriticalErrorMessage, TheCodesTextWithTheDriveLetterThenRetry)
         const char* text;
     };
     const Case cases[] = {
-        {2, 0, "Disk is not ready in drive A\rRetry ?"},
-        {0, 1, "Disk is write-protected\rin drive B\rRetry ?"},
-        {9, 3, "Printer out of paper\rRetry ?"},
-        {10, 2, "Write fault on drive C\rRetry ?"},
-        {11, 10, "Read fault on drive K\rRetry ?"},
-        {13, 0, "Bad memory image of FAT\rdetected\rRetry ?"},
-        {15, 0, "Insert diskette in drive A\rRetry ?"},
-        {16, 0, "Device access error\rRetry ?"},
+        {2, 0, "Disk is not ready in drive A\rRetry ?"}, {0, 1, "Disk is write-protected\rin drive B\rRetry ?"},
+        {9, 3, "Printer out of paper\rRetry ?"},         {10, 2, "Write fault on drive C\rRetry ?"},
+        {11, 10, "Read fault on drive K\rRetry ?"},      {13, 0, "Bad memory image of FAT\rdetected\rRetry ?"},
+        {15, 0, "Insert diskette in drive A\rRetry ?"},  {16, 0, "Device access error\rRetry ?"},
         {-1, 0, "Device access error\rRetry ?"},
     };
     for (const Case& c : cases)
@@ -221,8 +215,8 @@ TEST_F(CriticalErrorBoxTest, YesRetriesNoAndEscFail)
         uint16_t key;
         int answer;
     };
-    const Case cases[] = {{'y', SystemErrorRetry}, {KbEnter, SystemErrorRetry}, {'n', SystemErrorFail},
-                          {KbEsc, SystemErrorFail}};
+    const Case cases[] = {
+        {'y', SystemErrorRetry}, {KbEnter, SystemErrorRetry}, {'n', SystemErrorFail}, {KbEsc, SystemErrorFail}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         NewApp();

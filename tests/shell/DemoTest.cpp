@@ -3,15 +3,15 @@
 // recorded screen.
 #include "tests/shell/ShellFixture.h"
 
-#include "shell/DemoFile.h"
 #include "resfile/ResourceFile.h"
+#include "shell/DemoFile.h"
 #include "windows/HelpWindow.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -36,10 +36,10 @@ TEST(DemoFileFormat, RecordsAreTheStoredEventAndTheShiftByteAfterAnEighteenByteH
 
     const std::vector<uint8_t> bytes = ReadBytes(path);
     const std::vector<uint8_t> expected = {
-        'S', 'e', 'l', 'f', ' ', 'R', 'u', 'n', 'n', 'i', 'n', 'g', ' ', 'D', 'e', 'm', 'o', ' ',
-        0x10, 0x00, 0x00, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x08, // key Alt-X, Alt held
-        0x01, 0x00, 0x01, 0x00, 0x02, 0x01, 0x04, 0x03, 0x00, // left press at (258, 772)
-        0x00, 0x01, 0xF4, 0x03, 0x00, 0x00, 0x00, 0x00, 0x03, // command 1012
+        'S',  'e',  'l',  'f',  ' ',  'R',  'u',  'n',  'n',  'i',  'n',  'g',  ' ',  'D',
+        'e',  'm',  'o',  ' ',  0x10, 0x00, 0x00, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x08, // key Alt-X, Alt held
+        0x01, 0x00, 0x01, 0x00, 0x02, 0x01, 0x04, 0x03, 0x00,                         // left press at (258, 772)
+        0x00, 0x01, 0xF4, 0x03, 0x00, 0x00, 0x00, 0x00, 0x03,                         // command 1012
     };
     EXPECT_EQ(bytes, expected);
 
@@ -207,11 +207,8 @@ TEST_F(DemoTest, ReplayDropsTheUsersInputButEscStopsItAndIsAnOrdinaryEsc)
 TEST_F(DemoTest, DemoPausesAfterKeysAndMouseMovesAndPlayDoesNot)
 {
     const std::vector<std::pair<Event, uint8_t>> records = {
-        {Event::ForKey('a'), 0},
-        {Event::ForMouse(EvMouseMove, 0, 50, 60), 0},
-        {Event::ForCommand(1500), 0},
-        {Event::ForKey(KbAltX), ShiftAlt},
-        {Event::ForCommand(CmQuitKey), ShiftAlt},
+        {Event::ForKey('a'), 0},           {Event::ForMouse(EvMouseMove, 0, 50, 60), 0}, {Event::ForCommand(1500), 0},
+        {Event::ForKey(KbAltX), ShiftAlt}, {Event::ForCommand(CmQuitKey), ShiftAlt},
     };
     struct Case {
         std::vector<std::string> args;
@@ -377,7 +374,8 @@ bool OpenOnlyCloseOnExec(const std::string& path, int& found)
 
 TEST(OpenFiles, TheDemoAndTheResourceFileAreClosedOnExec)
 {
-    const std::string demoPath = std::filesystem::temp_directory_path() / ("vel52-cloexec-" + std::to_string(getpid()) + ".SRD");
+    const std::string demoPath =
+        std::filesystem::temp_directory_path() / ("vel52-cloexec-" + std::to_string(getpid()) + ".SRD");
     int found = 0;
     {
         DemoFile demo;

@@ -210,7 +210,8 @@ TEST_F(EventLoopTest, EveryKindOfHelpRequestOpensTheHelpWindowOnTheDesktop)
 {
     const std::vector<std::pair<const char*, std::function<void(TestApp&)>>> requests = {
         {"F1", [](TestApp& app) { app.Key(KbF1); }},
-        {"CmHelp", [](TestApp& app) {
+        {"CmHelp",
+         [](TestApp& app) {
              app.Step([&app] {
                  Event help = Event::ForCommand(CmHelp);
                  app.PutEvent(help);

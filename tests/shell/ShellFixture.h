@@ -11,7 +11,6 @@
 // fixture checks that nothing kept asking for input after that ("starved").
 #pragma once
 
-#include "shell/KitApplication.h"
 #include "kit/Commands.h"
 #include "kit/Desktop.h"
 #include "kit/Globals.h"
@@ -26,6 +25,7 @@
 #include "platform/display/PngWriter.h"
 #include "platform/display/Speaker.h"
 #include "services/Resources.h"
+#include "shell/KitApplication.h"
 #include "tests/support/ScriptedSession.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // installed services, and the exit codes of the two end commands.
 #include "tests/shell/ShellFixture.h"
 
-#include "userport/UserInterface.h"
 #include "kit/StatusLine.h"
 #include "services/MessageBox.h"
+#include "userport/UserInterface.h"
 
 namespace {
 
@@ -18,9 +18,17 @@ TEST(GraphicModeSwitch, OnlyTheOneCharacterAfterTheWordCounts)
         int mode;
     };
     const Case cases[] = {
-        {"GRAPHICMODE1", 1}, {"-GRAPHICMODE1", 1}, {"/graphicmode2", 2}, {"GRAPHICMODE12", 1},
-        {"GRAPHICMODE", 0},  {"GRAPHICMODEx", 0},  {"GRAPHICMODE 1", 0}, {"GRAPHICMOD1", -1},
-        {"--GRAPHICMODE1", -1}, {"MONO", -1},     {"", -1},
+        {"GRAPHICMODE1", 1},
+        {"-GRAPHICMODE1", 1},
+        {"/graphicmode2", 2},
+        {"GRAPHICMODE12", 1},
+        {"GRAPHICMODE", 0},
+        {"GRAPHICMODEx", 0},
+        {"GRAPHICMODE 1", 0},
+        {"GRAPHICMOD1", -1},
+        {"--GRAPHICMODE1", -1},
+        {"MONO", -1},
+        {"", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GraphicsApplication::GraphicModeSwitch(c.parameter), c.mode) << c.parameter;
@@ -33,9 +41,9 @@ TEST(SchemeForVideoMode, MonochromeGreyOrColourByTheBiosMode)
         uint8_t scheme;
     };
     const Case cases[] = {
-        {0x12, SchemeColour},     {0x10, SchemeColour},     {0x0E, SchemeColour}, {0x0A, SchemeColour},
-        {0x0F, SchemeGrey},       {0x11, SchemeMonochrome}, {0x06, SchemeMonochrome},
-        {0x07, SchemeMonochrome}, {0x03, SchemeMonochrome},
+        {0x12, SchemeColour},     {0x10, SchemeColour},     {0x0E, SchemeColour},
+        {0x0A, SchemeColour},     {0x0F, SchemeGrey},       {0x11, SchemeMonochrome},
+        {0x06, SchemeMonochrome}, {0x07, SchemeMonochrome}, {0x03, SchemeMonochrome},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GraphicsApplication::SchemeForVideoMode(c.mode), c.scheme) << int(c.mode);
@@ -164,10 +172,20 @@ TEST_F(StartUpTest, ExitCodeIsTheEndingCommandLessOne)
         const char* what;
     };
     const Case cases[] = {
-        {[](TestApp& app) { app.Step([&app] { Event e = Event::ForCommand(CmQuit); app.PutEvent(e); }); }, 0,
-         "CmQuit"},
-        {[](TestApp& app) { app.Step([&app] { Event e = Event::ForCommand(CmQuitKey); app.PutEvent(e); }); }, 1,
-         "CmQuitKey"},
+        {[](TestApp& app) {
+             app.Step([&app] {
+                 Event e = Event::ForCommand(CmQuit);
+                 app.PutEvent(e);
+             });
+         },
+         0, "CmQuit"},
+        {[](TestApp& app) {
+             app.Step([&app] {
+                 Event e = Event::ForCommand(CmQuitKey);
+                 app.PutEvent(e);
+             });
+         },
+         1, "CmQuitKey"},
         {[](TestApp& app) { app.Key(KbAltX, ShiftAlt); }, 1, "Alt-X"},
         // File > Exit from the kit's menu: F10, the File box opens with Enter, then x.
         {[](TestApp& app) {

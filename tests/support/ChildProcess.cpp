@@ -39,7 +39,10 @@ bool Readable(int fd, Clock::time_point deadline)
     }
 }
 
-int StatusCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+int StatusCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 void CloseFd(int& fd)
 {
@@ -141,7 +144,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions options) { Start(argv, options); }
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions options)
+{
+    Start(argv, options);
+}
 
 void ChildProcess::Start(const std::vector<std::string>& argv, const ChildOptions& options)
 {
@@ -198,7 +204,10 @@ ChildProcess::~ChildProcess()
     CloseOurEnds();
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+{
+    *this = std::move(other);
+}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
@@ -243,7 +252,10 @@ bool ChildProcess::Write(const std::string& text)
     return fd >= 0;
 }
 
-void ChildProcess::CloseInput() { CloseFd(input_); }
+void ChildProcess::CloseInput()
+{
+    CloseFd(input_);
+}
 
 std::string ChildProcess::ReadLine(std::chrono::milliseconds limit)
 {
@@ -269,7 +281,10 @@ std::string ChildProcess::ReadAll(std::chrono::milliseconds limit)
     return ReadToEnd(output_ >= 0 ? output_ : terminal_, limit);
 }
 
-std::string ChildProcess::ReadErrors(std::chrono::milliseconds limit) { return ReadToEnd(errors_, limit); }
+std::string ChildProcess::ReadErrors(std::chrono::milliseconds limit)
+{
+    return ReadToEnd(errors_, limit);
+}
 
 std::string ChildProcess::ReadToEnd(int fd, std::chrono::milliseconds limit)
 {
@@ -287,7 +302,10 @@ std::string ChildProcess::ReadToEnd(int fd, std::chrono::milliseconds limit)
     return text;
 }
 
-bool ChildProcess::Signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+bool ChildProcess::Signal(int signal) const
+{
+    return pid_ > 0 && ::kill(pid_, signal) == 0;
+}
 
 bool ChildProcess::Running()
 {

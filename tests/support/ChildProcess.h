@@ -43,7 +43,9 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    explicit ChildStream(Kind kind, std::string path = {}, int fd = -1) : kind_(kind), path_(std::move(path)), fd_(fd) {}
+    explicit ChildStream(Kind kind, std::string path = {}, int fd = -1) : kind_(kind), path_(std::move(path)), fd_(fd)
+    {
+    }
     Kind kind_;
     std::string path_;
     int fd_;

@@ -25,7 +25,10 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+bool Alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
 
 long OpenDescriptors()
 {
@@ -38,11 +41,9 @@ TEST(ChildProcess, StreamsGoWhereTheyAreAsked)
     ASSERT_TRUE(scratch.Valid());
     {
         // A pipe each way, standard error after standard output.
-        ChildProcess child({"sh", "-c", "read word; echo \"got $word\"; echo oops >&2"},
-                           ChildOptions()
-                               .In(ChildStream::Pipe())
-                               .Out(ChildStream::Pipe())
-                               .Err(ChildStream::SameAsOutput()));
+        ChildProcess child(
+            {"sh", "-c", "read word; echo \"got $word\"; echo oops >&2"},
+            ChildOptions().In(ChildStream::Pipe()).Out(ChildStream::Pipe()).Err(ChildStream::SameAsOutput()));
         ASSERT_TRUE(child.Started()) << std::strerror(child.Error());
         EXPECT_TRUE(child.Write("hello\n"));
         child.CloseInput();
@@ -92,14 +93,14 @@ TEST(ChildProcess, WaitsAreBoundedAndAChildGoesWithItsObject)
     }
     EXPECT_FALSE(Alive(pid)) << "killed and reaped with its object";
 
-    ChildProcess stubborn({"sh", "-c", "trap '' TERM; echo ready; exec sleep 60"}, ChildOptions().Out(ChildStream::Pipe()));
+    ChildProcess stubborn({"sh", "-c", "trap '' TERM; echo ready; exec sleep 60"},
+                          ChildOptions().Out(ChildStream::Pipe()));
     EXPECT_EQ(stubborn.ReadLine(10s), "ready");
     EXPECT_EQ(stubborn.Stop(SIGTERM, 50ms), -SIGKILL) << "killed once the signal was not taken";
 
     const long descriptors = OpenDescriptors();
     {
-        ChildProcess missing({"/nonexistent/program"},
-                             ChildOptions().In(ChildStream::Pipe()).Out(ChildStream::Pipe()));
+        ChildProcess missing({"/nonexistent/program"}, ChildOptions().In(ChildStream::Pipe()).Out(ChildStream::Pipe()));
         EXPECT_FALSE(missing.Started());
         EXPECT_EQ(missing.Error(), ENOENT);
         EXPECT_EQ(missing.Wait(), -1);
@@ -111,7 +112,8 @@ TEST(ChildProcess, WaitsAreBoundedAndAChildGoesWithItsObject)
 
 TEST(ChildProcess, OnATerminalOfItsOwn)
 {
-    ChildProcess child({"sh", "-c", "test -t 0 && test -t 1 && read line && echo \"tty $line\""}, ChildOptions().OnTerminal());
+    ChildProcess child({"sh", "-c", "test -t 0 && test -t 1 && read line && echo \"tty $line\""},
+                       ChildOptions().OnTerminal());
     ASSERT_TRUE(child.Started()) << std::strerror(child.Error());
     EXPECT_TRUE(child.Write("typed\n"));
     const std::string output = child.ReadAll(10s);

@@ -11,14 +11,16 @@ namespace testsupport {
 
 class ScratchWorkingDirectory {
 public:
-    explicit ScratchWorkingDirectory(const std::string& prefix = "vel52-test") : directory_(prefix), inside_(directory_) {}
+    explicit ScratchWorkingDirectory(const std::string& prefix = "vel52-test") : directory_(prefix), inside_(directory_)
+    {
+    }
     ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
     ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
     const std::string& Path() const { return directory_.Path(); }
 
 private:
-    ScratchDirectory directory_;       // removed last,
-    ScratchDirectory::Inside inside_;  // after the working directory is back
+    ScratchDirectory directory_;      // removed last,
+    ScratchDirectory::Inside inside_; // after the working directory is back
 };
 
 } // namespace testsupport

@@ -77,7 +77,7 @@ public:
     // --- what was shown ---------------------------------------------------------
 
     std::vector<Message> messages;
-    std::vector<std::string> waitNotices;   // every text OpenWaitNotice showed
+    std::vector<std::string> waitNotices;    // every text OpenWaitNotice showed
     std::vector<std::string> progressTitles; // every title a progress window opened with
     std::vector<int> progressValues;         // every SetProgress value, in order
     std::vector<LockDialog> lockDialogs;

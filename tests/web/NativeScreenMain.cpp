@@ -31,7 +31,9 @@ namespace {
 class NativeScreenApp : public ProgrammerApp {
 public:
     NativeScreenApp(std::string output, std::deque<std::function<void()>> steps)
-        : output_(std::move(output)), steps_(std::move(steps)) {}
+        : output_(std::move(output)), steps_(std::move(steps))
+    {
+    }
     bool Written = false;
 
 protected:

@@ -3,8 +3,8 @@
 // mouse, the typed digits in the buffer and on the screen (the digit's cell and the
 // character column only), Enter and Esc with the exact restore, a dump that cannot
 // be rewritten, and the help context.
-#include "tests/windows/WindowsFixture.h"
 #include "tests/support/Own.h"
+#include "tests/windows/WindowsFixture.h"
 
 #include "buffer/DumpFile.h"
 #include "kit/Button.h"
@@ -25,7 +25,10 @@ namespace {
 const Rect BufferWindowBounds(1, 130, 638, 478);
 constexpr int LastRow = 20;
 
-constexpr uint16_t KeyOf(char c) { return static_cast<uint16_t>(static_cast<uint8_t>(c)); }
+constexpr uint16_t KeyOf(char c)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(c));
+}
 constexpr uint16_t KbCtrlHome = 0x7700;
 constexpr uint16_t KbCtrlEnd = 0x7500;
 constexpr uint16_t KeyN = 0x316E; // "n": No in a question
@@ -107,8 +110,8 @@ TEST_F(ListingWindowTest, HasSevenButtonsAViewerAndAScrollBarInTheirPlaces)
     };
     const int h = BufferWindowBounds.Height();
     const Expected expected[] = {
-        {Rect(9, h - 22, 41, h - 6), "<\x18>", CmLineUp},      {Rect(45, h - 22, 77, h - 6), "<\x19>", CmLineDown},
-        {Rect(81, h - 22, 133, h - 6), "<PgUp>", CmPageUp},    {Rect(137, h - 22, 189, h - 6), "<PgDn>", CmPageDown},
+        {Rect(9, h - 22, 41, h - 6), "<\x18>", CmLineUp},       {Rect(45, h - 22, 77, h - 6), "<\x19>", CmLineDown},
+        {Rect(81, h - 22, 133, h - 6), "<PgUp>", CmPageUp},     {Rect(137, h - 22, 189, h - 6), "<PgDn>", CmPageDown},
         {Rect(193, h - 22, 245, h - 6), "<Home>", CmFirstLine}, {Rect(249, h - 22, 301, h - 6), "<End>", CmLastPage},
         {Rect(305, h - 22, 355, h - 6), "<Zoom>", CmZoom},
     };
@@ -304,10 +307,9 @@ TEST_F(ListingWindowTest, KeysMoveTheCursorWithinTheVisibleRows)
         int row;
     };
     const Step steps[] = {
-        {KbLeft, 0, 0},       {KbUp, 0, 0},           {KbRight, 1, 0},      {KbEnd, 31, 0},
-        {KbRight, 0, 1},      {KbLeft, 31, 0},        {KbHome, 0, 0},       {KbDown, 0, 1},
-        {KbCtrlEnd, 31, 20},  {KbDown, 31, 20},       {KbRight, 31, 20},    {KbUp, 31, 19},
-        {KbCtrlHome, 0, 0},   {KbPgDn, 0, 0},         {KeyOf('x'), 0, 0},
+        {KbLeft, 0, 0},    {KbUp, 0, 0},   {KbRight, 1, 0},    {KbEnd, 31, 0},      {KbRight, 0, 1},
+        {KbLeft, 31, 0},   {KbHome, 0, 0}, {KbDown, 0, 1},     {KbCtrlEnd, 31, 20}, {KbDown, 31, 20},
+        {KbRight, 31, 20}, {KbUp, 31, 19}, {KbCtrlHome, 0, 0}, {KbPgDn, 0, 0},      {KeyOf('x'), 0, 0},
     };
     StartEditing();
     for (const Step& s : steps) {
@@ -325,8 +327,8 @@ TEST_F(ListingWindowTest, KeysMoveTheCursorWithinTheVisibleRows)
 TEST_F(ListingWindowTest, ClicksPutTheCursorOnTheNearestDigitAndAClickOnPgDnOnlyMovesIt)
 {
     ListingWindow* window = OpenBufferWindow();
-    const int left = window->Bounds.AX + 10;            // left of the first digit
-    const int right = window->Viewer->Bounds.BX - 5;    // right of the character column
+    const int left = window->Bounds.AX + 10;         // left of the first digit
+    const int right = window->Viewer->Bounds.BX - 5; // right of the character column
     StartEditing();
     Root.Click(left, CursorY(1) - 4);
     Check([&] {
@@ -365,7 +367,7 @@ TEST_F(ListingWindowTest, TheCursorBlinksByTicksAndIsGoneAfterEditing)
     StartEditing();
     Check([&] { EXPECT_FALSE(CursorIn(0, 0, Highlight)) << "the first phase is the hidden one"; });
     Check([&] { Clock.Advance(170); }); // a little over 3 ticks
-    Root.Key(KeyOf('x'));                // an event, so that the editor looks at the clock
+    Root.Key(KeyOf('x'));               // an event, so that the editor looks at the clock
     Check([&] {
         EXPECT_TRUE(window->BlinkOn);
         EXPECT_TRUE(CursorIn(0, 0, Highlight));

@@ -3,8 +3,8 @@
 // loaded, the same window in edit mode with the cursor showing, and the help window
 // over the program's own help file. The pictures land beside the tests as
 // windows-listing.png, windows-listing-edit.png and windows-help.png.
-#include "tests/windows/WindowsFixture.h"
 #include "tests/support/Own.h"
+#include "tests/windows/WindowsFixture.h"
 
 #include "buffer/DumpFile.h"
 #include "windows/Commands.h"
@@ -25,10 +25,7 @@ protected:
         Gfx().Bar(0, 0, 639, 479);
     }
 
-    void ShotBeside(const std::string& name) const
-    {
-        ASSERT_TRUE(WritePng(Gfx().Screen(), (Home / name).string()));
-    }
+    void ShotBeside(const std::string& name) const { ASSERT_TRUE(WritePng(Gfx().Screen(), (Home / name).string())); }
 
     // A little program and its text, as an Intel HEX file might have brought them.
     static void LoadSomeData()

@@ -2,8 +2,8 @@
 // against the End button, the last line, an empty file, sideways moves), the
 // keyboard flush, the painted rows and partial repaints, and the loads with their
 // Czech messages (a missing file, too many lines, too little memory).
-#include "tests/windows/WindowsFixture.h"
 #include "tests/support/Own.h"
+#include "tests/windows/WindowsFixture.h"
 
 #include "platform/Memory.h"
 #include "windows/Commands.h"
@@ -101,16 +101,13 @@ TEST_F(TextViewerTest, LinesAndPagesMoveByOneAndByRowsLessOne)
         int32_t top;
     };
     const Step steps[] = {
-        {false, KbUp, false, 1},          {false, KbHome, false, 1},
-        {true, CmLineUp, false, 1},       {true, CmFirstLine, false, 1},
-        {true, CmPageUp, false, 1},       {false, KbPgUp, false, 1},
-        {false, KbDown, true, 2},         {true, CmLineDown, true, 3},
-        {false, KbPgDn, true, 12},        {true, CmPageDown, true, 21},
-        {false, KbPgUp, true, 12},        {true, CmPageUp, true, 3},
-        {false, KbPgUp, true, 1},         {false, KbEnd, true, 40},
-        {true, CmPageDown, true, 40},     {false, KbUp, true, 39},
-        {true, CmLineUp, true, 38},       {false, KbHome, true, 1},
-        {true, CmLastPage, true, 31},     {true, CmFirstLine, true, 1},
+        {false, KbUp, false, 1},       {false, KbHome, false, 1},    {true, CmLineUp, false, 1},
+        {true, CmFirstLine, false, 1}, {true, CmPageUp, false, 1},   {false, KbPgUp, false, 1},
+        {false, KbDown, true, 2},      {true, CmLineDown, true, 3},  {false, KbPgDn, true, 12},
+        {true, CmPageDown, true, 21},  {false, KbPgUp, true, 12},    {true, CmPageUp, true, 3},
+        {false, KbPgUp, true, 1},      {false, KbEnd, true, 40},     {true, CmPageDown, true, 40},
+        {false, KbUp, true, 39},       {true, CmLineUp, true, 38},   {false, KbHome, true, 1},
+        {true, CmLastPage, true, 31},  {true, CmFirstLine, true, 1},
     };
     for (const Step& s : steps) {
         const bool taken = s.isCommand ? Command(*viewer, s.code) : Key(*viewer, s.code);
@@ -161,9 +158,8 @@ TEST_F(TextViewerTest, RowsShowTheirLinesFromTheLeftColumnInTheTextColour)
 {
     TextViewer* viewer = ViewerOver("first\r\n\r\n0123456789ABCDEF\r\n");
     EXPECT_TRUE(ShowsText(CellX(*viewer, 0), CellY(*viewer, 0), "first", TextColour, Background));
-    EXPECT_EQ(CountColour(CellX(*viewer, 0), CellY(*viewer, 1), viewer->Bounds.BX - 2, CellY(*viewer, 1) + 13,
-                          TextColour),
-              0)
+    EXPECT_EQ(
+        CountColour(CellX(*viewer, 0), CellY(*viewer, 1), viewer->Bounds.BX - 2, CellY(*viewer, 1) + 13, TextColour), 0)
         << "the empty line";
     EXPECT_TRUE(ShowsText(CellX(*viewer, 0), CellY(*viewer, 2), "0123456789ABCDEF", TextColour, Background));
 
@@ -182,9 +178,9 @@ TEST_F(TextViewerTest, ALineOf300CharactersShowsOnlyIts255)
     viewer->DrawParts(View::DmAll);
     for (int c = 0; c < 7; ++c)
         EXPECT_TRUE(CellHas(CellX(*viewer, c), CellY(*viewer, 0), TextColour)) << c;
-    EXPECT_EQ(CountColour(CellX(*viewer, 7), CellY(*viewer, 0), viewer->Bounds.BX - 2, CellY(*viewer, 0) + 13,
-                          TextColour),
-              0);
+    EXPECT_EQ(
+        CountColour(CellX(*viewer, 7), CellY(*viewer, 0), viewer->Bounds.BX - 2, CellY(*viewer, 0) + 13, TextColour),
+        0);
 }
 
 TEST_F(TextViewerTest, ALineLongerThanTheViewStopsAtItsLastColumn)
@@ -192,9 +188,9 @@ TEST_F(TextViewerTest, ALineLongerThanTheViewStopsAtItsLastColumn)
     TextViewer* viewer = ViewerOver(std::string(100, 'M') + "\r\n");
     ASSERT_EQ(viewer->Columns(), 39);
     EXPECT_TRUE(CellHas(CellX(*viewer, 38), CellY(*viewer, 0), TextColour));
-    EXPECT_EQ(CountColour(CellX(*viewer, 39), CellY(*viewer, 0), viewer->Bounds.BX + 1, CellY(*viewer, 0) + 13,
-                          TextColour),
-              0)
+    EXPECT_EQ(
+        CountColour(CellX(*viewer, 39), CellY(*viewer, 0), viewer->Bounds.BX + 1, CellY(*viewer, 0) + 13, TextColour),
+        0)
         << "no character beyond column C";
 }
 
@@ -267,8 +263,7 @@ TEST_F(TextViewerTest, AViewerBuiltOnAMissingFileHasNoDocumentAndPaintsNoRows)
     EXPECT_FALSE(Key(*viewer, KbEnd));
     EXPECT_TRUE(Key(*viewer, KbDown));
     EXPECT_EQ(viewer->TopLine, 1);
-    EXPECT_EQ(CountColour(viewer->Bounds.AX, viewer->Bounds.AY, viewer->Bounds.BX, viewer->Bounds.BY, TextColour),
-              0);
+    EXPECT_EQ(CountColour(viewer->Bounds.AX, viewer->Bounds.AY, viewer->Bounds.BX, viewer->Bounds.BY, TextColour), 0);
 }
 
 TEST_F(TextViewerTest, ReloadingKeepsThePlaceAndShowsTheNewLines)
@@ -290,7 +285,8 @@ TEST_F(TextViewerTest, A20000LineFileLoads16380LinesWithOneMessage)
     auto* viewer = NewViewer("big.txt");
     EXPECT_EQ(viewer->LineCount(), 16380);
     EXPECT_EQ(Messages, std::vector<std::string>{Czech("Příliš mnoho řádků v\rtomto textovém souboru.")});
-    EXPECT_EQ(Messages[0], "P\xA9\xA1li\xA8 mnoho \xA9\xA0" "dk\x96 v\rtomto textov\x82m souboru.");
+    EXPECT_EQ(Messages[0], "P\xA9\xA1li\xA8 mnoho \xA9\xA0"
+                           "dk\x96 v\rtomto textov\x82m souboru.");
     Key(*viewer, KbEnd);
     EXPECT_EQ(viewer->TopLine, 16380);
 }
@@ -306,8 +302,8 @@ TEST_F(TextViewerTest, AFileTooBigForTheReserveShowsItsBeginningAndSaysHowManyLi
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 3000);
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], Czech("Soubor se nevejde do paměti.\rZobrazím jen začátek, tj.\r") + std::to_string(lines)
-                               + Czech(" řádků."));
+    EXPECT_EQ(Messages[0], Czech("Soubor se nevejde do paměti.\rZobrazím jen začátek, tj.\r") + std::to_string(lines) +
+                               Czech(" řádků."));
     EXPECT_TRUE(ShowsText(CellX(*viewer, 0), CellY(*viewer, 0), "Line 1", TextColour, Background));
 }
 

@@ -1,8 +1,8 @@
 // The text window and the help window built on it: the ten buttons, the viewer and
 // the scroll bar in their places, the buttons and keys at work, closing by Esc and by
 // the "Esc" button, and the help window's bounds on the desktop and over a dialog.
-#include "tests/windows/WindowsFixture.h"
 #include "tests/support/Own.h"
+#include "tests/windows/WindowsFixture.h"
 
 #include "kit/Button.h"
 #include "kit/ScrollBar.h"
@@ -58,9 +58,9 @@ TEST_F(TextWindowTest, HasTenButtonsAViewerAndAScrollBarInTheirPlaces)
         uint16_t Command;
     };
     const Expected expected[] = {
-        {8, 40, "<\x12>", CmZoom},          {44, 91, "<Esc>", CmCancel},         {95, 127, "<\x18>", CmLineUp},
-        {131, 163, "<\x19>", CmLineDown},   {167, 219, "<PgUp>", CmPageUp},      {223, 275, "<PgDn>", CmPageDown},
-        {279, 331, "<Home>", CmFirstLine},  {335, 387, "<End>", CmLastPage},     {391, 423, "<\x1B>", CmScrollLeft},
+        {8, 40, "<\x12>", CmZoom},           {44, 91, "<Esc>", CmCancel},     {95, 127, "<\x18>", CmLineUp},
+        {131, 163, "<\x19>", CmLineDown},    {167, 219, "<PgUp>", CmPageUp},  {223, 275, "<PgDn>", CmPageDown},
+        {279, 331, "<Home>", CmFirstLine},   {335, 387, "<End>", CmLastPage}, {391, 423, "<\x1B>", CmScrollLeft},
         {427, 459, "<\x1A>", CmScrollRight},
     };
     const int w = bounds.Width();
@@ -110,9 +110,8 @@ TEST_F(TextWindowTest, ButtonsScrollTheTextAndTheScrollBarFollows)
         int32_t left;
     };
     const Step steps[] = {
-        {CmPageDown, rows, 1},        {CmLineDown, rows + 1, 1}, {CmLineUp, rows, 1},
-        {CmLastPage, 100 - rows + 1, 1}, {CmFirstLine, 1, 1},     {CmScrollRight, 1, 9},
-        {CmScrollLeft, 1, 1},          {CmPageUp, 1, 1},
+        {CmPageDown, rows, 1}, {CmLineDown, rows + 1, 1}, {CmLineUp, rows, 1},  {CmLastPage, 100 - rows + 1, 1},
+        {CmFirstLine, 1, 1},   {CmScrollRight, 1, 9},     {CmScrollLeft, 1, 1}, {CmPageUp, 1, 1},
     };
     for (const Step& s : steps) {
         ClickButton(*window, s.command);
@@ -132,7 +131,8 @@ TEST_F(TextWindowTest, ButtonsScrollTheTextAndTheScrollBarFollows)
     Root.Run();
     EXPECT_EQ(window->Viewer->TopLine, 1);
     EXPECT_EQ(window->VScrollBar->Pos, 1.0);
-    EXPECT_TRUE(ShowsText(window->Viewer->Bounds.AX + 5, window->Viewer->Bounds.AY + 1, "Line 1", TextColour, Background));
+    EXPECT_TRUE(
+        ShowsText(window->Viewer->Bounds.AX + 5, window->Viewer->Bounds.AY + 1, "Line 1", TextColour, Background));
 }
 
 TEST_F(TextWindowTest, EscAndTheEscButtonCloseIt)

@@ -1,8 +1,8 @@
 // Test support for the buffer windows: the controls fixture (headless graphics, kit
 // font, virtual clock, scripted root with a desktop, the build's resource file), run
 // in a fresh working directory per test (the windows read and write BUFFER.TMP in
-// the current directory) with the program's user interface installed, with helpers that write text files and answer the message
-// boxes the windows show, recording what they said.
+// the current directory) with the program's user interface installed, with helpers that write text files and answer the
+// message boxes the windows show, recording what they said.
 #pragma once
 
 #include "tests/support/ControlsFixture.h"

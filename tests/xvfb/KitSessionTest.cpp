@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Scale = 2;               // the window shows every pixel as 2 x 2
+constexpr int Scale = 2;                   // the window shows every pixel as 2 x 2
 constexpr uint64_t InputTimeoutMs = 10000; // for the X server to deliver one input
 
 // Runs a program to its end (at most a minute) with its output in `out`, if asked
@@ -46,7 +46,8 @@ constexpr uint64_t InputTimeoutMs = 10000; // for the X server to deliver one in
 int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr)
 {
     using testsupport::ChildStream;
-    testsupport::ChildProcess program(args, testsupport::ChildOptions().Out(out ? ChildStream::Pipe() : ChildStream::Null()));
+    testsupport::ChildProcess program(args,
+                                      testsupport::ChildOptions().Out(out ? ChildStream::Pipe() : ChildStream::Null()));
     if (out)
         *out = program.ReadAll(std::chrono::minutes(1));
     const std::optional<int> code = program.WaitFor(std::chrono::minutes(1));
@@ -148,8 +149,14 @@ bool LoadKitFont()
 class SystemLibraryAllocations {
 public:
 #if defined(__SANITIZE_ADDRESS__)
-    SystemLibraryAllocations() { __lsan_disable(); }
-    ~SystemLibraryAllocations() { __lsan_enable(); }
+    SystemLibraryAllocations()
+    {
+        __lsan_disable();
+    }
+    ~SystemLibraryAllocations()
+    {
+        __lsan_enable();
+    }
 #else
     SystemLibraryAllocations() {}
     ~SystemLibraryAllocations() {}
@@ -323,8 +330,8 @@ TEST_F(KitSessionTest, DesktopSessionInAnXWindowLeavesTheSamePixelsAsHeadless)
         ASSERT_TRUE(real.count(name)) << name;
         EXPECT_TRUE(real[name] == headless[name]) << "the real window's framebuffer differs at " << name;
         if (canGrab) {
-            EXPECT_EQ(windowDifferences[name], 0) << "the window does not show the framebuffer at " << name
-                                                  << " (-1: wrong size, -2: not read back)";
+            EXPECT_EQ(windowDifferences[name], 0)
+                << "the window does not show the framebuffer at " << name << " (-1: wrong size, -2: not read back)";
         }
     }
     if (!canGrab)
@@ -422,17 +429,26 @@ TEST_F(KitSessionTest, WindowShowsTheFramebufferAfterAModeSwitchFullScreenAndAPa
         return [&window, width, height, x, y] {
             EXPECT_EQ(RunProgram({"xdotool", "key", "--clearmodifiers", "alt+Return"}), 0);
             EXPECT_EQ(RunProgram({"xdotool", "windowsize", "--sync", window, std::to_string(width),
-                                  std::to_string(height), "windowmove", window, std::to_string(x),
-                                  std::to_string(y)}),
+                                  std::to_string(height), "windowmove", window, std::to_string(x), std::to_string(y)}),
                       0);
         };
     };
     const Step steps[] = {
         {"opened at the scale that fits", [] {}, 640, 480, 1},
-        {"a mode switch to 640 x 350", [] { Gfx().SetGraphMode(1); DrawTestPicture(); }, 1280, 700, 2},
+        {"a mode switch to 640 x 350",
+         [] {
+             Gfx().SetGraphMode(1);
+             DrawTestPicture();
+         },
+         1280, 700, 2},
         {"full screen", altEnter(1366, 768, 0, 0), 1366, 768, 2},
         {"a palette change", [] { Gfx().SetPalette(1, 0x0C); }, 1366, 768, 2},
-        {"a bar drawn", [] { Gfx().SetFillStyle(Bgi::SolidFill, 1); Gfx().Bar(300, 100, 307, 113); }, 1366, 768, 2},
+        {"a bar drawn",
+         [] {
+             Gfx().SetFillStyle(Bgi::SolidFill, 1);
+             Gfx().Bar(300, 100, 307, 113);
+         },
+         1366, 768, 2},
         {"back in the window", altEnter(1280, 700, 43, 34), 1280, 700, 2},
     };
     for (const Step& step : steps) {

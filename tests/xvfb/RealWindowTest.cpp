@@ -4,9 +4,9 @@
 // the same two keys ends on. A lone Alt opens the menu bar at its release.
 #include "tests/e2e/ProcessRunner.h"
 
-#include "shell/DemoFile.h"
 #include "kit/Commands.h"
 #include "kit/Event.h"
+#include "shell/DemoFile.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ TEST(RealWindow, F1OpensTheHelpAndAltXEndsWithCode1)
     ProcessOptions options = KitInAWindow(dir);
     options.Environment.emplace_back("VEL52_SCREENSHOT", dir + "/window.png");
     options.LimitMs = 90000;
-    const ProcessResult window =
-        RunProcess({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", Session}, options);
+    const ProcessResult window = RunProcess(
+        {"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", Session}, options);
     ASSERT_FALSE(window.TimedOut) << window.Output;
     EXPECT_NE(window.Output.find("exit=1"), std::string::npos) << window.Output;
 
@@ -132,8 +132,8 @@ TEST(RealWindow, ALoneAltOpensTheMenuBarAtItsRelease)
     const std::string dir = FreshDirectory("xvfb-alt-");
     ProcessOptions options = KitInAWindow(dir);
     options.LimitMs = 90000;
-    const ProcessResult window =
-        RunProcess({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", AltSession}, options);
+    const ProcessResult window = RunProcess(
+        {"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", AltSession}, options);
     ASSERT_FALSE(window.TimedOut) << window.Output;
     EXPECT_NE(window.Output.find("exit=1"), std::string::npos) << window.Output;
 

@@ -158,14 +158,11 @@ protected:
             options.Unset.push_back("VEL52_SCALE"); // the scale that fits
         options.LimitMs = 150000;
         const std::string script = std::string(Prelude) + session;
-        return RunProcess({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "/bin/sh", "-c", script},
-                          options);
+        return RunProcess(
+            {"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "/bin/sh", "-c", script}, options);
     }
 
-    bool HaveWindowManager()
-    {
-        return OnPath("openbox") && OnPath("wmctrl");
-    }
+    bool HaveWindowManager() { return OnPath("openbox") && OnPath("wmctrl"); }
 
     Rgb Shot(const std::string& name) const { return LoadPng(Path(name)); }
     std::vector<int> Geometry(const std::string& name) const { return Numbers(File(name)); }
@@ -370,12 +367,13 @@ TEST_P(FullScreen, ShowsTheWholePictureAndGoesBackToTheWindow)
     EXPECT_TRUE(Shot("key.png") == again) << "a key after Alt-Enter went to the menu bar: see " << Dir;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WithAndWithoutAWindowManager, FullScreen,
-    ::testing::Values(FullScreenCase{"NoWindowManager", false, 1024, 768, 1},
-                      FullScreenCase{"NoWindowManagerAtScale2", false, 1400, 1050, 2},
-                      FullScreenCase{"Openbox", true, 1400, 1050, 2}),
-    [](const ::testing::TestParamInfo<FullScreenCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, FullScreen,
+                         ::testing::Values(FullScreenCase{"NoWindowManager", false, 1024, 768, 1},
+                                           FullScreenCase{"NoWindowManagerAtScale2", false, 1400, 1050, 2},
+                                           FullScreenCase{"Openbox", true, 1400, 1050, 2}),
+                         [](const ::testing::TestParamInfo<FullScreenCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // --- the window's size ---------------------------------------------------------------
 
@@ -441,14 +439,13 @@ TEST_P(WindowSize, TheWindowFitsTheDesktopWithItsFrameOrSaysItCannot)
     EXPECT_EQ(said.find("off the desktop"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WithAndWithoutAWindowManager, WindowSize,
-    ::testing::Values(SizeCase{"ScaleTwoWouldReachBelowTheScreen", true, 1400, 970, 1, false},
-                      SizeCase{"ScaleTwoFitsWithTheFrame", true, 1400, 1050, 2, false},
-                      SizeCase{"ScaleTwoWithoutAFrame", false, 1400, 970, 2, false},
-                      SizeCase{"TooSmallWithAWindowManager", true, 600, 400, 1, true},
-                      SizeCase{"TooSmallWithoutOne", false, 600, 400, 1, true}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, WindowSize,
+                         ::testing::Values(SizeCase{"ScaleTwoWouldReachBelowTheScreen", true, 1400, 970, 1, false},
+                                           SizeCase{"ScaleTwoFitsWithTheFrame", true, 1400, 1050, 2, false},
+                                           SizeCase{"ScaleTwoWithoutAFrame", false, 1400, 970, 2, false},
+                                           SizeCase{"TooSmallWithAWindowManager", true, 600, 400, 1, true},
+                                           SizeCase{"TooSmallWithoutOne", false, 600, 400, 1, true}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.Name); });
 
 // --- Alt-Tab -----------------------------------------------------------------------------
 

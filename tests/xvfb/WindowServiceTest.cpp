@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto Promise = 300ms;        // the window shows the program's picture within this
-constexpr int WindowLimitMs = 30000;   // for the program's window to appear (a loaded machine)
+constexpr auto Promise = 300ms;      // the window shows the program's picture within this
+constexpr int WindowLimitMs = 30000; // for the program's window to appear (a loaded machine)
 constexpr uint32_t CoverColour = 0xFF00FF;
 
 class WindowService : public EndToEnd {
@@ -107,8 +107,9 @@ protected:
         last.WritePng(Path(name + "-shown.png"));
         Settled.WritePng(Path(name + "-expected.png"));
         const bool late = WaitUntil(look, 3s, &took);
-        ADD_FAILURE() << name << ": " << (late ? "shown " + std::to_string(took.count() + Promise.count()) + " ms late"
-                                               : std::string("not shown within 3 s"))
+        ADD_FAILURE() << name << ": "
+                      << (late ? "shown " + std::to_string(took.count() + Promise.count()) + " ms late"
+                               : std::string("not shown within 3 s"))
                       << "; the pictures are in " << Dir;
         return false;
     }
@@ -159,8 +160,8 @@ TEST_P(WindowRepaint, AWindowThatCoveredItGoesAndThePictureIsBackWithoutInput)
     EXPECT_TRUE(ShownWithinThePromise([&](const ScreenPicture& shown) { return shown == drawn; }, "uncovered"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowRepaint, testing::Values(XDesktop::Manager::Absent, XDesktop::Manager::Openbox),
-                         ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowRepaint,
+                         testing::Values(XDesktop::Manager::Absent, XDesktop::Manager::Openbox), ManagerName);
 
 TEST_F(WindowService, AMinimisedWindowShowsItsPictureAgainWhenRestored)
 {

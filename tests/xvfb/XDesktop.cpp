@@ -23,7 +23,10 @@ namespace {
 constexpr int ServerStartLimitMs = 20000;
 constexpr int ManagerStartLimitMs = 10000;
 
-bool OnPath(const std::string& program) { return testsupport::FindOnPath(program).has_value(); }
+bool OnPath(const std::string& program)
+{
+    return testsupport::FindOnPath(program).has_value();
+}
 
 // The environment of this process with DISPLAY (and the given names) replaced.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& set, bool dropProgramSettings)
@@ -132,8 +135,8 @@ struct XDesktop::Impl {
         int format = 0;
         unsigned long items = 0, left = 0;
         unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(X, Root(), AtomNamed("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                              XA_WINDOW, &type, &format, &items, &left, &data);
+        const int status = XGetWindowProperty(X, Root(), AtomNamed("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
+                                              &type, &format, &items, &left, &data);
         const bool there = status == Success && items == 1;
         if (data)
             XFree(data);
@@ -255,10 +258,9 @@ void XDesktop::Cover(const ScreenWindow& window, uint32_t rgb)
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True; // no window manager's frame or placement
     attributes.background_pixel = rgb;   // a 24-bit true-colour screen
-    impl_->CoverWindow = XCreateWindow(impl_->X, impl_->Root(), window.X, window.Y,
-                                       static_cast<unsigned>(window.Width), static_cast<unsigned>(window.Height), 0,
-                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                       &attributes);
+    impl_->CoverWindow = XCreateWindow(impl_->X, impl_->Root(), window.X, window.Y, static_cast<unsigned>(window.Width),
+                                       static_cast<unsigned>(window.Height), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(impl_->X, impl_->CoverWindow);
     XSync(impl_->X, False);
 }
@@ -327,7 +329,10 @@ bool ChildProgram::Start(const std::vector<std::string>& args, const std::string
     return process_.Started();
 }
 
-bool ChildProgram::Running() { return process_.Running(); }
+bool ChildProgram::Running()
+{
+    return process_.Running();
+}
 
 // A signal asks the program to end; the third ends it at once, and what does not end
 // even then is killed.

@@ -103,8 +103,7 @@ Assembly Assemble(const Source& source)
     auto shared = [&](int byte) {
         for (int other = 0; other < BitmapFont::Glyphs; ++other)
             if (codePoints[other] != codePoints[byte] && !console[other].empty() &&
-                SameRows(console[other], console[byte]) &&
-                !(IsSpace(codePoints[other]) && IsSpace(codePoints[byte])))
+                SameRows(console[other], console[byte]) && !(IsSpace(codePoints[other]) && IsSpace(codePoints[byte])))
                 return true;
         return false;
     };

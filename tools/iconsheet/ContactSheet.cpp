@@ -66,9 +66,9 @@ ContactSheet::ContactSheet(const std::vector<IconFile>& icons, std::optional<Bit
 
 const std::vector<std::string_view>& ContactSheet::ToolbarOrder()
 {
-    static const std::vector<std::string_view> order = {
-        "icFLAG2", "icOPEN_BIN", "icSAVE_BIN", "ic3D_7400", "icCOM", "icFILL_BUF",
-        "icSHOW_BUF", "icEDIT_BUF", "ic7400_OP", "icCONFIG", "icHELP"};
+    static const std::vector<std::string_view> order = {"icFLAG2",   "icOPEN_BIN", "icSAVE_BIN", "ic3D_7400",
+                                                        "icCOM",     "icFILL_BUF", "icSHOW_BUF", "icEDIT_BUF",
+                                                        "ic7400_OP", "icCONFIG",   "icHELP"};
     return order;
 }
 

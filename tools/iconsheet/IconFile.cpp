@@ -25,12 +25,9 @@ int Digit(char c)
 bool Allowed(int scheme, int colour)
 {
     switch (scheme) {
-    case 0:
-        return colour == 0 || colour == 15;
-    case 1:
-        return colour == 0 || colour == 7 || colour == 8 || colour == 15;
-    default:
-        return true;
+    case 0: return colour == 0 || colour == 15;
+    case 1: return colour == 0 || colour == 7 || colour == 8 || colour == 15;
+    default: return true;
     }
 }
 
@@ -63,8 +60,8 @@ bool IconFile::ParseRow(int scheme, int row, const std::string& text, std::strin
             return false;
         }
         if (!Allowed(scheme, colour)) {
-            why = "colour " + std::to_string(colour) + " at pixel " + std::to_string(x) +
-                  " is not one of the " + SchemeName(scheme) + " colours";
+            why = "colour " + std::to_string(colour) + " at pixel " + std::to_string(x) + " is not one of the " +
+                  SchemeName(scheme) + " colours";
             return false;
         }
         pictures_[scheme][row * Size + x] = static_cast<uint8_t>(colour);

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> RequiredKeys = {
-    "ic3D_7400", "ic7400_OP", "icCOM", "icCONFIG", "icEDIT_BUF", "icFILL_BUF", "icFLAG1",
-    "icFLAG2", "icFLAG3", "icHELP", "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF"};
+const std::vector<std::string> RequiredKeys = {"ic3D_7400",  "ic7400_OP",  "icCOM",     "icCONFIG", "icEDIT_BUF",
+                                               "icFILL_BUF", "icFLAG1",    "icFLAG2",   "icFLAG3",  "icHELP",
+                                               "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF"};
 
 struct Options {
     std::string IconDir;
@@ -51,12 +51,12 @@ bool ParseArguments(int argc, char** argv, Options& options)
         };
         if (arg == "--check")
             options.CheckOnly = true;
-        else if (arg == "--icons" ? !value(options.IconDir)
-                 : arg == "--font" ? !value(options.FontPath)
-                 : arg == "--out"  ? !value(options.OutPath)
+        else if (arg == "--icons"      ? !value(options.IconDir)
+                 : arg == "--font"     ? !value(options.FontPath)
+                 : arg == "--out"      ? !value(options.OutPath)
                  : arg == "--app-icon" ? !value(options.AppIcon)
-                 : arg == "--size" ? !value(options.Size)
-                                   : true)
+                 : arg == "--size"     ? !value(options.Size)
+                                       : true)
             return false;
     }
     return !options.IconDir.empty() && (options.CheckOnly || !options.OutPath.empty());

@@ -5,11 +5,11 @@
 //
 // F1 opens the help, File > Exit ends with exit code 0, Alt-X (the window's close
 // button, SIGTERM) with exit code 1.
-#include "shell/KitApplication.h"
 #include "platform/Paths.h"
 #include "platform/Utility.h"
 #include "platform/display/Platform.h"
 #include "services/Resources.h"
+#include "shell/KitApplication.h"
 
 namespace {
 

@@ -32,7 +32,10 @@ std::optional<std::vector<uint8_t>> ReadFile(const fs::path& path)
     return bytes;
 }
 
-std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Writes beside the target and renames, so a failed run never leaves half a file.
 bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes,
@@ -159,8 +162,7 @@ int Build(int argc, char** argv)
 
     std::vector<ResourceItem> items;
     ResourceItem strings{"Strings", 52, {}};
-    const auto parseStrings = [](const std::string& text, std::vector<uint8_t>& data,
-                                 std::string& error) {
+    const auto parseStrings = [](const std::string& text, std::vector<uint8_t>& data, std::string& error) {
         std::map<uint16_t, std::string> texts;
         if (!ResourceCompiler::ParseStrings(text, texts, error))
             return false;
@@ -204,8 +206,7 @@ int Attach(const std::string& executable, const std::string& resources)
     if (!container)
         return Fail("cannot read " + resources);
     ResourceFile check;
-    if (check.Open(std::make_unique<MemorySource>(*container), 0, container->size()) !=
-        ResourceFile::Status::Ok)
+    if (check.Open(std::make_unique<MemorySource>(*container), 0, container->size()) != ResourceFile::Status::Ok)
         return Fail(resources + " is not a valid resource file");
 
     MemorySource source(*program);
@@ -215,8 +216,8 @@ int Attach(const std::string& executable, const std::string& resources)
         program->resize(start);
     if (program->size() + container->size() > 0xFFFFFFFFu)
         return Fail(executable + " is too large");
-    const auto trailer = ResourceFile::Trailer(static_cast<uint32_t>(program->size()),
-                                               static_cast<uint32_t>(container->size()));
+    const auto trailer =
+        ResourceFile::Trailer(static_cast<uint32_t>(program->size()), static_cast<uint32_t>(container->size()));
     program->insert(program->end(), container->begin(), container->end());
     program->insert(program->end(), trailer.begin(), trailer.end());
 

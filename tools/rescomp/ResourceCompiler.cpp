@@ -55,7 +55,10 @@ bool IsBlankOrComment(std::string_view line)
     return words.empty() || words.front().front() == '#';
 }
 
-std::string At(size_t lineIndex) { return "line " + std::to_string(lineIndex + 1) + ": "; }
+std::string At(size_t lineIndex)
+{
+    return "line " + std::to_string(lineIndex + 1) + ": ";
+}
 
 int HexDigit(char c)
 {
@@ -146,9 +149,7 @@ bool QuotedText(std::string_view body, std::string& text, std::string& error)
                 at += 2;
                 continue;
             }
-            default:
-                error = std::string("unknown escape \\") + e;
-                return false;
+            default: error = std::string("unknown escape \\") + e; return false;
             }
         }
         const size_t start = at;
@@ -163,8 +164,7 @@ bool QuotedText(std::string_view body, std::string& text, std::string& error)
         }
         const int byte = UnicodeToKamenicky(static_cast<char32_t>(code));
         if (byte < 0) {
-            error = "'" + std::string(body.substr(start, at - start)) +
-                    "' is not in the Kamenický code page";
+            error = "'" + std::string(body.substr(start, at - start)) + "' is not in the Kamenický code page";
             return false;
         }
         text += static_cast<char>(byte);
@@ -215,8 +215,7 @@ bool StringLine(std::string_view line, uint16_t& number, std::string& text, std:
 
 // --- strings -------------------------------------------------------------------------------
 
-bool ResourceCompiler::ParseStrings(std::string_view source, std::map<uint16_t, std::string>& texts,
-                                    std::string& error)
+bool ResourceCompiler::ParseStrings(std::string_view source, std::map<uint16_t, std::string>& texts, std::string& error)
 {
     std::map<uint16_t, std::string> parsed;
     const auto lines = Lines(source);
@@ -271,8 +270,7 @@ std::vector<uint8_t> ResourceCompiler::ComposeStringList(const std::map<uint16_t
 
 // --- palettes ------------------------------------------------------------------------------
 
-bool ResourceCompiler::ParsePalettes(std::string_view source, std::vector<uint8_t>& tables,
-                                     std::string& error)
+bool ResourceCompiler::ParsePalettes(std::string_view source, std::vector<uint8_t>& tables, std::string& error)
 {
     constexpr int FirstRow = 1000;
     constexpr int Rows = 25;
@@ -329,8 +327,7 @@ bool ResourceCompiler::ParsePalettes(std::string_view source, std::vector<uint8_
 
 // --- adapters ------------------------------------------------------------------------------
 
-bool ResourceCompiler::ParseAdapters(std::string_view source, std::vector<uint8_t>& driverSet,
-                                     std::string& error)
+bool ResourceCompiler::ParseAdapters(std::string_view source, std::vector<uint8_t>& driverSet, std::string& error)
 {
     std::vector<std::array<uint16_t, 5>> rows;
     std::set<std::pair<uint16_t, uint16_t>> modes;
@@ -349,8 +346,7 @@ bool ResourceCompiler::ParseAdapters(std::string_view source, std::vector<uint8_
             return false;
         }
         if (!modes.insert({row[0], row[1]}).second) {
-            error = At(i) + "driver " + std::to_string(row[0]) + " mode " + std::to_string(row[1]) +
-                    " is given twice";
+            error = At(i) + "driver " + std::to_string(row[0]) + " mode " + std::to_string(row[1]) + " is given twice";
             return false;
         }
         rows.push_back(row);
@@ -391,8 +387,7 @@ std::vector<uint8_t> ResourceCompiler::IconImage(std::span<const uint8_t, 32 * 3
     return image;
 }
 
-bool ResourceCompiler::ParseIcon(std::string_view source, std::vector<uint8_t>& icon,
-                                 std::string& error)
+bool ResourceCompiler::ParseIcon(std::string_view source, std::vector<uint8_t>& icon, std::string& error)
 {
     static const char* const Sections[3] = {"[mono]", "[grey]", "[colour]"};
     // The colours each scheme may use, as bit sets.
@@ -459,8 +454,7 @@ bool ResourceCompiler::ParseIcon(std::string_view source, std::vector<uint8_t>& 
 
 // --- fonts ---------------------------------------------------------------------------------
 
-bool ResourceCompiler::ComposeFont(std::span<const uint8_t> data, std::vector<uint8_t>& font,
-                                   std::string& error)
+bool ResourceCompiler::ComposeFont(std::span<const uint8_t> data, std::vector<uint8_t>& font, std::string& error)
 {
     if (data.size() > 0xFFFF) {
         error = "font data larger than 65535 bytes";
@@ -475,9 +469,8 @@ bool ResourceCompiler::ComposeFont(std::span<const uint8_t> data, std::vector<ui
 const std::vector<std::string>& ResourceCompiler::IconKeys()
 {
     static const std::vector<std::string> keys = {
-        "ic3D_7400", "ic7400_OP", "icCOM",     "icCONFIG",   "icEDIT_BUF",
-        "icFILL_BUF", "icFLAG1",  "icFLAG2",   "icFLAG3",    "icHELP",
-        "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF",
+        "ic3D_7400", "ic7400_OP", "icCOM",  "icCONFIG",   "icEDIT_BUF", "icFILL_BUF", "icFLAG1",
+        "icFLAG2",   "icFLAG3",   "icHELP", "icOPEN_BIN", "icSAVE_BIN", "icSHOW_BUF",
     };
     return keys;
 }

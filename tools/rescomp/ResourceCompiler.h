@@ -19,20 +19,17 @@ public:
     // \n, \t, \\, \", and \xNN for a raw byte of the code page. Lines starting with
     // '#' and empty lines are ignored. Texts are converted to the Kamenický code
     // page; a character it lacks is an error.
-    static bool ParseStrings(std::string_view source, std::map<uint16_t, std::string>& texts,
-                             std::string& error);
+    static bool ParseStrings(std::string_view source, std::map<uint16_t, std::string>& texts, std::string& error);
     // The stored form of a string list (type 52): consecutive numbers form one run.
     static std::vector<uint8_t> ComposeStringList(const std::map<uint16_t, std::string>& texts);
 
     // palettes.txt: rows 1000-1024, each `ROW  15 hex digits | 15 | 15` for the
     // schemes mono, grey, colour, or `ROW  empty`. Gives the 1200 bytes of type 999.
-    static bool ParsePalettes(std::string_view source, std::vector<uint8_t>& tables,
-                              std::string& error);
+    static bool ParsePalettes(std::string_view source, std::vector<uint8_t>& tables, std::string& error);
 
     // adapters.txt: `DRIVER MODE WIDTH HEIGHT BIOSh` rows. Gives the stored form of
     // type 998.
-    static bool ParseAdapters(std::string_view source, std::vector<uint8_t>& driverSet,
-                              std::string& error);
+    static bool ParseAdapters(std::string_view source, std::vector<uint8_t>& driverSet, std::string& error);
 
     // icons/<key>.txt: '#' comments, sections "[mono]", "[grey]", "[colour]", each
     // followed by 32 lines of 32 pixels (hex digit = colour, '.' = 0). Mono uses
@@ -42,8 +39,7 @@ public:
     static std::vector<uint8_t> IconImage(std::span<const uint8_t, 32 * 32> pixels);
 
     // A font item (types 994-997): 16-bit size, then the data.
-    static bool ComposeFont(std::span<const uint8_t> data, std::vector<uint8_t>& font,
-                            std::string& error);
+    static bool ComposeFont(std::span<const uint8_t> data, std::vector<uint8_t>& font, std::string& error);
 
     // The keys of the 13 toolbar and animation icons.
     static const std::vector<std::string>& IconKeys();

@@ -258,8 +258,8 @@ private:
         for (size_t i = 0; i < keys_.size(); ++i) {
             const Entry& e = keys_[i];
             int y = 274 + static_cast<int>(i) * 16;
-            std::string line = (i == 0 ? "-> " : "   ") + std::string("        ") + Hex(e.Code, 4) + "  "
-                + Hex(e.Code & 0xFF, 2) + "   " + Hex(e.Shift, 2);
+            std::string line = (i == 0 ? "-> " : "   ") + std::string("        ") + Hex(e.Code, 4) + "  " +
+                               Hex(e.Code & 0xFF, 2) + "   " + Hex(e.Shift, 2);
             Text(324, y, i == 0 ? 15 : 7, line);
             uint8_t c = static_cast<uint8_t>(e.Code & 0xFF);
             if (c >= 0x20)
@@ -278,11 +278,11 @@ private:
     {
         static constexpr const char* Kinds[] = {"-", "press", "release", "?", "move", "?", "?", "?", "auto"};
         Clear(316, 418, 628, 468);
-        std::string where = "mouse " + std::to_string(Events().MouseX()) + "," + std::to_string(Events().MouseY())
-            + "  buttons " + std::to_string(Events().MouseButtons());
+        std::string where = "mouse " + std::to_string(Events().MouseX()) + "," + std::to_string(Events().MouseY()) +
+                            "  buttons " + std::to_string(Events().MouseButtons());
         Text(324, 418, 15, where);
-        std::string event = "event " + std::string(last_.What <= 8 ? Kinds[last_.What] : "?")
-            + (last_.Double ? " (double)" : "") + "  presses " + std::to_string(presses_);
+        std::string event = "event " + std::string(last_.What <= 8 ? Kinds[last_.What] : "?") +
+                            (last_.Double ? " (double)" : "") + "  presses " + std::to_string(presses_);
         Text(324, 434, 7, event);
         static constexpr const char* Shapes[] = {"arrow", "hand", "hourglass", "four-way"};
         Text(324, 450, 7, std::string("pointer ") + Shapes[static_cast<int>(Events().CurrentPointerShape())]);

@@ -18,7 +18,7 @@ ControlFifo::~ControlFifo()
     if (readFd_ < 0)
         return;
     // Removed only while the name still leads to our pipe.
-    struct stat now{};
+    struct stat now {};
     if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_)
         ::unlink(path_.c_str());
     ::close(readFd_);
@@ -33,7 +33,7 @@ bool ControlFifo::Create(const std::string& path, std::string& error)
         return false;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info{};
+    struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
         error = "cannot open " + path + ": " + std::strerror(errno ? errno : EINVAL);
         if (fd >= 0)

@@ -4,16 +4,12 @@
 #include "platform/HexDigits.h"
 #include "platform/TextCase.h"
 
-
 namespace {
 
 const std::vector<SimChipType> Chips = {
-    {"AT89C51", 0x51, 4096, true, 0xFF},
-    {"AT89C52", 0x52, 8192, true, 0xFF},
-    {"AT89C1051", 0x11, 1024, false, 0xFF},
-    {"AT89C2051", 0x21, 2048, false, 0xFF},
-    {"AT89LV51", 0x61, 4096, true, 0x05},
-    {"AT89LV52", 0x62, 8192, true, 0x05},
+    {"AT89C51", 0x51, 4096, true, 0xFF},    {"AT89C52", 0x52, 8192, true, 0xFF},
+    {"AT89C1051", 0x11, 1024, false, 0xFF}, {"AT89C2051", 0x21, 2048, false, 0xFF},
+    {"AT89LV51", 0x61, 4096, true, 0x05},   {"AT89LV52", 0x62, 8192, true, 0x05},
 };
 
 std::string Hex(unsigned value, int digits)
@@ -38,11 +34,17 @@ int HexField(const std::string& text, size_t at, size_t length)
     return value;
 }
 
-std::string Error(int code) { return "I#" + Hex(static_cast<unsigned>(code), 2); }
+std::string Error(int code)
+{
+    return "I#" + Hex(static_cast<unsigned>(code), 2);
+}
 
 } // namespace
 
-const std::vector<SimChipType>& SimChips() { return Chips; }
+const std::vector<SimChipType>& SimChips()
+{
+    return Chips;
+}
 
 const SimChipType* FindSimChip(const std::string& name)
 {
@@ -122,7 +124,11 @@ std::string ProgrammerSim::Read(const std::string& text)
     reply[1] = 'R';
     char* out = PutHexDigits(reply.data() + 2, static_cast<unsigned>(address), 4);
     for (int j = 0; j < 64; ++j)
-        out = PutHexDigits(out, !present_ ? 0xFF : lockLevel_ >= 2 ? 0x00 : memory_[static_cast<size_t>(address + j)], 2);
+        out = PutHexDigits(out,
+                           !present_         ? 0xFF
+                           : lockLevel_ >= 2 ? 0x00
+                                             : memory_[static_cast<size_t>(address + j)],
+                           2);
     reply += Checksum(reply);
     return reply;
 }

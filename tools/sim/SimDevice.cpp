@@ -65,8 +65,7 @@ SerialOpenResult SimDevice::Start(const std::vector<std::string>& words)
 }
 
 SimDevice::SimDevice(const Options& options)
-    : sim_(options.Chip ? *options.Chip : *FindSimChip("AT89C51")),
-      charUs_(options.Fast ? 0 : CharUs),
+    : sim_(options.Chip ? *options.Chip : *FindSimChip("AT89C51")), charUs_(options.Fast ? 0 : CharUs),
       programUs_(1000ull * static_cast<uint64_t>(options.ProgramMs.value_or(options.Fast ? 0 : 15))),
       eraseUs_(1000ull * static_cast<uint64_t>(options.EraseMs.value_or(options.Fast ? 0 : 20)))
 {

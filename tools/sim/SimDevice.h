@@ -57,8 +57,8 @@ private:
     uint64_t charUs_;
     uint64_t programUs_;
     uint64_t eraseUs_;
-    std::string partial_;         // the command line coming in
-    uint64_t receiveFreeUs_ = 0;  // when the programmer's receiver is free again
-    uint64_t sendFreeUs_ = 0;     // when its transmitter is free again
+    std::string partial_;        // the command line coming in
+    uint64_t receiveFreeUs_ = 0; // when the programmer's receiver is free again
+    uint64_t sendFreeUs_ = 0;    // when its transmitter is free again
     std::deque<PendingByte> outgoing_;
 };

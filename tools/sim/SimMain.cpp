@@ -102,7 +102,10 @@ constexpr int64_t NsPerChar = 10'000'000'000LL / 19200; // 10 bits at 19200 baud
 constexpr size_t LongestLine = 1024;
 
 volatile sig_atomic_t stopRequested = 0;
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int)
+{
+    stopRequested = 1;
+}
 
 int64_t Now()
 {
@@ -174,19 +177,25 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help)
             if (!number(n))
                 return false;
             options.Fd = static_cast<int>(n);
-        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--firmware" || option == "--log"
-            || option == "--control") {
+        } else if (option == "--tty" || option == "--chip" || option == "--image" || option == "--firmware" ||
+                   option == "--log" || option == "--control") {
             const char* text = value();
             if (!text) {
                 std::fprintf(stderr, "vel52-sim: %s needs a value\n", option.c_str());
                 return false;
             }
-            if (option == "--tty") options.Tty = text;
-            if (option == "--chip") options.Chip = text;
-            if (option == "--image") options.Image = text;
-            if (option == "--firmware") options.Version = text;
-            if (option == "--log") options.Log = text;
-            if (option == "--control") options.Control = text;
+            if (option == "--tty")
+                options.Tty = text;
+            if (option == "--chip")
+                options.Chip = text;
+            if (option == "--image")
+                options.Image = text;
+            if (option == "--firmware")
+                options.Version = text;
+            if (option == "--log")
+                options.Log = text;
+            if (option == "--control")
+                options.Control = text;
         } else if (option == "--blank") {
             options.Image.clear();
         } else if (option == "--fast") {
@@ -322,7 +331,7 @@ public:
                 timeoutPointer = &timeout;
             }
             pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0},
-                {control_ ? control_->Fd() : -1, POLLIN, 0}};
+                             {control_ ? control_->Fd() : -1, POLLIN, 0}};
             int rc = ppoll(fds, 2, timeoutPointer, &empty);
             if (rc < 0) {
                 if (errno == EINTR)
@@ -563,7 +572,7 @@ int main(int argc, char** argv)
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGHUP);
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

@@ -23,9 +23,8 @@ namespace {
 
 // The page's modifier bits and SDL's.
 constexpr int ModBits[][2] = {
-    {0x001, KMOD_LSHIFT}, {0x002, KMOD_RSHIFT}, {0x004, KMOD_LCTRL}, {0x008, KMOD_RCTRL},
-    {0x010, KMOD_LALT},   {0x020, KMOD_RALT},   {0x040, KMOD_LGUI},  {0x080, KMOD_NUM},
-    {0x100, KMOD_CAPS},   {0x200, KMOD_MODE},
+    {0x001, KMOD_LSHIFT}, {0x002, KMOD_RSHIFT}, {0x004, KMOD_LCTRL}, {0x008, KMOD_RCTRL}, {0x010, KMOD_LALT},
+    {0x020, KMOD_RALT},   {0x040, KMOD_LGUI},   {0x080, KMOD_NUM},   {0x100, KMOD_CAPS},  {0x200, KMOD_MODE},
 };
 
 uint16_t SdlModifiers(int pageBits)
@@ -94,9 +93,9 @@ void CanvasDisplay::Handle(const int* record, const char* text)
 {
     const int kind = record[0];
     switch (kind) {
-    case KeyDown: case KeyUp: case Text:
-        HandleKey(kind, record, text);
-        break;
+    case KeyDown:
+    case KeyUp:
+    case Text: HandleKey(kind, record, text); break;
     case Move: {
         EventDriver& events = Events();
         const int oldX = events.MouseX(), oldY = events.MouseY();
@@ -107,18 +106,14 @@ void CanvasDisplay::Handle(const int* record, const char* text)
         }
         break;
     }
-    case Press: case Release:
-        HandleButton(kind, record);
-        break;
+    case Press:
+    case Release: HandleButton(kind, record); break;
     case FocusLost:
         keys_.Reset();
         Events().SetShiftState(keys_.ProgramShiftState());
         break;
-    case FocusGained:
-        keys_.FocusGained(SdlModifiers(record[3]));
-        break;
-    default:
-        break;
+    case FocusGained: keys_.FocusGained(SdlModifiers(record[3])); break;
+    default: break;
     }
 }
 
@@ -172,7 +167,7 @@ void CanvasDisplay::Present(bool)
         Convert(screen, rect);
     EventDriver& events = Events();
     const Shown now{events.PointerVisible(), events.CurrentPointerShape(), events.MouseX(), events.MouseY(),
-        rects.empty() ? shown_.Version : screen.Version};
+                    rects.empty() ? shown_.Version : screen.Version};
     if (!(now == shown_))
         ShowPointer(screen, now);
 }

@@ -1,6 +1,6 @@
 // The beep patterns: the tones of each kind, and the time they take.
-#include "platform/Clock.h"
 #include "platform/display/Beep.h"
+#include "platform/Clock.h"
 #include "platform/display/Speaker.h"
 
 #include <gtest/gtest.h>

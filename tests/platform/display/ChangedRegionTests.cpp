@@ -60,15 +60,47 @@ TEST_F(ChangedRegionTest, EveryChangedPixelIsListed)
     g.Rectangle(200, 300, 260, 340);
     const std::vector<std::pair<const char*, std::function<void()>>> primitives = {
         {"pixel", [&] { g.PutPixel(3, 4, 15); }},
-        {"line", [&] { g.SetColor(14); g.Line(10, 400, 600, 20); }},
-        {"thick line", [&] { g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth); g.Line(0, 0, 639, 5); }},
-        {"xor rectangle", [&] { g.SetWriteMode(Bgi::XorPut); g.Rectangle(50, 60, 300, 200); }},
-        {"bar", [&] { g.SetFillStyle(Bgi::SolidFill, 2); g.Bar(630, 470, 700, 500); }},
-        {"circle", [&] { g.SetColor(12); g.Circle(320, 240, 100); }},
-        {"thick arc", [&] { g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth); g.Arc(600, 30, 0, 270, 50); }},
-        {"text", [&] { g.SetColor(15); g.OutTextXY(-20, 300, "changed text"); }},
+        {"line",
+         [&] {
+             g.SetColor(14);
+             g.Line(10, 400, 600, 20);
+         }},
+        {"thick line",
+         [&] {
+             g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth);
+             g.Line(0, 0, 639, 5);
+         }},
+        {"xor rectangle",
+         [&] {
+             g.SetWriteMode(Bgi::XorPut);
+             g.Rectangle(50, 60, 300, 200);
+         }},
+        {"bar",
+         [&] {
+             g.SetFillStyle(Bgi::SolidFill, 2);
+             g.Bar(630, 470, 700, 500);
+         }},
+        {"circle",
+         [&] {
+             g.SetColor(12);
+             g.Circle(320, 240, 100);
+         }},
+        {"thick arc",
+         [&] {
+             g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth);
+             g.Arc(600, 30, 0, 270, 50);
+         }},
+        {"text",
+         [&] {
+             g.SetColor(15);
+             g.OutTextXY(-20, 300, "changed text");
+         }},
         {"put image", [&] { g.PutImage(630, 200, image, Bgi::XorPut); }},
-        {"flood fill", [&] { g.SetFillStyle(Bgi::SolidFill, 4); g.FloodFill(230, 320, 15); }},
+        {"flood fill",
+         [&] {
+             g.SetFillStyle(Bgi::SolidFill, 4);
+             g.FloodFill(230, 320, 15);
+         }},
         {"clear", [&] { g.ClearDevice(); }},
     };
     for (const auto& [name, draw] : primitives) {
@@ -138,8 +170,8 @@ TEST_F(ChangedRegionTest, APaletteChangeListsTheWholeScreenAndAModeSwitchBringsT
     const struct {
         int Ega;
         uint32_t Rgb;
-    } cases[] = {{0x00, 0x000000}, {0x01, 0x0000AA}, {0x08, 0x000055}, {0x0C, 0xAA0055},
-                 {0x14, 0xAA5500} /* brown */, {0x3F, 0xFFFFFF}, {0x38, 0x555555}, {0x07, 0xAAAAAA}};
+    } cases[] = {{0x00, 0x000000}, {0x01, 0x0000AA}, {0x08, 0x000055}, {0x0C, 0xAA0055}, {0x14, 0xAA5500} /* brown */,
+                 {0x3F, 0xFFFFFF}, {0x38, 0x555555}, {0x07, 0xAAAAAA}};
     for (const auto& c : cases) {
         g.Screen().Changes.Take();
         const uint64_t version = g.Screen().Version;

@@ -43,10 +43,10 @@ TEST_F(ClipTest, PrimitivesOutsideAllFourEdgesChangeNothing)
     for (int thickness : {Bgi::NormWidth, Bgi::ThickWidth}) {
         g.SetLineStyle(Bgi::SolidLn, 0, thickness);
         for (int f : far) {
-            DrawEverything(-f, nearby);  // left
-            DrawEverything(f, nearby);   // right
-            DrawEverything(nearby, -f);  // above
-            DrawEverything(nearby, f);   // below
+            DrawEverything(-f, nearby); // left
+            DrawEverything(f, nearby);  // right
+            DrawEverything(nearby, -f); // above
+            DrawEverything(nearby, f);  // below
             DrawEverything(-f, -f);
             DrawEverything(f, f);
         }
@@ -87,8 +87,8 @@ TEST_F(ClipTest, LinesFromAfarCrossTheScreenExactly)
 TEST_F(ClipTest, ThickLineJustOffTheEdgeShowsItsOuterStrand)
 {
     g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth);
-    g.Line(0, -1, 100, -1);      // above the top: row 0 only
-    g.Line(640, 200, 640, 300);  // right of the edge: column 639 only
+    g.Line(0, -1, 100, -1);     // above the top: row 0 only
+    g.Line(640, 200, 640, 300); // right of the edge: column 639 only
     PixelSet expected;
     for (int x = 0; x <= 100; ++x)
         expected.emplace(x, 0);

@@ -1,8 +1,8 @@
 // The event driver: the key queue, the ring of mouse button changes, the mouse
 // events made from it, the pointer count, the speed and the wait on the clock.
+#include "platform/display/EventDriver.h"
 #include "platform/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/display/EventDriver.h"
 
 #include <gtest/gtest.h>
 

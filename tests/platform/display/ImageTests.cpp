@@ -39,7 +39,7 @@ TEST_F(ImageTest, StoredBytesOfAKnownPicture)
     g.PutPixel(109, 50, 15);
     g.PutPixel(100, 51, 6);
     const std::vector<uint8_t> expected = {
-        9,    0,    1,    0,    // width - 1, height - 1
+        9,    0,    1,    0,                            // width - 1, height - 1
         0x80, 0x40, 0x40, 0x40, 0x20, 0x40, 0x10, 0x40, // row 0: planes 8, 4, 2, 1
         0x00, 0x00, 0x80, 0x00, 0x80, 0x00, 0x00, 0x00, // row 1
         0,    0,                                        // not used
@@ -69,10 +69,8 @@ TEST_F(ImageTest, EveryPutOperationCombinesAsDefined)
         std::function<int(int, int)> combine; // (screen, image) -> result
     };
     const OpCase cases[] = {
-        {Bgi::CopyPut, [](int, int s) { return s; }},
-        {Bgi::XorPut, [](int d, int s) { return d ^ s; }},
-        {Bgi::OrPut, [](int d, int s) { return d | s; }},
-        {Bgi::AndPut, [](int d, int s) { return d & s; }},
+        {Bgi::CopyPut, [](int, int s) { return s; }},      {Bgi::XorPut, [](int d, int s) { return d ^ s; }},
+        {Bgi::OrPut, [](int d, int s) { return d | s; }},  {Bgi::AndPut, [](int d, int s) { return d & s; }},
         {Bgi::NotPut, [](int, int s) { return ~s & 15; }},
     };
     // An image holding every pair of colours against the screen below it.
@@ -133,8 +131,14 @@ TEST_F(ImageTest, PutImageClipsAtEveryEdge)
     // Wholly outside: nothing changes, whatever the coordinates.
     g.ClearDevice();
     const uint64_t version = g.Screen().Version;
-    for (auto [x, y] : {Place{-20, 0}, {640, 0}, {0, -20}, {0, 480}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
-                        {INT_MIN, 0}, {0, INT_MAX}})
+    for (auto [x, y] : {Place{-20, 0},
+                        {640, 0},
+                        {0, -20},
+                        {0, 480},
+                        {INT_MIN, INT_MIN},
+                        {INT_MAX, INT_MAX},
+                        {INT_MIN, 0},
+                        {0, INT_MAX}})
         g.PutImage(x, y, image, Bgi::CopyPut);
     EXPECT_EQ(PixelsNot(0).size(), 0u);
     EXPECT_EQ(g.Screen().Version, version);

@@ -1,6 +1,6 @@
 // The key table: synthetic SDL keyboard events through KeyMap to BIOS key codes.
-#include "platform/display/EventDriver.h"
 #include "platform/display/KeyMap.h"
+#include "platform/display/EventDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST(AltCode, LettersAndDigits)
 {
     const std::pair<char, uint16_t> cases[] = {
         {'X', 0x2D00}, {'x', 0x2D00}, {'A', 0x1E00}, {'Q', 0x1000}, {'M', 0x3200}, {'Z', 0x2C00},
-        {'1', 0x7800}, {'5', 0x7C00}, {'9', 0x8000}, {'0', 0x8100}, {'~', 0}, {'\x8C', 0},
+        {'1', 0x7800}, {'5', 0x7C00}, {'9', 0x8000}, {'0', 0x8100}, {'~', 0},      {'\x8C', 0},
     };
     for (auto [c, code] : cases)
         EXPECT_EQ(EventDriver::AltCode(c), code) << c;

@@ -35,8 +35,8 @@ TEST_F(LineTest, AxisLinesCoverExactlyTheirPixels)
 TEST_F(LineTest, SlopedLinesAreExactAndSymmetric)
 {
     const LineCase cases[] = {
-        {0, 0, 10, 3},    {5, 5, 5, 40},   {100, 100, 60, 90}, {20, 200, 21, 150}, {300, 10, 200, 110},
-        {10, 10, 16, 13}, {0, 479, 639, 0}, {7, 3, 3, 7},      {600, 400, 602, 300}, {1, 1, 9, 2},
+        {0, 0, 10, 3},    {5, 5, 5, 40},    {100, 100, 60, 90}, {20, 200, 21, 150},   {300, 10, 200, 110},
+        {10, 10, 16, 13}, {0, 479, 639, 0}, {7, 3, 3, 7},       {600, 400, 602, 300}, {1, 1, 9, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
@@ -105,8 +105,8 @@ TEST_F(LineTest, ThickLinesAreThreeParallelLinesAcrossTheMajorAxis)
 {
     g.SetColor(3);
     g.SetLineStyle(Bgi::SolidLn, 0, Bgi::ThickWidth);
-    g.Line(10, 10, 20, 10);  // horizontal: rows 9, 10, 11
-    g.Line(40, 10, 40, 20);  // vertical: columns 39, 40, 41
+    g.Line(10, 10, 20, 10); // horizontal: rows 9, 10, 11
+    g.Line(40, 10, 40, 20); // vertical: columns 39, 40, 41
     PixelSet expected;
     for (int x = 10; x <= 20; ++x)
         for (int y = 9; y <= 11; ++y)

@@ -191,7 +191,12 @@ TEST(LoneAlt, OnlyAnAltPressedAndReleasedAloneOpensTheMenu)
              p.FocusLost();
          },
          0},
-        {"the focus gone while Alt is held", [](Player& p) { p.AltDown(); p.FocusLost(); }, 0},
+        {"the focus gone while Alt is held",
+         [](Player& p) {
+             p.AltDown();
+             p.FocusLost();
+         },
+         0},
         {"Alt held when the focus comes back",
          [](Player& p) {
              p.FocusGained(KMOD_LALT);
@@ -207,7 +212,12 @@ TEST(LoneAlt, OnlyAnAltPressedAndReleasedAloneOpensTheMenu)
          },
          0},
         // What was used stays used for one Alt only.
-        {"a lone Alt after Alt-Enter", [](Player& p) { p.AltEnter(); LoneAlt(p); }, 1},
+        {"a lone Alt after Alt-Enter",
+         [](Player& p) {
+             p.AltEnter();
+             LoneAlt(p);
+         },
+         1},
         {"a lone Alt after Alt-Enter and a mouse move",
          [](Player& p) {
              p.AltEnter();
@@ -223,7 +233,12 @@ TEST(LoneAlt, OnlyAnAltPressedAndReleasedAloneOpensTheMenu)
              LoneAlt(p);
          },
          1},
-        {"a lone Alt after Alt-X", [](Player& p) { AltX(p); LoneAlt(p); }, 1},
+        {"a lone Alt after Alt-X",
+         [](Player& p) {
+             AltX(p);
+             LoneAlt(p);
+         },
+         1},
         {"a lone Alt after the switch and a click back",
          [](Player& p) {
              p.AltDown();
@@ -232,7 +247,12 @@ TEST(LoneAlt, OnlyAnAltPressedAndReleasedAloneOpensTheMenu)
              LoneAlt(p);
          },
          1},
-        {"two lone Alts", [](Player& p) { LoneAlt(p); LoneAlt(p); }, 2},
+        {"two lone Alts",
+         [](Player& p) {
+             LoneAlt(p);
+             LoneAlt(p);
+         },
+         2},
     };
     for (const AltCase& c : cases) {
         Player player;

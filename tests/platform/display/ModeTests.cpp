@@ -43,12 +43,9 @@ TEST_F(ModeTest, AdaptersModesAndBiosVideoModes)
         int maxMode;
     };
     const ModeCase cases[] = {
-        {nullptr, -1, Bgi::Vga, 2, 640, 480, 0x12, 2},
-        {"", -1, Bgi::Vga, 2, 640, 480, 0x12, 2},
-        {"VGA", 0, Bgi::Vga, 0, 640, 200, 0x0E, 2},
-        {"vga", 1, Bgi::Vga, 1, 640, 350, 0x10, 2},
-        {"VGA", 2, Bgi::Vga, 2, 640, 480, 0x12, 2},
-        {"EGA", -1, Bgi::Ega, 1, 640, 350, 0x10, 1},
+        {nullptr, -1, Bgi::Vga, 2, 640, 480, 0x12, 2}, {"", -1, Bgi::Vga, 2, 640, 480, 0x12, 2},
+        {"VGA", 0, Bgi::Vga, 0, 640, 200, 0x0E, 2},    {"vga", 1, Bgi::Vga, 1, 640, 350, 0x10, 2},
+        {"VGA", 2, Bgi::Vga, 2, 640, 480, 0x12, 2},    {"EGA", -1, Bgi::Ega, 1, 640, 350, 0x10, 1},
         {" ega ", 0, Bgi::Ega, 0, 640, 200, 0x0E, 1},
     };
     for (const auto& c : cases) {

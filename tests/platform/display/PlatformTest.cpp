@@ -1,10 +1,10 @@
 // The platform as a whole in headless mode: graphics open through the display's
 // hook, the wait blocks in the display, signals become quit requests, and the
 // screenshot is written at the end. Also the pointer bitmaps the presenter draws.
+#include "platform/display/Platform.h"
 #include "platform/display/Display.h"
 #include "platform/display/EventDriver.h"
 #include "platform/display/Graphics.h"
-#include "platform/display/Platform.h"
 #include "platform/display/PointerShapes.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,8 @@ TEST_F(HeadlessPlatform, StopAndStartAgain)
 
 TEST(PointerShapes, EveryShapeHasItsHotSpotAtTheTopLeft)
 {
-    for (PointerShape shape : {PointerShape::Arrow, PointerShape::Hand, PointerShape::Hourglass, PointerShape::FourWay}) {
+    for (PointerShape shape :
+         {PointerShape::Arrow, PointerShape::Hand, PointerShape::Hourglass, PointerShape::FourWay}) {
         const PointerImage& image = PointerShapes::Image(shape);
         EXPECT_EQ(image.HotX, 0);
         EXPECT_EQ(image.HotY, 0);
@@ -140,8 +141,8 @@ TEST(PointerShapes, EveryShapeHasItsHotSpotAtTheTopLeft)
 TEST(PointerShapes, ColourFollowsTheMouseDriversMasks)
 {
     PointerImage image{};
-    image.ScreenMask[0] = 0xC000; // columns 0 and 1 keep the screen
-    image.PointerMask[0] = 0x6000; // columns 1 and 2 invert
+    image.ScreenMask[0] = 0xC000;                             // columns 0 and 1 keep the screen
+    image.PointerMask[0] = 0x6000;                            // columns 1 and 2 invert
     EXPECT_EQ(PointerShapes::Colour(image, 0, 0, 9), -1);     // transparent
     EXPECT_EQ(PointerShapes::Colour(image, 1, 0, 9), 9 ^ 15); // inverted screen
     EXPECT_EQ(PointerShapes::Colour(image, 2, 0, 9), 15);     // white

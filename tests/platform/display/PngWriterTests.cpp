@@ -55,7 +55,8 @@ class PngWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::current_path() / ("png-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = fs::current_path() /
+              ("png-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -24,17 +24,57 @@ TEST(QuitRequest, ACloseAsksASecondCloseAndASignalInsist)
     const QuitCase cases[] = {
         {"nothing", [](EventDriver&) {}, QuitReason::None, false},
         {"one close", close, QuitReason::WindowClosed, false},
-        {"two closes", [&](EventDriver& d) { close(d); close(d); }, QuitReason::WindowClosed, true},
-        {"a signal", signal, QuitReason::Signal, true},
-        {"a close, then a signal", [&](EventDriver& d) { close(d); signal(d); }, QuitReason::Signal, true},
-        {"a signal, then a close", [&](EventDriver& d) { signal(d); close(d); }, QuitReason::Signal, true},
-        {"a close confirmed", [&](EventDriver& d) { close(d); d.ConfirmQuit(); }, QuitReason::WindowClosed, true},
-        {"a close withdrawn", [&](EventDriver& d) { close(d); d.WithdrawQuit(); }, QuitReason::None, false},
-        {"a close withdrawn, then another", [&](EventDriver& d) { close(d); d.WithdrawQuit(); close(d); },
-         QuitReason::WindowClosed, false},
-        {"two closes cannot be withdrawn", [&](EventDriver& d) { close(d); close(d); d.WithdrawQuit(); },
+        {"two closes",
+         [&](EventDriver& d) {
+             close(d);
+             close(d);
+         },
          QuitReason::WindowClosed, true},
-        {"a signal cannot be withdrawn", [&](EventDriver& d) { close(d); signal(d); d.WithdrawQuit(); },
+        {"a signal", signal, QuitReason::Signal, true},
+        {"a close, then a signal",
+         [&](EventDriver& d) {
+             close(d);
+             signal(d);
+         },
+         QuitReason::Signal, true},
+        {"a signal, then a close",
+         [&](EventDriver& d) {
+             signal(d);
+             close(d);
+         },
+         QuitReason::Signal, true},
+        {"a close confirmed",
+         [&](EventDriver& d) {
+             close(d);
+             d.ConfirmQuit();
+         },
+         QuitReason::WindowClosed, true},
+        {"a close withdrawn",
+         [&](EventDriver& d) {
+             close(d);
+             d.WithdrawQuit();
+         },
+         QuitReason::None, false},
+        {"a close withdrawn, then another",
+         [&](EventDriver& d) {
+             close(d);
+             d.WithdrawQuit();
+             close(d);
+         },
+         QuitReason::WindowClosed, false},
+        {"two closes cannot be withdrawn",
+         [&](EventDriver& d) {
+             close(d);
+             close(d);
+             d.WithdrawQuit();
+         },
+         QuitReason::WindowClosed, true},
+        {"a signal cannot be withdrawn",
+         [&](EventDriver& d) {
+             close(d);
+             signal(d);
+             d.WithdrawQuit();
+         },
          QuitReason::Signal, true},
         {"nothing to confirm", [](EventDriver& d) { d.ConfirmQuit(); }, QuitReason::None, false},
     };

@@ -180,9 +180,9 @@ TEST_F(ShapeTest, FloodFillCoversARegionWithHolesWithoutLeaking)
     g.SetFillStyle(Bgi::SolidFill, 2);
     g.Bar(12, 150, 298, 152); // already the fill colour: no obstacle
     g.SetColor(15);
-    g.Circle(200, 130, 15);   // an island ring in another colour: filled around and inside
+    g.Circle(200, 130, 15); // an island ring in another colour: filled around and inside
     g.SetColor(4);
-    g.Circle(100, 130, 15);   // and one in the border colour, whose inside must stay
+    g.Circle(100, 130, 15); // and one in the border colour, whose inside must stay
     g.FloodFill(15, 100, 4);
     const Framebuffer& s = g.Screen();
     for (int y = 0; y < s.Height; ++y)
@@ -199,7 +199,7 @@ TEST_F(ShapeTest, FloodFillCoversARegionWithHolesWithoutLeaking)
     EXPECT_EQ(g.GetPixel(200, 130), 2); // inside the other circle: reached around it
     EXPECT_EQ(g.GetPixel(21, 12), 2);   // between two teeth
     EXPECT_EQ(g.GetPixel(299, 199), 2);
-    EXPECT_EQ(g.GetPixel(200, 115), 2);  // its ring too: only the border colour bounds
+    EXPECT_EQ(g.GetPixel(200, 115), 2); // its ring too: only the border colour bounds
 }
 
 TEST_F(ShapeTest, FloodFillSeedsThatFillNothing)

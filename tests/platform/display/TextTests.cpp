@@ -84,8 +84,11 @@ TEST_F(TextTest, UserCharSizeScalesByWholeMultiples)
     struct SizeCase {
         int multX, divX, multY, divY, width, height;
     };
-    for (const auto& c : {SizeCase{10, 10, 20, 10, 8, 28}, {5, 2, 7, 3, 16, 28}, {1, 3, 2, 3, 8, 14},
-                          {0, 1, 4, 0, 8, 14}, {-3, 1, 3, -1, 8, 14}}) {
+    for (const auto& c : {SizeCase{10, 10, 20, 10, 8, 28},
+                          {5, 2, 7, 3, 16, 28},
+                          {1, 3, 2, 3, 8, 14},
+                          {0, 1, 4, 0, 8, 14},
+                          {-3, 1, 3, -1, 8, 14}}) {
         g.SetUserCharSize(c.multX, c.divX, c.multY, c.divY);
         EXPECT_EQ(g.TextWidth("A"), c.width) << c.multX << "/" << c.divX;
         EXPECT_EQ(g.TextHeight("A"), c.height) << c.multY << "/" << c.divY;
@@ -99,9 +102,16 @@ TEST_F(TextTest, CharSizeRules)
     };
     const StyleCase cases[] = {
         {1, Bgi::NativeCharSize, 8}, // the user font 1:1
-        {1, 1, 8}, {1, 6, 8},        // smaller and slightly larger sizes stay 1:1
-        {1, 7, 16}, {1, 8, 16}, {1, 9, 24}, {1, 10, 32}, {1, 99, 32},
-        {Bgi::DefaultFont, 1, 8}, {Bgi::DefaultFont, 2, 16}, {Bgi::DefaultFont, 3, 24},
+        {1, 1, 8},
+        {1, 6, 8}, // smaller and slightly larger sizes stay 1:1
+        {1, 7, 16},
+        {1, 8, 16},
+        {1, 9, 24},
+        {1, 10, 32},
+        {1, 99, 32},
+        {Bgi::DefaultFont, 1, 8},
+        {Bgi::DefaultFont, 2, 16},
+        {Bgi::DefaultFont, 3, 24},
         {3, 2, 8}, // a stroked font without a form here: the kit font, its sizes
     };
     for (const auto& c : cases) {

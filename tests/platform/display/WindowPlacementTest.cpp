@@ -2,8 +2,8 @@
 // window manager's frame fit the usable desktop, centred there, the top left corner
 // kept on a desktop too small for scale 1; and the relative motion of full screen
 // counted in picture pixels.
-#include "platform/display/SdlDisplay.h"
 #include "platform/display/WindowPlacement.h"
+#include "platform/display/SdlDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,11 @@ TEST(WindowPlacement, OnTheDesktopMeansTheFrameToo)
         int X, Y, Width, Height;
         bool On;
     } cases[] = {
-        {380, 254, 640, 480, true},
-        {1, 20, 640, 480, true},     // the frame's corner on the desktop's
-        {0, 20, 640, 480, false},    // its left edge off
-        {1, 19, 640, 480, false},    // its title bar off
-        {759, 489, 640, 480, true},  // the frame's far corner on the desktop's
-        {760, 489, 640, 480, false},
-        {61, 25, 1280, 960, false},  // scale 2 reaches 15 rows below the screen
+        {380, 254, 640, 480, true},  {1, 20, 640, 480, true},    // the frame's corner on the desktop's
+        {0, 20, 640, 480, false},                                // its left edge off
+        {1, 19, 640, 480, false},                                // its title bar off
+        {759, 489, 640, 480, true},                              // the frame's far corner on the desktop's
+        {760, 489, 640, 480, false}, {61, 25, 1280, 960, false}, // scale 2 reaches 15 rows below the screen
     };
     for (const auto& c : cases)
         EXPECT_EQ(place.OnDesktop(c.X, c.Y, c.Width, c.Height), c.On) << c.X << "," << c.Y << " " << c.Width;
@@ -81,11 +79,8 @@ TEST(WindowPlacement, RelativeMotionCountsInPicturePixels)
         std::vector<int> Motion;
         std::vector<int> Pixels;
     } cases[] = {
-        {1, {1, 5, -3}, {1, 5, -3}},
-        {2, {1, 1, 1, 1}, {0, 1, 0, 1}},
-        {2, {7, -1, -1, -1}, {3, 0, 0, -1}},
-        {3, {2, 2, 2, -4}, {0, 1, 1, -1}},
-        {4, {-5, -3}, {-1, -1}},
+        {1, {1, 5, -3}, {1, 5, -3}},       {2, {1, 1, 1, 1}, {0, 1, 0, 1}}, {2, {7, -1, -1, -1}, {3, 0, 0, -1}},
+        {3, {2, 2, 2, -4}, {0, 1, 1, -1}}, {4, {-5, -3}, {-1, -1}},
     };
     for (const auto& c : cases) {
         int rest = 0;

@@ -15,16 +15,16 @@ TEST(WindowScale, TheLargestWholeScaleThatFitsTheDesktop)
     const struct {
         int Width, Height, SpaceWidth, SpaceHeight, Scale;
     } cases[] = {
-        {640, 480, 1366, 740, 1},   // a laptop with a panel: 960 rows would not fit
-        {640, 480, 1920, 1050, 2},  // full HD
-        {640, 480, 1280, 960, 2},   // exactly twice
-        {640, 480, 1279, 960, 1},   // a pixel short
-        {640, 480, 3840, 2130, 4},  // 4K
-        {640, 350, 1366, 740, 2},   // the EGA mode fits twice where VGA fits once
-        {640, 200, 1920, 1050, 3},  // the width decides
-        {640, 480, 600, 400, 1},    // a screen too small still gets scale 1
+        {640, 480, 1366, 740, 1},    // a laptop with a panel: 960 rows would not fit
+        {640, 480, 1920, 1050, 2},   // full HD
+        {640, 480, 1280, 960, 2},    // exactly twice
+        {640, 480, 1279, 960, 1},    // a pixel short
+        {640, 480, 3840, 2130, 4},   // 4K
+        {640, 350, 1366, 740, 2},    // the EGA mode fits twice where VGA fits once
+        {640, 200, 1920, 1050, 3},   // the width decides
+        {640, 480, 600, 400, 1},     // a screen too small still gets scale 1
         {640, 200, 10000, 10000, 8}, // never beyond 8
-        {0, 0, 1920, 1080, 1},      // no picture yet
+        {0, 0, 1920, 1080, 1},       // no picture yet
     };
     for (const auto& c : cases)
         EXPECT_EQ(SdlDisplay::ScaleToFit(c.Width, c.Height, c.SpaceWidth, c.SpaceHeight), c.Scale)

@@ -95,18 +95,18 @@ TEST(PsfFontTest, BrokenFontsAreRefusedWithAReason)
     const std::vector<std::vector<uint8_t>> broken = {
         {},
         {0x12, 0x34, 0x56, 0x78},
-        cut(Psf2(), 20),                   // header
-        cut(Psf2(), 34),                   // glyphs
-        cut(Psf2(), Psf2().size() - 1),    // table
-        patch(Psf2(), 12, 0),              // no table
-        patch(Psf2(), 20, 3),              // charsize does not match
-        patch(Psf2(), 16, 0),              // no glyphs
-        patch(Psf2(), 38, 0xC4),           // 'B' becomes a cut UTF-8 sequence
+        cut(Psf2(), 20),                // header
+        cut(Psf2(), 34),                // glyphs
+        cut(Psf2(), Psf2().size() - 1), // table
+        patch(Psf2(), 12, 0),           // no table
+        patch(Psf2(), 20, 3),           // charsize does not match
+        patch(Psf2(), 16, 0),           // no glyphs
+        patch(Psf2(), 38, 0xC4),        // 'B' becomes a cut UTF-8 sequence
         cut(Psf1(), 3),
         cut(Psf1(), 300),
         cut(Psf1(), Psf1().size() - 1),
-        patch(Psf1(), 2, 0x00),            // no table
-        patch(Psf1(), 3, 0x00),            // height 0
+        patch(Psf1(), 2, 0x00), // no table
+        patch(Psf1(), 3, 0x00), // height 0
     };
     for (size_t i = 0; i < broken.size(); ++i) {
         PsfFont font;
@@ -147,8 +147,8 @@ TEST(GlyphArtTest, ParsesBlocksWithCommentsAndBlankLines)
 {
     GlyphArt art;
     std::string error;
-    const std::string text = "// a comment\n\n" + Block("U+25BA pointer", 14, "##....#.") + "\r\n" +
-                             Block("U+1F600", 14);
+    const std::string text =
+        "// a comment\n\n" + Block("U+25BA pointer", 14, "##....#.") + "\r\n" + Block("U+1F600", 14);
     ASSERT_TRUE(art.Parse(text, error)) << error;
     ASSERT_EQ(art.Glyphs().size(), 2u);
     EXPECT_EQ(art.Glyphs().at(0x25BA)[13], 0xC2);
@@ -162,14 +162,14 @@ TEST(GlyphArtTest, FaultsAreReportedWithTheirLine)
         std::string line;
     };
     const ArtCase cases[] = {
-        {Block("U+25BA", 13), "line 15:"},                     // a row short at the end
-        {Block("U+25BA", 13) + "U+25C4\n", "line 15:"},        // a row short before the next
-        {Block("U+25BA", 14, "#......"), "line 2:"},           // a row of 7
-        {Block("U+25BA", 14, "#..x...."), "line 2:"},          // a stray character
-        {Block("U+25BA", 15), "line 16:"},                     // a row too many
-        {Block("25BA", 14), "line 1:"},                        // no U+
-        {Block("U+2", 14), "line 1:"},                         // too few digits
-        {Block("U+25BAX", 14), "line 1:"},                     // junk after the number
+        {Block("U+25BA", 13), "line 15:"},                       // a row short at the end
+        {Block("U+25BA", 13) + "U+25C4\n", "line 15:"},          // a row short before the next
+        {Block("U+25BA", 14, "#......"), "line 2:"},             // a row of 7
+        {Block("U+25BA", 14, "#..x...."), "line 2:"},            // a stray character
+        {Block("U+25BA", 15), "line 16:"},                       // a row too many
+        {Block("25BA", 14), "line 1:"},                          // no U+
+        {Block("U+2", 14), "line 1:"},                           // too few digits
+        {Block("U+25BAX", 14), "line 1:"},                       // junk after the number
         {Block("U+25BA", 14) + Block("U+25BA", 14), "line 16:"}, // the same code point twice
     };
     for (const auto& c : cases) {
@@ -229,9 +229,16 @@ TEST(KitFontTest, EveryByteHasTheGlyphOfItsCharacter)
                          uint8_t(0xBA), uint8_t(0xC9), uint8_t(0xCE), uint8_t(0xEC), uint8_t(0xFC)})
         EXPECT_EQ(rowsOf(kit.Glyph(byte)), drawing(KamenickyToUnicode(byte))) << std::hex << int(byte);
     // The letters of the program's messages are all distinct glyphs.
-    for (auto [plain, accented] : {std::pair{'e', 0x88}, {'i', 0xA1}, {'a', 0xA0}, {'c', 0x87}, {'r', 0xA9},
-                                   {'u', 0x96}, {'s', 0xA8}, {'z', 0x91}})
-        EXPECT_FALSE(std::ranges::equal(kit.Glyph(static_cast<uint8_t>(plain)), kit.Glyph(static_cast<uint8_t>(accented))))
+    for (auto [plain, accented] : {std::pair{'e', 0x88},
+                                   {'i', 0xA1},
+                                   {'a', 0xA0},
+                                   {'c', 0x87},
+                                   {'r', 0xA9},
+                                   {'u', 0x96},
+                                   {'s', 0xA8},
+                                   {'z', 0x91}})
+        EXPECT_FALSE(
+            std::ranges::equal(kit.Glyph(static_cast<uint8_t>(plain)), kit.Glyph(static_cast<uint8_t>(accented))))
             << plain;
 }
 

@@ -1,9 +1,9 @@
 // The resource compiler's translations: the string list's stored layout, the
 // strings.txt syntax and its conversion to the code page, the colour tables, the
 // adapter table and the icon pictures in the planar image layout.
+#include "tools/rescomp/ResourceCompiler.h"
 #include "services/Resources.h"
 #include "tests/resfile/ResourceTestSupport.h"
-#include "tools/rescomp/ResourceCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +44,22 @@ TEST(StringListLayout, ConsecutiveNumbersFormOneRun)
 {
     const std::map<uint16_t, std::string> texts = {{5, "ab"}, {6, ""}, {7, "c"}, {10, "xyz"}};
     const std::vector<uint8_t> expected = {
-        10, 0,                                  // string area of 10 bytes
-        2, 'a', 'b', 0, 1, 'c', 3, 'x', 'y', 'z', // length-prefixed strings
-        2, 0,                                   // two records
-        5, 0, 3, 0, 0, 0,                       // 5-7 from offset 0
-        10, 0, 1, 0, 6, 0,                      // 10 from offset 6
+        10, 0,                                     // string area of 10 bytes
+        2,  'a', 'b', 0, 1, 'c', 3, 'x', 'y', 'z', // length-prefixed strings
+        2,  0,                                     // two records
+        5,  0,   3,   0, 0, 0,                     // 5-7 from offset 0
+        10, 0,   1,   0, 6, 0,                     // 10 from offset 6
     };
     EXPECT_EQ(ResourceCompiler::ComposeStringList(texts), expected);
 }
 
 TEST(StringListLayout, LookupSkipsWithinTheRunAndMissesOutsideIt)
 {
-    const auto list = StringList::Load(
-        ResourceCompiler::ComposeStringList({{5, "ab"}, {6, ""}, {7, "c"}, {10, "xyz"}}));
+    const auto list =
+        StringList::Load(ResourceCompiler::ComposeStringList({{5, "ab"}, {6, ""}, {7, "c"}, {10, "xyz"}}));
     ASSERT_TRUE(list);
-    const std::pair<uint32_t, const char*> cases[] = {
-        {5, "ab"}, {6, ""}, {7, "c"}, {10, "xyz"}, {4, ""}, {8, ""}, {9, ""}, {11, ""}, {70000, ""}};
+    const std::pair<uint32_t, const char*> cases[] = {{5, "ab"}, {6, ""}, {7, "c"}, {10, "xyz"}, {4, ""},
+                                                      {8, ""},   {9, ""}, {11, ""}, {70000, ""}};
     for (const auto& [number, text] : cases)
         EXPECT_EQ(list->Get(number), text) << number;
     EXPECT_EQ(list->Numbers(), (std::vector<uint16_t>{5, 6, 7, 10}));
@@ -75,11 +75,11 @@ TEST(StringListLayout, DamagedListsGiveEmptyTextsOrNothing)
     // Records pointing past the area, runs longer than the strings, a length byte
     // running past the area: empty texts, no reading outside.
     const std::vector<uint8_t> damaged = {
-        4, 0, 3, 'a', 'b', 'c',  // area: one string of 3
-        3, 0,                    // three records
-        1, 0, 200, 0, 0, 0,      // 1-200 from offset 0: only one string is there
-        0x2C, 2, 1, 0, 250, 0,   // 556 at offset 250
-        0x90, 2, 1, 0, 3, 0,     // 656 at offset 3: the area's last byte
+        4,    0, 3,   'a', 'b', 'c', // area: one string of 3
+        3,    0,                     // three records
+        1,    0, 200, 0,   0,   0,   // 1-200 from offset 0: only one string is there
+        0x2C, 2, 1,   0,   250, 0,   // 556 at offset 250
+        0x90, 2, 1,   0,   3,   0,   // 656 at offset 3: the area's last byte
     };
     const auto list = StringList::Load(damaged);
     ASSERT_TRUE(list);
@@ -95,10 +95,10 @@ TEST(StringListLayout, DamagedListsGiveEmptyTextsOrNothing)
 
     // Overlapping and unsorted runs list every number once, ascending.
     const std::vector<uint8_t> overlapping = {
-        0, 0, 3, 0,                     // empty area, three records
-        10, 0, 5, 0, 0, 0,              // 10-14
-        8, 0, 4, 0, 0, 0,               // 8-11
-        0xFE, 0xFF, 5, 0, 0, 0,         // 65534-65535: the run ends with the numbers
+        0,    0,    3, 0,       // empty area, three records
+        10,   0,    5, 0, 0, 0, // 10-14
+        8,    0,    4, 0, 0, 0, // 8-11
+        0xFE, 0xFF, 5, 0, 0, 0, // 65534-65535: the run ends with the numbers
     };
     EXPECT_EQ(StringList::Load(overlapping)->Numbers(),
               (std::vector<uint16_t>{8, 9, 10, 11, 12, 13, 14, 65534, 65535}));
@@ -108,18 +108,17 @@ TEST(StringListLayout, DamagedListsGiveEmptyTextsOrNothing)
 
 TEST(StringsSource, TextsAreConvertedToTheCodePage)
 {
-    const auto texts = Parse(
-        "# comment\n"
-        "\n"
-        "1\t\"O~K~\"\n"
-        "2\t\"trailing  \"   \n"
-        "3  \"line\\rbreak\\ttab\\nnew\"\r\n"
-        "4\t\"back\\\\slash \\\"quoted\\\"\"\n"
-        "5\t\"\\x1A\\xb3\\x00\"\n"
-        "6\t\"ěščřžýáíéůú Ř\"\n"
-        "7\t\"↓ ↑ ← → │ µ\"\n"
-        "8\t\"\"\n"
-        "65535\t\"end\\\\\"\n");
+    const auto texts = Parse("# comment\n"
+                             "\n"
+                             "1\t\"O~K~\"\n"
+                             "2\t\"trailing  \"   \n"
+                             "3  \"line\\rbreak\\ttab\\nnew\"\r\n"
+                             "4\t\"back\\\\slash \\\"quoted\\\"\"\n"
+                             "5\t\"\\x1A\\xb3\\x00\"\n"
+                             "6\t\"ěščřžýáíéůú Ř\"\n"
+                             "7\t\"↓ ↑ ← → │ µ\"\n"
+                             "8\t\"\"\n"
+                             "65535\t\"end\\\\\"\n");
     const std::map<uint16_t, std::string> expected = {
         {1, "O~K~"},
         {2, "trailing  "},
@@ -234,11 +233,10 @@ TEST(AdapterSource, RowsBecomeTheDriverTable)
 {
     std::vector<uint8_t> stored;
     std::string error;
-    ASSERT_TRUE(ResourceCompiler::ParseAdapters("# comment\n9 2 640 480 12h\n3 1 640 350 10h\n",
-                                                stored, error))
+    ASSERT_TRUE(ResourceCompiler::ParseAdapters("# comment\n9 2 640 480 12h\n3 1 640 350 10h\n", stored, error))
         << error;
-    EXPECT_EQ(stored, (std::vector<uint8_t>{2, 0, 9, 0, 2, 0, 0x80, 2, 0xE0, 1, 0x12, 0,
-                                            3, 0, 1, 0, 0x80, 2, 0x5E, 1, 0x10, 0}));
+    EXPECT_EQ(stored, (std::vector<uint8_t>{2, 0, 9, 0, 2, 0,    0x80, 2,    0xE0, 1,    0x12,
+                                            0, 3, 0, 1, 0, 0x80, 2,    0x5E, 1,    0x10, 0}));
     const auto set = DriverSet::Load(stored);
     ASSERT_TRUE(set);
     EXPECT_EQ(set->ForDriver(9), (std::vector<AdapterMode>{{9, 2, 640, 480, 0x12}}));

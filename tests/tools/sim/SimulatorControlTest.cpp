@@ -14,8 +14,14 @@
 
 namespace {
 
-std::string Framed(const std::string& text) { return text + ProgrammerSim::Checksum(text); }
-std::string Send(ProgrammerSim& sim, const std::string& text) { return sim.HandleLine(Framed(text)); }
+std::string Framed(const std::string& text)
+{
+    return text + ProgrammerSim::Checksum(text);
+}
+std::string Send(ProgrammerSim& sim, const std::string& text)
+{
+    return sim.HandleLine(Framed(text));
+}
 std::string Block(const std::string& bytes) // 64 bytes from this pattern, repeated
 {
     std::string data;
@@ -63,8 +69,13 @@ TEST(SimulatorSocket, ControlCommandsChangeTheChipOrSayWhyNot)
     EXPECT_EQ(sim.Memory()[2], 0x03);
     EXPECT_EQ(sim.Memory().size(), 1024u);
 
-    const char* refused[] = {"insert", "insert AT89C55", "insert AT89C51 blank extra", "insert AT89C51 image",
-        "insert AT89C51 image /nonexistent/chip.bin", "eject", "remove now"};
+    const char* refused[] = {"insert",
+                             "insert AT89C55",
+                             "insert AT89C51 blank extra",
+                             "insert AT89C51 image",
+                             "insert AT89C51 image /nonexistent/chip.bin",
+                             "eject",
+                             "remove now"};
     for (const char* line : refused) {
         EXPECT_NE(control.Apply(line), "") << line;
         EXPECT_EQ(Send(sim, "OS03"), "IS1E11FF") << line << " changed the socket";
@@ -102,7 +113,8 @@ protected:
 
     void Start(std::vector<std::string> extra = {})
     {
-        std::vector<std::string> words{VEL52_BINARY_DIR "/vel52-sim", "--fast", "--log", logPath, "--control", controlPath};
+        std::vector<std::string> words{
+            VEL52_BINARY_DIR "/vel52-sim", "--fast", "--log", logPath, "--control", controlPath};
         words.insert(words.end(), extra.begin(), extra.end());
         simulator = testsupport::ChildProcess(words, testsupport::ChildOptions().Out(testsupport::ChildStream::Pipe()));
         const std::string path = simulator.ReadLine(std::chrono::seconds(30));
@@ -153,7 +165,7 @@ protected:
 TEST_F(SimulatorControlPipe, AChipTakenOutAndAnotherPutInIsWhatTheLineSees)
 {
     Start({"--chip", "AT89C52"});
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(lstat(controlPath.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);

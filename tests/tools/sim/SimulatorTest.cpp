@@ -7,7 +7,10 @@
 
 namespace {
 
-std::string Send(ProgrammerSim& sim, const std::string& text) { return sim.HandleLine(FrameCommand(text)); }
+std::string Send(ProgrammerSim& sim, const std::string& text)
+{
+    return sim.HandleLine(FrameCommand(text));
+}
 
 // 64 bytes of one value as the write command carries them.
 std::string Block(uint8_t value)
@@ -23,8 +26,9 @@ std::string Block(uint8_t value)
 
 TEST(LinkSimulator, AnswersIdentificationAndSignaturePerChip)
 {
-    const std::pair<const char*, const char*> cases[] = {{"AT89C51", "IS1E51FF"}, {"AT89C52", "IS1E52FF"},
-        {"AT89C1051", "IS1E11FF"}, {"AT89C2051", "IS1E21FF"}, {"AT89LV51", "IS1E6105"}, {"AT89LV52", "IS1E6205"}};
+    const std::pair<const char*, const char*> cases[] = {{"AT89C51", "IS1E51FF"},   {"AT89C52", "IS1E52FF"},
+                                                         {"AT89C1051", "IS1E11FF"}, {"AT89C2051", "IS1E21FF"},
+                                                         {"AT89LV51", "IS1E6105"},  {"AT89LV52", "IS1E6205"}};
     for (const auto& [chip, signature] : cases) {
         ProgrammerSim sim(*FindSimChip(chip));
         EXPECT_EQ(Send(sim, "OT"), "IOVEL10");
@@ -42,18 +46,18 @@ TEST(LinkSimulator, RefusesWhatTheFirmwareRefuses)
         std::string line;
         const char* reply;
     } cases[] = {
-        {"OT00A4", "I#02"},                       // checksum off by one
-        {"OT", "I#00"},                           // too short to hold a checksum
-        {FrameCommand("OX02"), "I#00"},           // unknown command
-        {FrameCommand("OR070000"), "I#00"},       // parameter out of range
-        {FrameCommand("OR020040"), ""},           // fine
-        {FrameCommand("OR020041"), "I#05"},       // not a block address
-        {FrameCommand("OR020800"), "I#05"},       // beyond the 2048 bytes
-        {FrameCommand("OW020000" + std::string(126, 'F')), "I#03"},  // block too short
+        {"OT00A4", "I#02"},                                         // checksum off by one
+        {"OT", "I#00"},                                             // too short to hold a checksum
+        {FrameCommand("OX02"), "I#00"},                             // unknown command
+        {FrameCommand("OR070000"), "I#00"},                         // parameter out of range
+        {FrameCommand("OR020040"), ""},                             // fine
+        {FrameCommand("OR020041"), "I#05"},                         // not a block address
+        {FrameCommand("OR020800"), "I#05"},                         // beyond the 2048 bytes
+        {FrameCommand("OW020000" + std::string(126, 'F')), "I#03"}, // block too short
         {FrameCommand("OW020000" + std::string(126, 'F') + "G1"), "I#01"},
-        {FrameCommand("OW000000" + std::string(128, 'F')), "I#04"},  // 5-volt parameter for a 12-volt part
-        {FrameCommand("OW020080" + std::string(128, 'F')), "I#05"},  // out of succession
-        {FrameCommand("OL0203"), "I#07"},         // the 1051/2051 group has two lock bits
+        {FrameCommand("OW000000" + std::string(128, 'F')), "I#04"}, // 5-volt parameter for a 12-volt part
+        {FrameCommand("OW020080" + std::string(128, 'F')), "I#05"}, // out of succession
+        {FrameCommand("OL0203"), "I#07"},                           // the 1051/2051 group has two lock bits
         {FrameCommand("OL0200"), "I#07"},
     };
     for (const Case& c : cases) {
