@@ -18,11 +18,6 @@ namespace {
 
 using CliEndToEnd = CliTest;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::string Blank(size_t size)
 {
     return std::string(size, '\xFF');
@@ -44,11 +39,6 @@ const std::vector<std::string> Decades = {"10%", "20%", "30%", "40%", "50%", "60
 std::string SumText(const std::string& image)
 {
     return ImageChecksum::Of({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, 4096).Text();
-}
-
-bool HaveSrecCat()
-{
-    return testsupport::FindOnPath("srec_cat").has_value();
 }
 
 } // namespace

@@ -30,6 +30,19 @@
 #include <unistd.h>
 #include <vector>
 
+// True when `part` occurs in `text`.
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// srec_cat (from srecord), which the interoperability cases need.
+inline bool HaveSrecCat()
+{
+    static const bool have = testsupport::FindOnPath("srec_cat").has_value();
+    return have;
+}
+
 struct CliRun {
     int Status = -1; // the exit code; minus the signal that ended it
     std::string Out;

@@ -10,16 +10,6 @@ namespace {
 
 using CliImageFiles = CliTest;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-bool HaveSrecCat()
-{
-    return testsupport::FindOnPath("srec_cat").has_value();
-}
-
 void PutLittle(std::string& bytes, uint32_t value, int width)
 {
     for (int i = 0; i < width; ++i)

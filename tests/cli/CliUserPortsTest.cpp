@@ -35,11 +35,6 @@ protected:
     std::optional<std::string> savedConfigHome;
 };
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 } // namespace
 
 TEST_F(CliUserPorts, ComOneLeadsToTheDeviceChosenInTheProgram)

@@ -15,11 +15,6 @@ namespace {
 
 using Production = CliTest;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 bool Valid(const std::string& line)
 {
     clitest::JsonValue value;
