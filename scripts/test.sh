@@ -86,7 +86,7 @@ scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
 # only when the browser cannot start.
 phase "web build and browser tests"
 scripts/deps.sh --web-test
-scripts/web.sh --build-only
+scripts/web.sh --build-only --host build # the resource and help files of the plain build
 cmake -S . -B build -DVEL52_WEB_BUILD="$PWD/build-web" >/dev/null
 cmake --build build -j "$jobs" --target vel52-native-screen
 web_log=build/web-browser-tests.log
