@@ -46,7 +46,9 @@ built() {
 }
 
 phase "build and test"
-scripts/build.sh build -DVEL52_TESTS=ON -DVEL52_WEB_BUILD=
+# The test files compile several at a time (VEL52_UNITY_TESTS, tests/CMakeLists.txt).
+unity=-DVEL52_UNITY_TESTS=ON
+scripts/build.sh build -DVEL52_TESTS=ON "$unity" -DVEL52_WEB_BUILD=
 built build
 ctest --test-dir build --output-on-failure -j "$test_jobs"
 
@@ -55,7 +57,7 @@ ctest --test-dir build --output-on-failure -j "$test_jobs"
 clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 phase "build and test under ASan + UBSan"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON "${clang[@]}"
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=ON -DVEL52_TESTS=ON "$unity" "${clang[@]}"
 built build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
@@ -64,7 +66,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The threads of a gang and of parallel links, and the signal handlers they share
 # state with: only the link and command-line tests, built and run under TSan.
 phase "link and gang tests under TSan"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON "${clang[@]}" >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEL52_SANITIZE=thread -DVEL52_TESTS=ON "$unity" "${clang[@]}" >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_link test_cli vel52-cli vel52-sim
 built build-tsan
 # The tests whose threads share something: two links at once, the trace, a

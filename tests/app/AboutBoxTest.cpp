@@ -8,6 +8,9 @@
 #include <memory>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class AboutBox : public AppCommandTest {
 protected:
@@ -74,4 +77,7 @@ TEST_F(AboutBox, TheCommandRunsItUntilOK)
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

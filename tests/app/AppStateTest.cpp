@@ -10,6 +10,9 @@
 #include "windows/TextViewer.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class AppStateTest : public AppCommandTest {};
 
@@ -110,4 +113,7 @@ TEST_F(AppStateTest, MenuOnAltReachesTheApplicationsSwitch)
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

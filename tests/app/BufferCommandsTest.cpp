@@ -24,6 +24,9 @@
 #include <chrono>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class BufferCommandsTest : public AppCommandTest {
 protected:
@@ -850,4 +853,7 @@ TEST_F(SaveTargetTest, AReadOnlyDirectoryGetsTheFileMessage)
     EXPECT_TRUE(Asked.empty()) << "a critical-error box was asked for";
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

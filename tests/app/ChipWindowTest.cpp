@@ -7,6 +7,9 @@
 #include "kit/ScaledText.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ProcessorWindow : public AppCommandTest {
 protected:
@@ -106,4 +109,7 @@ TEST_F(ProcessorWindow, TheLongestNameStaysOnTheBody)
     EXPECT_LT(rightmost, window->Bounds.BX - 3);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -7,6 +7,9 @@
 #include "kit/Dialog.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 constexpr const char* ExitQuestion = "Are you sure to exit ?";
 
@@ -117,4 +120,7 @@ TEST_F(CloseQuestion, AfterNoTheNextCloseAsksAgain)
     EXPECT_EQ(Messages, (std::vector<std::string>{ExitQuestion, ExitQuestion}));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -4,6 +4,9 @@
 #include "app/AppStatusLine.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string Prefix = "<F1-help> ";
 
@@ -87,4 +90,7 @@ TEST_F(Hints, TheStatusLineAsksTheTableForTheScreenInUse)
     ScreenRect = Rect(0, 0, 639, 479);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -116,3 +119,6 @@ TEST_F(HomeFolder, WithoutXdgDataHomeItIsUnderTheHomeFolder)
     EXPECT_FALSE(EnterHomeFolder(message));
     EXPECT_EQ(message, "vel52: neither XDG_DATA_HOME nor HOME names a folder for --home-folder");
 }
+
+} // namespace VEL52_UNIT
+} // namespace

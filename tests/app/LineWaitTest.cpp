@@ -10,6 +10,9 @@
 #include "link/SerialTrace.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 constexpr int ThreeSeconds = 54; // ticks: the wait for an answer the operations use
 
@@ -83,4 +86,7 @@ TEST_F(LineWait, TheCloseButtonEndsTheWaitAfterTheLinesGrace)
     EXPECT_LE(Clock.NowMs() - closed, MsFromTicks(SerialInterruptQuietTicks + 2)) << "ms from the close to the end";
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -9,6 +9,9 @@
 #include <memory>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 struct Expected {
     std::string Name;
@@ -91,4 +94,7 @@ TEST_F(Menus, DisablingACommandReachesItsEntryInASubMenu)
     EXPECT_FALSE(Sub(Sub(*bar, 0), 1).Items[1].Disabled);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -16,6 +16,9 @@
 #include "windows/HelpWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string NewConfigText = "New configuration file\rcreated with default values.";
 
@@ -547,4 +550,7 @@ TEST_F(Program, TheMainScreenLooksFinishedInEveryColourScheme)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -17,6 +17,9 @@
 #include <memory>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ReadWrite : public AppCommandTest {
 protected:
@@ -280,4 +283,7 @@ TEST_F(ReadWrite, AReadWhoseDumpCannotBeWrittenLeavesTheBufferAsItWas)
     EXPECT_EQ(window->Viewer->Lines->GetLine(1), DumpLine(TheBuffer().data(), 0));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

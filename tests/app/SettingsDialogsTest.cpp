@@ -16,6 +16,9 @@
 #include "services/FileList.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // The settings reopen ports: every open reaches a fake line.
 class SettingsTest : public AppCommandTest {
@@ -708,4 +711,7 @@ TEST_F(PreferencesTest, EscChangesNothing)
     EXPECT_EQ(MouseDivisor, 8);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -276,4 +279,7 @@ TEST(IncludeDirection, AFaultyTreeIsReportedFileByFile)
                      "link/Line.cpp:2: includes \"tests/support/ScriptedUser.h\", which is in no product folder"}));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -26,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 mode_t ModeOf(const std::string& path)
 {
@@ -418,4 +421,7 @@ TEST_F(AtomicFileTest, SpecialFilesAreToldApart)
         EXPECT_EQ(IsSpecialFile(c.path), c.special) << c.path;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

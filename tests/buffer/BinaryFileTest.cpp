@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Pattern(size_t size)
 {
@@ -137,4 +140,7 @@ TEST_F(BinaryFileTest, NamesKeepTheirCase)
     EXPECT_FALSE(LoadBinary(Path("MIXED.BIN"), 0, TheBuffer(), User()));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string Header = "ADDRESS : BUFFER :   \xE6"
                            "C :";
@@ -64,4 +67,7 @@ TEST_F(DifferenceListTest, WriteFailureIsReported)
     EXPECT_FALSE(list.Write(Path("no/such/dir/COMP.TMP")));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

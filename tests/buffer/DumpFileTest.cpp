@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // Taken before main: the buffer as the program finds it at start-up.
 const BufferImage startUpBuffer = TheBuffer();
@@ -192,4 +195,7 @@ TEST_F(DumpFileTest, ParseReadsDigitsAsHexToNumberDoes)
     EXPECT_EQ(TheBuffer()[0x40], 0xAB);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string End = ":00000001FF";
 
@@ -156,4 +159,7 @@ TEST(ByteOrderMark, OnlyAWholeMarkAtTheStartIsSkipped)
         EXPECT_EQ(SkipByteOrderMark(c.text), c.rest) << c.text;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string End = ":00000001FF";
 const std::string Record01020304 = ":0400000001020304F2";
@@ -531,4 +534,7 @@ TEST_F(HexSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
     EXPECT_EQ(Names(), std::vector<std::string>{"OLD.HEX"});
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

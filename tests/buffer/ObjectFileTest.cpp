@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // ---- OMF-51 records: type, length (low byte first, counting the checksum),
 // content, checksum.
@@ -336,4 +339,7 @@ TEST(ElfLoad, ALaterBadSegmentKeepsTheEarlierOnesOut)
     EXPECT_EQ(r.image[0], 0xFF);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 int AddressBytesOf(int type)
 {
@@ -311,4 +314,7 @@ TEST_F(SRecordSaveTest, RangeOutsideTheBufferIsRefusedBeforeWriting)
     EXPECT_EQ(Names(), std::vector<std::string>{"OLD.S19"});
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

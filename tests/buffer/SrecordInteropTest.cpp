@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // Runs a program with arguments (no shell); its exit code, or -1.
 int RunProgram(const std::vector<std::string>& args)
@@ -240,4 +243,7 @@ TEST_F(SrecordInteropTest, SRecordDataBeyondTheBufferFromSrecCatAreReported)
     EXPECT_EQ(image[0], 0xFF);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

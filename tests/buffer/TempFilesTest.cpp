@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(MatchesMaskTest, WildcardsAndCase)
 {
@@ -166,3 +169,6 @@ TEST_F(WorkFileTest, AWorkFileThatCannotBeCreatedLeavesTheNameAsItStood)
     EXPECT_TRUE(std::filesystem::is_directory(BufferDumpName));
     EXPECT_EQ(Names(), std::vector<std::string>{"BUFFER.TMP"});
 }
+
+} // namespace VEL52_UNIT
+} // namespace

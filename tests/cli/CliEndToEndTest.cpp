@@ -15,6 +15,9 @@
 #include <sys/file.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using CliEndToEnd = CliTest;
 
@@ -816,3 +819,6 @@ TEST_F(CliEndToEnd, VersionNamesTheProgramAndItsVersion)
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("vel52-cli 3.", 0), 0u) << run.Out;
 }
+
+} // namespace VEL52_UNIT
+} // namespace

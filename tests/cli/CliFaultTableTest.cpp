@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -292,4 +295,7 @@ TEST(CliFaultTable, EveryFaultAtEveryPlaceOfEveryOperationEndsSoundly)
     fs::remove_all(root);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

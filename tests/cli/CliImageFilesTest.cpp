@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using CliImageFiles = CliTest;
 
@@ -231,3 +234,6 @@ TEST_F(CliImageFiles, AHexImageCutShortInAPipeIsRefused)
     EXPECT_TRUE(Contains(run.Err, "standard input: not valid Intel HEX: line 65: no end record")) << run.Err;
     EXPECT_EQ(CountCommands("OW"), 0);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 bool Parse(const std::vector<std::string>& arguments, CliOptions& options, std::string& error)
 {
@@ -278,3 +281,6 @@ TEST(CliOptions, HelpNamesExactlyTheOptionsThereAre)
                                   "-f, --format", "-y, --yes", "-q, --quiet", "-h, --help"})
         EXPECT_NE(help.find(shortForm), std::string::npos) << shortForm;
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -3,6 +3,9 @@
 #include "tests/cli/CliFixture.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using CliReport = CliTest;
 
@@ -39,4 +42,7 @@ TEST_F(CliReport, ALogThatCannotBeReadIsAFileError)
     EXPECT_TRUE(run.Out.empty());
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

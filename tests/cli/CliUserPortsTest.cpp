@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class CliUserPorts : public CliTest {
 protected:
@@ -71,3 +74,6 @@ TEST_F(CliUserPorts, AMalformedChoiceIsIgnoredAndNamed)
         << run.Out;
     EXPECT_TRUE(Contains(run.Out, file + ":3: ignored")) << run.Out;
 }
+
+} // namespace VEL52_UNIT
+} // namespace

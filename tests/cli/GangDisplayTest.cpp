@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // Plays the output on an endless screen: text, CR, LF (as the terminal's line
 // discipline shows it), cursor up and down, erase to the end of the line and of
@@ -216,4 +219,7 @@ TEST(GangDisplay, PortThreadsUpdatingAtOnceNeverMixTheirSequences)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

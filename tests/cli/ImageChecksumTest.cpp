@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text)
 {
@@ -75,4 +78,7 @@ TEST(ImageExtent, OnlyTheTrailingBlankBlocksAreLeftOut)
     EXPECT_EQ(ImageExtent::BlocksToWrite(shortImage, 8192), 3);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

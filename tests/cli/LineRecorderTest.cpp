@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 void Send(RecordedLines& lines, const std::string& bytes, bool out)
 {
@@ -36,3 +39,6 @@ TEST(RecordedLines, NothingBeforeTheFirstCommandIsAReply)
     EXPECT_EQ(lines.LastReplyTo("no"), "");
     EXPECT_EQ(lines.LastReplyTo("OT"), "");
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -7,6 +7,9 @@
 #include <fstream>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A bare name is a device in /dev, whatever the working directory holds; a path
 // (anything with a '/') is taken as it stands.
@@ -36,4 +39,7 @@ TEST(PortChoice, ABareNameIsADeviceInDevAndAPathIsAPath)
     EXPECT_EQ(PortChoice::From("com2").TraceName(), "COM2");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

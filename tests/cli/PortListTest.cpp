@@ -9,6 +9,9 @@
 #include <optional>
 #include <stdlib.h>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,3 +109,6 @@ TEST_F(PortListTest, NoDevicesIsSaidSo)
     EXPECT_EQ(List().Listing().rfind("No serial devices found.\n", 0), 0u);
     EXPECT_TRUE(PortList((root / "missing").string(), (root / "missing").string()).Find().empty());
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -20,6 +20,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using clitest::JsonChecker;
 using clitest::JsonValue;
@@ -316,4 +319,7 @@ TEST(ProductionLog, RefusesWhatIsNotARegularFile)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

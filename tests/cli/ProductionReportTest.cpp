@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Record(const std::string& time, const std::string& port, const std::string& serial, int exitCode,
                    const std::string& operations)
@@ -178,4 +181,7 @@ TEST(JsonValue, ReadsWhatTheLogWritesAndRefusesWhatIsNoJson)
         EXPECT_FALSE(JsonValue::Parse(text, value, error)) << text;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

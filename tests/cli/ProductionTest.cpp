@@ -12,6 +12,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using Production = CliTest;
 
@@ -491,3 +494,6 @@ TEST_F(Production, AFloodingPortOfAGangFailsItsChipAndTheTraceTellsThePortsApart
     for (const char* port : {"sim#1", "sim#2", "sim#3"})
         EXPECT_GT(linesOf[port], 0) << port;
 }
+
+} // namespace VEL52_UNIT
+} // namespace

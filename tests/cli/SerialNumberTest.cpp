@@ -27,6 +27,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using testsupport::TestDirectory;
 
@@ -517,4 +520,7 @@ TEST(SerialNumberFile, ConcurrentReserversGetEveryNumberOnce)
         EXPECT_EQ(numbers[i], 7 + 3 * i) << "no duplicate, no gap";
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

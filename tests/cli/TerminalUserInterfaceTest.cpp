@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // The texts as the resource file holds them (Kamenický).
 const std::map<int, std::string> Texts = {
@@ -346,3 +349,6 @@ TEST_F(TerminalUi, EachCtrlCIsOneEscPress)
     interrupts = 2;
     EXPECT_TRUE(ui.EscPressed());
 }
+
+} // namespace VEL52_UNIT
+} // namespace

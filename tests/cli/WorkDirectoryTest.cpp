@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using CliWorkDirectory = CliTest;
 
@@ -117,4 +120,7 @@ TEST_F(CliWorkDirectory, ARunningProcessesDirectoryALinkAndAnotherUsersStay)
     EXPECT_EQ(ReadFile(Path("mine/keep.txt")), "keep me");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ConfigFile : public ::testing::Test {
 protected:
@@ -237,3 +240,6 @@ TEST_F(ConfigFile, ReadingAloneNeitherWritesNorChangesTheRecordOnFailure)
     EXPECT_EQ(record.ComPort, 1);
     EXPECT_EQ(Config, ConfigRecord{}) << "the settings of the run are not touched";
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -6,6 +6,9 @@
 #include "services/FileDialog.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ProgramFiles : public EndToEnd {
 protected:
@@ -168,4 +171,7 @@ TEST_F(ProgramFiles, APreferenceSurvivesARestart)
     EXPECT_EQ(static_cast<uint8_t>(cfg[93]), 1);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

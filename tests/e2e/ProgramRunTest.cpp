@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A chip image that is neither blank nor a plain count.
 std::vector<uint8_t> Pattern(size_t size)
@@ -459,3 +462,6 @@ TEST_F(ProgramRun, SoakSessionCyclesReadProgramVerifyAndShow)
     EXPECT_EQ(Run(script), 0);
     EXPECT_EQ(Only("OR").size(), static_cast<size_t>(std::atoi(passes)) * 3u * 128u);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

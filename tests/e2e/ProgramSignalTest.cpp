@@ -9,6 +9,9 @@
 #include "kit/Commands.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ProgramSignal : public EndToEnd {
 protected:
@@ -192,4 +195,7 @@ TEST_F(ProgramSignal, SighupEndsTheProgramWithExitCodeOneAndCleansUp)
     ExpectCleanedUp();
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -11,6 +11,9 @@
 #include <iterator>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string Program = VEL52_BINARY_DIR "/vel52";
 const std::string KitProgram = VEL52_BINARY_DIR "/vel52-kit";
@@ -188,4 +191,7 @@ TEST_F(ProgramTest, ShellThatCannotStartOrNoTerminalIsReportedInABox)
     EXPECT_NE(result.Output.find("Type EXIT to return..."), std::string::npos);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

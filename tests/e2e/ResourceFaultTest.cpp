@@ -17,6 +17,9 @@
 #include <iterator>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -174,4 +177,7 @@ TEST_F(ResourceFaultTest, ATamperedExecutableIsAResourceFault)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -14,6 +14,9 @@
 #include <sstream>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -376,4 +379,7 @@ TEST_F(Installed, TheProgramsAreHardened)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

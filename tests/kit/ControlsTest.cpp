@@ -11,6 +11,9 @@
 #include "kit/StaticText.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A clock that lets a test look at the screen while the program waits.
 class WatchedClock final : public Clock {
@@ -437,4 +440,7 @@ TEST_F(DialogControlsTest, NonModalDialogEndsThroughTheDesktopWithItsEndState)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

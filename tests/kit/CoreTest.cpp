@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 TEST(Rect, RightAndBottomEdgesAreOutside)
 {
     const Rect r(10, 20, 30, 40);
@@ -145,3 +148,6 @@ TEST(Views, LeftClickInsideNeedsTheLeftButtonAlone)
     EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseUp, 1, 5, 5)));
     EXPECT_FALSE(view.IsLeftClickInside(Event::ForMouse(EvMouseDown, 1, 10, 5)));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

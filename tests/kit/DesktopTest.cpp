@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A window that writes down its hides, shows, title repaints and destruction.
 class LogWindow : public Window {
@@ -581,3 +584,6 @@ TEST_F(DesktopTest, AModalRunInsideAnotherTakesTheOuterWindowsMarkForItsDuration
     EXPECT_TRUE(OnlyTopSelected());
     EXPECT_EQ(Desk->ModalDepth, 0);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

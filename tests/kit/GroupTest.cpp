@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A view that records what reaches it and what it is asked to paint.
 class Probe : public View {
@@ -455,3 +458,6 @@ TEST_F(GroupTest, ViewStoreWritesFifteenBytesWithoutRunFlags)
     EXPECT_EQ(copy.HelpCtx, 20100);
     EXPECT_FALSE(copy.Load(std::vector<uint8_t>(14, 0)));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -7,6 +7,9 @@
 #include "kit/InputLine.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class InputLineTest : public KitDesktopTest {
 protected:
@@ -246,4 +249,7 @@ TEST_F(InputLineTest, LongTextScrollsInsideAFieldThatDoesNotFitIt)
     EXPECT_EQ(Line->CurPos, 11 + 3);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -17,12 +17,6 @@
 #include <string>
 #include <vector>
 
-// Readable rectangles in failure messages.
-inline void PrintTo(const Rect& r, std::ostream* out)
-{
-    *out << "(" << r.AX << ", " << r.AY << ")-(" << r.BX << ", " << r.BY << ")";
-}
-
 class KitDesktopTest : public KitTest {
 protected:
     void SetUp() override

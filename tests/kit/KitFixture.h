@@ -29,8 +29,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable rectangles in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* out)
+{
+    *out << "(" << r.AX << ", " << r.AY << ")-(" << r.BX << ", " << r.BY << ")";
+}
 
 class TestRoot : public Group, public ScriptedSession {
 public:

@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::unique_ptr<TextCollection> Numbered(int count)
 {
@@ -264,3 +267,6 @@ TEST_F(ListViewerTest, RowTextIsCutToTheRowAndSetListReplacesTheItems)
     List->HandleEvent(end);
     EXPECT_EQ(end.What, EvKeyDown) << "an empty list has nowhere to go";
 }
+
+} // namespace VEL52_UNIT
+} // namespace

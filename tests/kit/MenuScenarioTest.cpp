@@ -16,6 +16,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 void MenuShot(const std::string& name)
 {
@@ -144,3 +147,6 @@ TEST_F(MenuScenarioTest, MenusOverAWindowWithAListAndItsScrollBar)
     window->Hide();
     MenuShot("scenario-6-closed");
 }
+
+} // namespace VEL52_UNIT
+} // namespace

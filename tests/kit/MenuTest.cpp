@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A box that reports its destruction.
 class CountedBox : public MenuBox {
@@ -630,3 +633,6 @@ TEST_F(PopUpTest, APopUpWithoutAnEventSourceCancelsAtOnce)
     auto box = DriveMenu();
     EXPECT_EQ(box->Execute(), CmCancel);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

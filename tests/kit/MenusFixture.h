@@ -15,11 +15,6 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const Rect& r, std::ostream* out)
-{
-    *out << "(" << r.AX << ", " << r.AY << ")-(" << r.BX << ", " << r.BY << ")";
-}
-
 // Commands of the tree below.
 inline constexpr uint16_t CmInformation = 1001;
 inline constexpr uint16_t CmOpenBinary = 1002;

@@ -12,6 +12,9 @@
 #include <functional>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class PauseTest : public KitDesktopTest {
 protected:
@@ -107,4 +110,7 @@ TEST_F(PauseTest, ACursorBlinksFromTheFirstPaintOn)
     delete dialog;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

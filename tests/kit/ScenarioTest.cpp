@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // Writes a part of the screen enlarged, for looking at single pixels.
 void ShotEnlarged(const std::string& name, const Rect& area, int scale)
@@ -80,3 +83,6 @@ TEST_F(ScenarioTest, ThreeWindowsMovedZoomedTiledAndCascaded)
     EXPECT_EQ(reached, DesktopScenario::Checkpoints);
     delete desk;
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -8,6 +8,9 @@
 #include <cmath>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A 100-pixel track: T = 100 - 2 * 5 = 90.
 constexpr Rect BarBounds(600, 100, 608, 200);
@@ -194,3 +197,6 @@ TEST_F(ScrollBarTest, OptionsTurnTheKeysAndTheThumbOffAndADisabledBarIgnoresEven
     Bar->DrawParts(View::DmAll);
     EXPECT_EQ(Pixel(604, 120), ScrollBarColours[11]);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

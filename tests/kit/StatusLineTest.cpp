@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A status line with the application's kind of table.
 class HintLine : public StatusLine {
@@ -152,3 +155,6 @@ TEST_F(StatusLineTest, TextLongerThanTheLineIsCutInsideIt)
     const Rect edge(Line->Bounds.BX - 1, 462, Line->Bounds.BX, 475);
     EXPECT_EQ(CountColour(edge, StatusLineColours[1]), 2 * 14);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

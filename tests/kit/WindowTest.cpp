@@ -17,6 +17,9 @@
 #include <memory>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A child that counts the events it sees.
 class Counter : public View {
@@ -863,3 +866,6 @@ TEST_F(WindowTest, MouseSetUpCentresThePointerWithinTheScreensRange)
     EXPECT_EQ(Events().MouseX(), 633);
     EXPECT_EQ(Events().MouseY(), 471);
 }
+
+} // namespace VEL52_UNIT
+} // namespace

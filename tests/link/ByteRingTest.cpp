@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Drain(ByteRing& ring)
 {
@@ -45,4 +48,7 @@ TEST(ByteRing, ARunLongerThanTheRoomStoresWhatFits)
     EXPECT_EQ(ring.Put(Bytes(""), 0), 0u);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

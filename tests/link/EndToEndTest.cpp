@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string SimulatorPath = VEL52_BINARY_DIR "/vel52-sim";
 
@@ -504,4 +507,7 @@ TEST_F(LinkTerminal, OpenFailuresSayWhy)
     EXPECT_EQ(SerialDevice::OpenTerminal(plain).Error, SerialOpenError::NotATerminal);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -11,6 +11,9 @@
 #include <array>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class LinkOperations : public LinkTest {
 protected:
@@ -906,3 +909,6 @@ TEST_F(LinkOperations, TryAgainAfterAHangUpReopensThePortAndSaysWhyItCannot)
     std::vector<int> addresses = BlockAddresses("OR");
     EXPECT_EQ(std::count(addresses.begin(), addresses.end(), 3 * 64), 2) << "block 3 asked for again";
 }
+
+} // namespace VEL52_UNIT
+} // namespace

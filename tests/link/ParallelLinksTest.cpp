@@ -10,6 +10,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string SimulatorPath = VEL52_BINARY_DIR "/vel52-sim";
 
@@ -64,4 +67,7 @@ TEST(ParallelLinks, TwoContextsProgramAndReadTwoSimulatorsAtTheSameTime)
     EXPECT_EQ(large.readBack.size(), 4096u);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

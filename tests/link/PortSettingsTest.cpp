@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,3 +239,6 @@ TEST_F(PortSettingsTest, APortNameLeadsToItsDevice)
     EXPECT_EQ(PortDevice::ComPortDescription(1), "simulator");
     EXPECT_EQ(PortDevice::ComPortDescription(2), "/dev/ttyUSB3");
 }
+
+} // namespace VEL52_UNIT
+} // namespace

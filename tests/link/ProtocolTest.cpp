@@ -4,6 +4,9 @@
 #include <map>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class LinkProtocol : public LinkTest {
 protected:
@@ -332,4 +335,7 @@ TEST_F(LinkProtocol, TheClosingExchangeShowsAnErrorReply)
     EXPECT_EQ(user.MessageTexts(), std::vector<std::string>{"Programmer :\rCheck summ failed."});
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -3,6 +3,9 @@
 #include "tests/link/LinkFixture.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class LinkSerialLine : public LinkTest {};
 
@@ -457,4 +460,7 @@ TEST_F(LinkSerialLine, EveryReasonAPortCannotBeOpenedFitsBesideTheQuestion)
     openError = SerialOpenError::None;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

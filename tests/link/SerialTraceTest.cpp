@@ -6,6 +6,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class LinkSerialTrace : public LinkTest {
 protected:
@@ -176,4 +179,7 @@ TEST(SerialTrace, AFileThatCannotBeWrittenIsReported)
     EXPECT_FALSE(trace.Active());
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -10,6 +10,9 @@
 #include <cstdlib>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(SimDeviceOptions, TakesTheSimulatorsWordsAndNamesTheWrongOne)
 {
@@ -102,4 +105,7 @@ TEST(SimDevice, RepliesAfterTheLineEndAndTheProgrammingTime)
     EXPECT_LE(clock.NowMs() - start, lineMs + 15 + 3);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -9,6 +9,9 @@
 #include <functional>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class LinkTryAgain : public LinkTest {
 protected:
@@ -59,4 +62,7 @@ TEST_F(LinkTryAgain, EscStopsLikeNo)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

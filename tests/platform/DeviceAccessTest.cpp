@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using Remedy = DeviceAccess::Remedy;
 
@@ -66,4 +69,7 @@ TEST(DeviceAccess, TheFactsAreThoseOfTheNodeBehindThePath)
     std::filesystem::remove_all(dir);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -13,6 +13,9 @@
 #include <map>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::map<std::string, uint8_t> Listing(const std::string& path)
 {
@@ -197,4 +200,7 @@ TEST_F(DirectoryTest, AMissingMountsFileLeavesTheRootAlone)
     EXPECT_EQ(system.front(), "/");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

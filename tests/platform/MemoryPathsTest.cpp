@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -259,4 +262,7 @@ TEST_F(PathsTest, TempFileFailsInADirectoryThatIsNotThere)
     EXPECT_EQ(path, "unchanged");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -12,6 +12,9 @@
 #include <fstream>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(RunForeground, RunsTheProgramToItsEndAndRestoresTheSignals)
 {
@@ -42,4 +45,7 @@ TEST(RunForeground, AProgramThatIsNotThereIsAFailedStart)
     EXPECT_EQ(RunForeground("vel52-no-such-program-anywhere"), ENOENT);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // The NEEDED entries of a 64-bit ELF file; empty when it is none or is damaged.
 std::vector<std::string> NeededLibraries(const std::string& path)
@@ -73,4 +76,7 @@ TEST(ProgramLinks, TheWindowProgramIsSeenToNeedSdl)
     EXPECT_TRUE(sdl);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 TEST(ScratchDirectory, IsPrivateAndGoesWithAllItHolds)
@@ -122,3 +125,6 @@ TEST(ScratchDirectory, InAGivenDirectoryOrWhyNot)
     EXPECT_EQ(nowhere.Error(), ENOENT);
     EXPECT_TRUE(fs::is_empty(parent.Path()));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

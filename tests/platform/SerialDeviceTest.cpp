@@ -22,6 +22,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // A pseudo-terminal whose slave side a test opens as a serial device. The master
 // stays open meanwhile, or the slave would hang up at once.
@@ -271,4 +274,7 @@ TEST_F(TerminalLatency, APseudoTerminalWithoutTheSettingOpensAndWorks)
     EXPECT_EQ(got, reply);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

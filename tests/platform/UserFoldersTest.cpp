@@ -15,6 +15,9 @@
 #include <optional>
 #include <string>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -136,3 +139,6 @@ TEST_F(UserFolders, AnotherUsersFolderIsRefused)
     EXPECT_EQ(error, "another user's folder");
     EXPECT_EQ(fs::current_path(), fs::canonical(work.Path()));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

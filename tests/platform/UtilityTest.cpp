@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(HexToNumber, ReadsDigitsInEitherCase)
 {
@@ -200,3 +203,6 @@ TEST(TextCase, OnlyAsciiLettersChangeCase)
     EXPECT_FALSE(SameIgnoringCase("abc", "abcd"));
     EXPECT_FALSE(SameIgnoringCase("\x8F", "\xAF"));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -14,6 +14,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Pattern(size_t size)
 {
@@ -91,4 +94,7 @@ TEST(WholeFile, TheLimitRefusesOrCutsAndOnlyRegularFilesAreRead)
     EXPECT_EQ(ReadWholeFile(scratch.File("missing"), Limit(100), read), WholeFileStatus::CannotOpen);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -15,6 +15,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using recordtest::PostgresServer;
 
@@ -299,4 +302,7 @@ TEST_F(CliRecordsWithPassword, AnInsertTheDatabaseRefusesFailsTheChipAndKeepsIts
     EXPECT_EQ(Sql("SELECT count(*) FROM vel52_chips"), "1");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -17,6 +17,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using recordtest::PostgresServer;
 
@@ -237,4 +240,7 @@ TEST_F(RecordServer, AChipRowKeepsItsRecordAndColumnsAnyNameIncluded)
     EXPECT_NE(read[0].find("\"serial\": 18446744073709551614"), std::string::npos) << read[0];
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

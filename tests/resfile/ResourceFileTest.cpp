@@ -8,6 +8,9 @@
 #include <random>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using Status = ResourceFile::Status;
 
@@ -255,3 +258,6 @@ TEST(ResourceTrailer, MissingFilesCannotBeOpened)
     EXPECT_EQ(file.OpenStandalone("NO-SUCH.RES"), Status::Damaged);
     EXPECT_FALSE(file.IsOpen());
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -21,6 +21,9 @@
 #include <memory>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using Names = std::vector<std::string>;
 
@@ -597,4 +600,7 @@ TEST_F(FileDialogTest, PictureOfTheOpenDialog)
     EXPECT_EQ(Run(*dialog), CmCancel);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(FileList, ShowsEachEntrysNameCutToTheRowAndNothingPastTheEnd)
 {
@@ -56,4 +59,7 @@ TEST(FileList, ListOfOtherItemsShowsNoEntries)
     EXPECT_EQ(text, "");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

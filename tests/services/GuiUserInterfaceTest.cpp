@@ -10,6 +10,9 @@
 #include "services/WaitWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using LockDialog = UserInterface::LockDialog;
 
@@ -187,4 +190,7 @@ TEST_F(GuiUserInterfaceTest, WhileTheProgramEndsNoBoxOrDialogWaits)
     EXPECT_EQ(TheDesktop->Count(), 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -7,6 +7,9 @@
 #include "services/IconButton.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 constexpr uint16_t CmReadWrite = 1012;
 
@@ -230,4 +233,7 @@ TEST_F(AnimatedIconTest, IdleProgramIsWokenForTheNextFrame)
     EXPECT_EQ(Shown(), "FLAG2");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -10,6 +10,9 @@
 #include "services/MessageBox.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // What a message box showed while it ran.
 struct SeenBox {
@@ -243,4 +246,7 @@ TEST_F(MessageBoxTest, StaticTextAndCheckBoxHelpersSizeTheViewsByTheirText)
     EXPECT_EQ(dialog.Current, box);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -16,6 +16,9 @@
 #include <optional>
 #include <unistd.h>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 using ResourceTest::ReadBytes;
 using ResourceTest::ScratchCurrentDirectory;
@@ -451,3 +454,6 @@ TEST(CompanionPaths, ProgramNameAndDirectoryDescribeTheExecutable)
     EXPECT_EQ(ProgramDir().back(), '/');
     EXPECT_EQ(ProgramDir() + ProgramName(), ProgramPath());
 }
+
+} // namespace VEL52_UNIT
+} // namespace

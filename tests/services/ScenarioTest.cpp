@@ -17,6 +17,9 @@
 #include "services/WaitWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ScenarioTest : public ControlsTest {
 protected:
@@ -176,4 +179,7 @@ TEST_F(ScenarioTest, InputBox)
         delete button;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

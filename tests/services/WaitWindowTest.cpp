@@ -7,6 +7,9 @@
 #include "services/WaitWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class WaitWindowTest : public ControlsTest {
 protected:
@@ -139,4 +142,7 @@ TEST_F(WaitWindowTest, ClosingTakesTheBusyWindowEvenWhenAnotherIsAboveIt)
     EXPECT_EQ(CurrentProgress(), nullptr);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

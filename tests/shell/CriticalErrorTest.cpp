@@ -16,6 +16,9 @@
 #include <cstring>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // --- the hook -----------------------------------------------------------------------------
 
@@ -295,4 +298,7 @@ TEST_F(CriticalErrorBoxTest, OnlyWhatARetryCanMendGetsABox)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

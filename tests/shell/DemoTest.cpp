@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -394,4 +397,7 @@ TEST(OpenFiles, TheDemoAndTheResourceFileAreClosedOnExec)
     std::filesystem::remove(demoPath);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

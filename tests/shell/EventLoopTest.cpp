@@ -14,6 +14,9 @@
 #include "windows/HelpWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class EventLoopTest : public AppTest {
 protected:
@@ -392,4 +395,7 @@ TEST_F(EventLoopTest, RunModalRunsAHandedOverViewOnTheDesktopAndDisposesOfIt)
     EXPECT_TRUE(gone);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

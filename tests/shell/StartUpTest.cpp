@@ -8,6 +8,9 @@
 #include "userport/UserInterface.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // --- the switches -------------------------------------------------------------------------
 
@@ -216,4 +219,7 @@ TEST_F(StartUpTest, AltXInAnOpenMenuEndsTheMenuAndTheProgram)
     EXPECT_EQ(TheDesktop->ModalDepth, 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

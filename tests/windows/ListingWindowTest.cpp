@@ -19,6 +19,9 @@
 #include <sstream>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // The buffer window as the program places it on a 640 x 480 screen, relative to a
 // desktop at (0, 0): W = 637, H = 348, so the viewer has 21 rows.
@@ -544,4 +547,7 @@ TEST_F(ListingWindowTest, ReloadShowsTheNewDumpUnderTheNewTitle)
     EXPECT_EQ(window->VScrollBar->Max, 4);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -15,6 +15,9 @@
 #include <cstring>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class BufferWindowsScenario : public WindowsTest {
 protected:
@@ -86,4 +89,7 @@ TEST_F(BufferWindowsScenario, BufferWindowEditModeAndHelpWindow)
     EXPECT_EQ(TheDesktop->WindowCount(), 1) << "the help window closed, the buffer window stays";
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

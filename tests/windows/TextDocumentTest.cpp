@@ -10,6 +10,9 @@
 #include <cstdio>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class TextDocumentTest : public WindowsTest {
 protected:
@@ -239,4 +242,7 @@ TEST_F(TextDocumentTest, SetLineKeepsTheMemoryCountRight)
     EXPECT_EQ(Memory::MaxAvail(), freeBefore);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -10,6 +10,9 @@
 #include "windows/TextViewer.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // 40 columns wide (39 shown) and 10 rows high, at (20, 30) in the root.
 const Rect ViewerBounds(20, 30, 20 + 8 * 40, 30 + 14 * 10);
@@ -307,4 +310,7 @@ TEST_F(TextViewerTest, AFileTooBigForTheReserveShowsItsBeginningAndSaysHowManyLi
     EXPECT_TRUE(ShowsText(CellX(*viewer, 0), CellY(*viewer, 0), "Line 1", TextColour, Background));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

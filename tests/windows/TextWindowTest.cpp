@@ -12,6 +12,9 @@
 #include "windows/TextWindow.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 constexpr int Background = 3; // text viewer colours, colour scheme 2
 constexpr int TextColour = 0;
@@ -205,4 +208,7 @@ TEST_F(TextWindowTest, AMissingHelpFileGivesTheMessageAndAnEmptyWindow)
     EXPECT_EQ(TheDesktop->WindowCount(), 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

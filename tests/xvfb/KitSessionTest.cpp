@@ -35,6 +35,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -479,3 +482,6 @@ TEST_F(KitSessionTest, AWindowMapsNoGlLibrary)
     EXPECT_EQ(GlLibrariesMapped(), "");
     Platform::Stop();
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -8,6 +8,9 @@
 #include "tests/e2e/ProcessRunner.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 bool OnPath(const std::string& program)
 {
@@ -200,4 +203,7 @@ TEST_F(ProgramWindow, F6FromTheKeyboardBringsTheBufferWindowOverTheHelp)
     EXPECT_FALSE(shown.Pixels == Screen().Pixels) << "F6 left the help on top";
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -15,6 +15,9 @@
 #include <iterator>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const std::string KitProgram = VEL52_BINARY_DIR "/vel52-kit";
 
@@ -150,4 +153,7 @@ TEST(RealWindow, ALoneAltOpensTheMenuBarAtItsRelease)
         std::filesystem::remove_all(dir);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -14,6 +14,9 @@
 #include "tests/e2e/ProcessRunner.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 bool OnPath(const std::string& program)
 {
@@ -31,7 +34,7 @@ start_wm() {
   openbox >/dev/null 2>&1 & wm=$!
   n=0
   until wmctrl -m >/dev/null 2>&1; do
-    n=$((n + 1)); if [ $n -gt 100 ]; then echo "no window manager"; exit 4; fi
+    n=$((n + 1)); if [ $n -gt 300 ]; then echo "no window manager"; exit 4; fi
     sleep 0.1
   done
 }
@@ -490,4 +493,7 @@ TEST_F(WindowManager, TheWindowManagersAltTabOpensNoMenuALoneAltStillDoes)
     EXPECT_FALSE(menuRow("lone.png") == menuRow("before.png")) << "a lone Alt no longer opens the menu: see " << Dir;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

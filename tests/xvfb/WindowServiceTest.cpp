@@ -15,6 +15,9 @@
 #include <thread>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 using namespace std::chrono_literals;
 
@@ -319,4 +322,7 @@ TEST_F(WindowService, ADemoCaptionIsShownWhileTheDemoPausesForIt)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

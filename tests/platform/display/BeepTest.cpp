@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class BeepTest : public ::testing::Test {
 protected:
@@ -50,4 +53,7 @@ TEST_F(BeepTest, EachKindSoundsItsTones)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

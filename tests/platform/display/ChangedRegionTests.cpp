@@ -7,6 +7,9 @@
 #include <functional>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ChangedRegionTest : public GraphicsTest {
 protected:
@@ -187,4 +190,7 @@ TEST_F(ChangedRegionTest, APaletteChangeListsTheWholeScreenAndAModeSwitchBringsT
     EXPECT_EQ(g.Screen().Palette, Framebuffer::DefaultPalette());
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

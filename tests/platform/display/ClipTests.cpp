@@ -7,6 +7,9 @@
 #include <cmath>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ClipTest : public GraphicsTest {
 protected:
@@ -119,4 +122,7 @@ TEST_F(ClipTest, HugeShapesFillOnlyTheScreen)
     EXPECT_EQ(PixelsNot(0).size(), 0u);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class EventDriverTest : public ::testing::Test {
 protected:
@@ -414,4 +417,7 @@ TEST(EventDriverDisplay, PollsPumpInputAndKeepThePictureCurrent)
     driver.AttachDisplay(nullptr);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -6,6 +6,9 @@
 #include <functional>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ImageTest : public GraphicsTest {};
 
@@ -181,4 +184,7 @@ TEST_F(ImageTest, MalformedImagesAndShortBuffersAreIgnored)
         EXPECT_EQ(g.GetPixel(x, 31), before[31 * 640 + x]);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // One key stroke: down (with the text SDL sends for it, if any), then up.
 struct Stroke {
@@ -226,4 +229,7 @@ TEST(AltCode, LettersAndDigits)
         EXPECT_EQ(EventDriver::AltCode(c), code) << c;
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 struct LineCase {
     int x1, y1, x2, y2;
@@ -214,4 +217,7 @@ TEST_F(LineTest, LineToDrawsFromAndMovesTheCurrentPosition)
     EXPECT_EQ(g.GetPixel(15, 9), 15);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

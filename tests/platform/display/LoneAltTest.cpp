@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // The kit's rule (KitApplication::HandleAltKeys) over what the key map gives.
 class MenuWatch {
@@ -281,4 +284,7 @@ TEST(LoneAlt, TheKeptAltIsNotTheKeyboardsState)
     EXPECT_EQ(p.map.ProgramShiftState() & ShiftAlt, 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -6,6 +6,9 @@
 #include <optional>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 // Sets VEL52_ADAPTER for one test and puts the old value back.
 class AdapterEnv {
@@ -147,4 +150,7 @@ TEST_F(ModeTest, ProgramHasOneGraphicsContext)
     EXPECT_EQ(&Gfx(), &Gfx());
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -8,6 +8,9 @@
 #include <cstdio>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class PictureTest : public GraphicsTest {};
 
@@ -124,4 +127,7 @@ TEST_F(PictureTest, TestPictureIsWritten)
     ASSERT_TRUE(WritePng(big, "graphics-picture-x2.png"));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

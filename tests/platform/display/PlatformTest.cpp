@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -150,4 +153,7 @@ TEST(PointerShapes, ColourFollowsTheMouseDriversMasks)
     EXPECT_EQ(PointerShapes::Colour(image, 16, 0, 9), -1);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -11,6 +11,9 @@
 #include <iterator>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -118,4 +121,7 @@ TEST_F(PngWriterTest, ColourNumbersAboveFifteenStayValid)
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{15, 3}));
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

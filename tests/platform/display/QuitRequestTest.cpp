@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 struct QuitCase {
     const char* Name;
@@ -102,4 +105,7 @@ TEST(QuitRequest, EveryRequestQueuesAltXAndResetForgetsThem)
     EXPECT_FALSE(driver.QuitInsisted());
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -2,6 +2,9 @@
 #include "tests/platform/display/GraphicsFixture.h"
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class ShapeTest : public GraphicsTest {};
 
@@ -234,4 +237,7 @@ TEST_F(ShapeTest, FloodFillOfTheWholeScreenAndInTheBorderColour)
     EXPECT_EQ(g.GetPixel(21, 10), 0);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -5,6 +5,9 @@
 #include <climits>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 class TextTest : public GraphicsTest {
 protected:
@@ -189,4 +192,7 @@ TEST_F(TextTest, TextCutByTheScreenEdges)
     EXPECT_EQ(PixelsOf(15), tail);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

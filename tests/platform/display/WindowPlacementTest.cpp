@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 constexpr WindowFrame NoFrame{};
 constexpr WindowFrame TitleBar{20, 1, 1, 1}; // a window manager's title bar and edges
@@ -91,4 +94,7 @@ TEST(WindowPlacement, RelativeMotionCountsInPicturePixels)
     }
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 TEST(WindowScale, TheLargestWholeScaleThatFitsTheDesktop)
 {
@@ -52,4 +55,7 @@ TEST(WindowScale, Vel52ScaleForcesAScaleAndAnythingElseFits)
         unsetenv("VEL52_SCALE");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -16,6 +16,9 @@
 #include <fstream>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 const char* ConsoleFont = "/usr/share/consolefonts/Uni2-VGA14.psf.gz";
 
@@ -278,4 +281,7 @@ TEST(FontConverterTest, FailsLoudlyWhenAGlyphIsMissingOrTwoLookAlike)
     std::filesystem::remove_all(dir);
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string SourceFile(const char* name)
 {
@@ -337,3 +340,6 @@ TEST(FontItem, SizeWordPrecedesTheData)
     EXPECT_FALSE(FontData::Load(997, std::span(font).first(100)));
     EXPECT_FALSE(ResourceCompiler::ComposeFont(std::vector<uint8_t>(70000), font, error));
 }
+
+} // namespace VEL52_UNIT
+} // namespace

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Framed(const std::string& text)
 {
@@ -198,4 +201,7 @@ TEST_F(SimulatorControlPipe, AnExistingNameIsNeitherFollowedNorRemoved)
     EXPECT_EQ(ReadWholeFile(target), "keep");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace

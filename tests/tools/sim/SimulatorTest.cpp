@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
+
+namespace {
 
 std::string Send(ProgrammerSim& sim, const std::string& text)
 {
@@ -111,4 +114,7 @@ TEST(LinkSimulator, LockStepsProtectTheChipUntilErased)
     EXPECT_EQ(Send(sim, "OR030000").substr(6, 2), "FF");
 }
 
+} // namespace
+
+} // namespace VEL52_UNIT
 } // namespace
