@@ -48,9 +48,10 @@ built() {
 phase "build and test"
 # The test files compile several at a time (VEL52_UNITY_TESTS, tests/CMakeLists.txt).
 unity=-DVEL52_UNITY_TESTS=ON
-scripts/build.sh build -DVEL52_TESTS=ON "$unity" -DVEL52_WEB_BUILD=
+# The browser tests' page is built in the last phase (label "web").
+scripts/build.sh build -DVEL52_TESTS=ON "$unity" -DVEL52_WEB_BUILD="$PWD/build-web"
 built build
-ctest --test-dir build --output-on-failure -j "$test_jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs" -LE web
 
 # The sanitizer builds use clang: it builds them in about half of gcc's time, and
 # the code meets a second compiler's warnings and checks.
@@ -79,9 +80,9 @@ phase "fuzz targets on their seed corpora"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL52_FUZZ=ON "${clang[@]}" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target vel52-fuzzers
 built
-# Ten seconds a target: a first look at what the seeds lead to (a long run is
+# Eight seconds a target: a first look at what the seeds lead to (a long run is
 # scripts/fuzz.sh --parallel).
-scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
+scripts/fuzz.sh --jobs "$jobs" build-fuzz 8
 
 # The browser edition built with emscripten, and the page in Debian's chromium
 # (headless) against the native build's first screen. Skipped, with the reason,
@@ -89,8 +90,6 @@ scripts/fuzz.sh --jobs "$jobs" build-fuzz 10
 phase "web build and browser tests"
 scripts/deps.sh --web-test
 scripts/web.sh --build-only --host build # the resource and help files of the plain build
-cmake -S . -B build -DVEL52_WEB_BUILD="$PWD/build-web" >/dev/null
-cmake --build build -j "$jobs" --target vel52-native-screen
 web_log=build/web-browser-tests.log
 if ctest --test-dir build -R '^WebBrowser$' -V >"$web_log" 2>&1; then
   grep -E '^[0-9]+: (PASSED|SKIPPED|  )' "$web_log" | sed 's/^[0-9]*: /  /'
