@@ -20,12 +20,14 @@ bool StartsLikeHex(std::string_view bytes)
     return first != bytes.end() && *first == ':';
 }
 
-// What the content alone says; Binary when it says nothing.
-ImageFormat FormatByContent(std::string_view text, bool forceBinary)
+// What the content alone says; Binary when it says nothing. One byte order mark
+// is passed over, as the loaders pass it (LooksLikeSRecords passes it itself).
+ImageFormat FormatByContent(std::string_view bytes, bool forceBinary)
 {
+    const std::string_view text = SkipByteOrderMark(bytes);
     if (StartsLikeHex(text))
         return ImageFormat::Hex;
-    if (LooksLikeSRecords(text))
+    if (LooksLikeSRecords(bytes))
         return ImageFormat::SRecord;
     if (forceBinary)
         return ImageFormat::Binary;
@@ -53,8 +55,8 @@ ImageFormat DetectImageFormat(std::string_view name, ImageFormatChoice choice, s
         return ImageFormat::Hex;
     if (choice.Chosen == FileFormat::SRecord)
         return ImageFormat::SRecord;
-    std::string_view text = SkipByteOrderMark(bytes);
-    ImageFormat byContent = FormatByContent(text, choice.ForceBinary);
+    const std::string_view text = SkipByteOrderMark(bytes);
+    ImageFormat byContent = FormatByContent(bytes, choice.ForceBinary);
     if (choice.Chosen == FileFormat::Binary) {
         // The bytes as they are, unless they are an object file: its own bytes
         // are no image (--force-binary says they are wanted all the same).
