@@ -77,8 +77,9 @@ Measured RunGang(int ports, const std::string& image, const std::vector<std::str
 // A binary image of `size` bytes in a file of its own; empty when it cannot be made.
 std::string WriteImage(size_t size)
 {
-    char pattern[] = "/tmp/bench-production-XXXXXX";
-    int fd = mkstemp(pattern);
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/bench-production-XXXXXX";
+    int fd = mkstemp(pattern.data());
     if (fd < 0)
         return {};
     std::string image(size, '\0');
@@ -86,9 +87,9 @@ std::string WriteImage(size_t size)
         image[i] = static_cast<char>((i * 13 + 101) ^ (i >> 6));
     bool written = write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
     close(fd);
-    std::string path = std::string(pattern) + ".bin";
-    if (!written || rename(pattern, path.c_str()) != 0) {
-        unlink(pattern);
+    std::string path = pattern + ".bin";
+    if (!written || rename(pattern.c_str(), path.c_str()) != 0) {
+        unlink(pattern.c_str());
         return {};
     }
     return path;
