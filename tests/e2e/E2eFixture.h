@@ -19,9 +19,9 @@
 #include "link/Processor.h"
 #include "shell/DemoFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -288,20 +288,8 @@ protected:
     };
     Picture Screen() const
     {
-        Picture picture;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, Path("screen.png").c_str()))
-            return picture;
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-            return picture;
-        picture.Width = static_cast<int>(image.width);
-        picture.Height = static_cast<int>(image.height);
-        for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-            picture.Pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-        return picture;
+        PngPicture read = ReadPngPicture(Path("screen.png"));
+        return {read.Width, read.Height, std::move(read.Pixels)};
     }
 
     std::filesystem::path Dir;

@@ -54,16 +54,7 @@ public:
 
     // Runs the root like the application's main loop until the script is used up
     // (or a handler ends it); returns the ending command.
-    uint16_t Run()
-    {
-        EndState = 0;
-        do {
-            Event event;
-            GetEvent(event);
-            HandleEvent(event);
-        } while (EndState == 0);
-        return EndState;
-    }
+    uint16_t Run() { return RunModalLoop(); }
 
     // --- the event source -------------------------------------------------------------
     void GetEvent(Event& event) override

@@ -10,6 +10,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/Platform.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/VirtualXServer.h"
 
 #include <fcntl.h>
@@ -18,8 +19,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <png.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -193,22 +192,16 @@ std::vector<int> GrabWindow(const std::string& window, int& width, int& height)
     std::vector<int> colours;
     if (RunProgram({"import", "-window", window, "png:" + file.string()}) != 0)
         return colours;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, file.c_str())) {
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-            width = static_cast<int>(image.width);
-            height = static_cast<int>(image.height);
-            std::map<uint32_t, int> index;
-            for (int c = 15; c >= 0; --c)
-                index[Gfx().Screen().Palette[static_cast<size_t>(c)]] = c;
-            for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-                const uint32_t value = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
-                const auto found = index.find(value);
-                colours.push_back(found == index.end() ? -1 : found->second);
-            }
+    const PngPicture picture = ReadPngPicture(file.string());
+    if (!picture.Pixels.empty()) {
+        width = picture.Width;
+        height = picture.Height;
+        std::map<uint32_t, int> index;
+        for (int c = 15; c >= 0; --c)
+            index[Gfx().Screen().Palette[static_cast<size_t>(c)]] = c;
+        for (const uint32_t value : picture.Pixels) {
+            const auto found = index.find(value);
+            colours.push_back(found == index.end() ? -1 : found->second);
         }
     }
     fs::remove(file);

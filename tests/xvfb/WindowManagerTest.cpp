@@ -12,6 +12,7 @@
 // Screenshots of every session stay in the test's folder when it fails.
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ProcessRunner.h"
+#include "tests/support/PngPicture.h"
 
 namespace {
 namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
@@ -89,20 +90,8 @@ struct Rgb {
 
 Rgb LoadPng(const std::string& path)
 {
-    Rgb picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-        return picture;
-    picture.Width = static_cast<int>(image.width);
-    picture.Height = static_cast<int>(image.height);
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        picture.Pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-    return picture;
+    PngPicture read = ReadPngPicture(path);
+    return {read.Width, read.Height, std::move(read.Pixels)};
 }
 
 struct Point {
