@@ -160,6 +160,11 @@ std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string
 
 // The full path of a program found on PATH, or nothing.
 std::optional<std::string> FindOnPath(const std::string& program);
+// Whether the program is on PATH.
+inline bool OnPath(const std::string& program)
+{
+    return FindOnPath(program).has_value();
+}
 
 // Runs a program to its end, bounded by `limit` (killed after it): its exit code
 // (as ChildProcess::Wait), -1 when it did not start or did not end in time.

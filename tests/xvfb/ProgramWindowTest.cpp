@@ -12,10 +12,7 @@ namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
 
 namespace {
 
-bool OnPath(const std::string& program)
-{
-    return RunProcess({"/bin/sh", "-c", "command -v " + program}).ExitCode == 0;
-}
+using testsupport::OnPath;
 
 // Waits for the window (xdotool --sync, with a limit of its own), then types the
 // session. Each step that depends on

@@ -21,10 +21,7 @@ namespace {
 
 const std::string KitProgram = VEL52_BINARY_DIR "/vel52-kit";
 
-bool OnPath(const std::string& program)
-{
-    return RunProcess({"/bin/sh", "-c", "command -v " + program}).ExitCode == 0;
-}
+using testsupport::OnPath;
 
 std::string ReadFile(const std::string& path)
 {

@@ -19,10 +19,7 @@ namespace VEL52_UNIT { // the file's own names (tests/CMakeLists.txt)
 
 namespace {
 
-bool OnPath(const std::string& program)
-{
-    return RunProcess({"/bin/sh", "-c", "command -v " + program}).ExitCode == 0;
-}
+using testsupport::OnPath;
 
 // What the sessions below share: the window manager (WM=openbox) started and
 // waited for, the program started and its window waited for and given the

@@ -23,10 +23,7 @@ namespace {
 constexpr int ServerStartLimitMs = 20000;
 constexpr int ManagerStartLimitMs = 10000;
 
-bool OnPath(const std::string& program)
-{
-    return testsupport::FindOnPath(program).has_value();
-}
+using testsupport::OnPath;
 
 // The environment of this process with DISPLAY (and the given names) replaced.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& set, bool dropProgramSettings)
