@@ -9,31 +9,7 @@
 //                 take on the line
 // Goals: first frame < 1 s, download < 2 MB, idle CPU < 1 %, read <= 1.02.
 'use strict';
-const childProcess = require('child_process');
-const puppeteer = require('puppeteer-core');
-
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const BoundMs = 60000;
-
-let server = null, browser = null;
-async function stopAll() {
-  if (browser) { try { await browser.close(); } catch (e) { } browser = null; }
-  if (server) { server.kill('SIGTERM'); server = null; }
-}
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { stopAll().finally(() => process.exit(1)); });
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = childProcess.spawn('python3', [options.server, options.page, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.on('data', (d) => {
-      const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d));
-      if (found) { clearTimeout(timer); resolve(found[0]); }
-    });
-  });
-}
+const { options, BoundMs, sleep, startServer, launchBrowser, stopAll, settle, keys } = require('../../tests/web/page-driver.js');
 
 async function load(context, url) {
   const page = await context.newPage();
@@ -48,28 +24,6 @@ async function load(context, url) {
   await page.waitForFunction(() => Module.vel52 && Module.vel52.firstFrameMs > 0, { timeout: BoundMs });
   page.transfer = transfer;
   return page;
-}
-
-async function settle(page) {
-  const end = Date.now() + BoundMs;
-  let before = false;
-  while (Date.now() < end) {
-    const resting = !(await page.evaluate(() => Module.vel52.busy()));
-    if (resting && before) return;
-    before = resting;
-    await sleep(100);
-  }
-  throw new Error('the program did not come to rest');
-}
-
-async function keys(page, sequence) {
-  for (const step of sequence) {
-    if (step.includes('+')) {
-      const [modifier, key] = step.split('+');
-      await page.keyboard.down(modifier); await page.keyboard.press(key); await page.keyboard.up(modifier);
-    } else await page.keyboard.press(step);
-    await settle(page);
-  }
 }
 
 async function cpuShare(page, ms) {
@@ -87,8 +41,7 @@ const LineMsPerChar = 10 * 1000 / 19200;
 
 async function main() {
   const url = await startServer();
-  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: 'new',
-    args: ['--no-sandbox', '--disable-gpu', '--mute-audio'] });
+  const browser = await launchBrowser();
   const firsts = [];
   let page = null, transfer = null;
   for (let i = 0; i < 5; i++) {

@@ -8,12 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 web=${1:-$root/build-web}
 [ -f "$web/vel52.js" ] || { echo "no page in $web: scripts/web.sh --build-only" >&2; exit 1; }
-modules=$web/web-tests
-if [ ! -d "$modules/node_modules/puppeteer-core" ] || ! cmp -s "$root/tests/web/package-lock.json" "$modules/package-lock.json"; then
-  mkdir -p "$modules"
-  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
+modules=$("$root/tests/web/node-modules.sh" "$web")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vel52-web-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-TMPDIR=$work NODE_PATH=$modules/node_modules node "$here/web-bench.js" --page "$web" --server "$root/web/serve.py"
+TMPDIR=$work NODE_PATH=$modules node "$here/web-bench.js" --page "$web" --server "$root/web/serve.py"

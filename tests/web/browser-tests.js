@@ -4,39 +4,9 @@
 // browser cannot start. A failing case saves the canvas as web-CASE.png in the
 // current directory.
 'use strict';
-const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
-
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-
-const BoundMs = 60000; // every wait ends by this at the latest
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// --- the server and the browser ---------------------------------------------------
-let server = null;
-let browser = null;
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = childProcess.spawn('python3', [options.server, options.page, '--port', '0'],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.on('data', (data) => {
-      const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(data));
-      if (found) { clearTimeout(timer); resolve(found[0]); }
-    });
-    server.on('exit', (code) => reject(new Error('the server ended: ' + code)));
-  });
-}
-
-async function stopAll() {
-  if (browser) { try { await browser.close(); } catch (e) { /* gone already */ } browser = null; }
-  if (server) { server.kill('SIGTERM'); server = null; }
-}
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { stopAll().finally(() => process.exit(1)); });
+const { options, BoundMs, sleep, startServer, launchBrowser, stopAll, settle, keys } = require('./page-driver.js');
 
 // --- the page ---------------------------------------------------------------------
 async function openPage(context, url, ...prepare) {
@@ -50,20 +20,6 @@ async function openPage(context, url, ...prepare) {
   await page.waitForFunction(() => Module.vel52 && Module.vel52.firstFrameMs > 0, { timeout: BoundMs });
   await settle(page);
   return page;
-}
-
-// Until the program has taken its input and waits for more at two looks in a row
-// (a blinking cursor draws while it waits; an operation's waits are no input waits).
-async function settle(page) {
-  const end = Date.now() + BoundMs;
-  let restingBefore = false;
-  while (Date.now() < end) {
-    const resting = !(await page.evaluate(() => Module.vel52.busy()));
-    if (resting && restingBefore) return;
-    restingBefore = resting;
-    await sleep(150);
-  }
-  throw new Error('the program did not come to rest');
 }
 
 // Until the buffer window's rows show what they showed in `expected`.
@@ -108,19 +64,6 @@ function differingPixels(a, b) {
 }
 
 // Keys as the user types them: "Enter", "Alt+KeyF", "=text".
-async function keys(page, sequence) {
-  for (const step of sequence) {
-    if (step.startsWith('=')) await page.keyboard.type(step.slice(1), { delay: 10 });
-    else if (step.includes('+')) {
-      const [modifier, key] = step.split('+');
-      await page.keyboard.down(modifier);
-      await page.keyboard.press(key);
-      await page.keyboard.up(modifier);
-    } else await page.keyboard.press(step);
-    await settle(page);
-  }
-}
-
 function check(condition, what) {
   if (!condition) throw new Error(what);
 }
@@ -385,9 +328,9 @@ const cases = {
 // --- the run ----------------------------------------------------------------------
 async function main() {
   const url = await startServer();
+  let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: 'new',
-      args: ['--no-sandbox', '--disable-gpu', '--mute-audio'] });
+    browser = await launchBrowser();
   } catch (e) {
     console.log('SKIPPED: the browser cannot start: ' + e.message.split('\n')[0]);
     return 77;

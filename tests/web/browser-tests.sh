@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser tests: tests/web/browser-tests.sh WEB_BUILD NATIVE_SCREEN_PROGRAM
-# Installs puppeteer-core from the lock file into WEB_BUILD/web-tests (once), makes
+# Installs puppeteer-core from the lock file (node-modules.sh), makes
 # the native program's screens the page must match, and runs browser-tests.js, which serves the page on
 # loopback and drives Debian's chromium. Everything it makes is in one scratch
 # directory, removed at the end; the server and the browser end with it.
@@ -16,12 +16,7 @@ if [ ! -x /usr/bin/chromium ]; then
   echo "SKIPPED: /usr/bin/chromium is not installed (scripts/deps.sh --web-test)"
   exit 77
 fi
-modules=$web/web-tests
-if [ ! -d "$modules/node_modules/puppeteer-core" ] || ! cmp -s "$here/package-lock.json" "$modules/package-lock.json"; then
-  mkdir -p "$modules"
-  cp "$here/package.json" "$here/package-lock.json" "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
+modules=$("$here/node-modules.sh" "$web")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vel52-browser-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The first screen; after the warning, COM1 in the serial line dialog and F1 (the
@@ -31,5 +26,5 @@ trap 'rm -rf "$work"' EXIT
 "$native_screen" "$work/menu.png" 1C0D 4800 1C0D 2100 5000
 # After the first start's keys, a click on Processor in the menu bar.
 "$native_screen" "$work/click.png" 1C0D 4800 1C0D click:150,10
-TMPDIR=$work NODE_PATH=$modules/node_modules node "$here/browser-tests.js" \
+TMPDIR=$work NODE_PATH=$modules node "$here/browser-tests.js" \
   --page "$web" --references "$work" --server "$here/../../web/serve.py"
