@@ -12,6 +12,7 @@
 #include "link/SerialLine.h"
 #include "platform/Clock.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -62,11 +63,21 @@ protected:
         environment.erase("VEL52_SCREENSHOT");
         std::vector<std::string> args = {program};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        if (!Program.Start(args, Dir.string(), environment)) {
-            ADD_FAILURE() << "cannot start " << program;
-            return false;
+        // On a loaded two-core machine SDL's window creation has been seen to wait
+        // for ever for a map that openbox never made; a second start then shows
+        // its window at once. One more start is allowed for that, and said.
+        Window = {};
+        for (int start = 0; start < 2 && !Window.Found(); ++start) {
+            if (start > 0) {
+                Program.Stop();
+                std::printf("the window of %s did not appear: started again\n", program.c_str());
+            }
+            if (!Program.Start(args, Dir.string(), environment)) {
+                ADD_FAILURE() << "cannot start " << program;
+                return false;
+            }
+            Window = Desktop.WaitForWindow("VEL52", WindowLimitMs / 2);
         }
-        Window = Desktop.WaitForWindow("VEL52", WindowLimitMs);
         if (!Window.Found()) {
             ADD_FAILURE() << "no window of " << program;
             return false;
